@@ -1,0 +1,90 @@
+// The DOS run-time as the system's programs expect it, mapped onto the host.
+//
+// Every path given to these functions is a DOS path: an optional drive letter and colon, then
+// components separated by '\' (or '/').  The path is mapped to a host path only inside the call.
+// Functions that share a name with a POSIX call carry the prefix dos_; the ones DOS alone had
+// (_fullpath, _splitpath, _getdrive, _chdrive, _getdcwd) keep their DOS names.  errno is set as
+// the host call set it, so perror() prints "name: system text" as the DOS run-time did.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <sys/stat.h>
+
+// The host's <sys/stat.h> makes st_mtime a macro; the DOS structure below has a real member of
+// that name, so the macro goes (host code reads st_mtim.tv_sec).
+#undef st_mtime
+
+// Longest DOS path the run-time handles (_MAX_PATH) and the pieces of _splitpath.
+enum { DOS_MAX_PATH = 260, DOS_MAX_DRIVE = 3, DOS_MAX_DIR = 256, DOS_MAX_FNAME = 256, DOS_MAX_EXT = 256 };
+
+// ---- drives and path conversion (the layer's own services) ----
+
+// Host folder of drive letter (A..Z), created when first asked for; empty when the drive does not
+// exist.  The table comes from OVARINE_DRIVES ("C=/dir;Z=/"), default C=$XDG_DATA_HOME/ovarine/drive_c
+// and Z=/.
+std::string dos_drive_root(char letter);
+// Forget the drive table and the current folders (tests change OVARINE_DRIVES between cases).
+void dos_reset();
+// The Windows folder, "C:\WINDOWS", created when first asked for.
+std::string dos_windows_dir();
+
+// DOS path (relative to the current drive and folder) to host path.  Resolves each existing
+// component ignoring case and resolves short aliases; a missing last component keeps its
+// spelling.  False when the drive does not exist or a folder on the way is missing.
+bool dos_to_host(const char *dospath, std::string &host);
+// Host path (absolute or relative to the host working folder) to a DOS path: the drive whose
+// folder is the longest prefix, '\' separators, components with blanks as 8.3 aliases.
+bool host_to_dos(const char *hostpath, char *out, size_t outlen);
+std::string host_to_dos(const std::string &hostpath);
+
+// ---- streams ----
+
+// Modes as the C run-time took them; without 'b' the stream is in text mode (LF written as
+// CR LF, CR LF read as LF).  Creating a file whose name matches an existing entry ignoring case
+// opens that entry.
+FILE *dos_fopen(const char *path, const char *mode);
+FILE *dos_freopen(const char *path, const char *mode, FILE *stream);
+
+// ---- files and folders ----
+
+struct dos_stat_t {
+    long st_size;
+    time_t st_mtime;
+    int st_isdir;
+};
+
+int dos_access(const char *path, int mode);  // 0 exists (F_OK), 2 write, 4 read; 0 or -1
+int dos_stat(const char *path, dos_stat_t *st);
+int dos_remove(const char *path);
+int dos_rename(const char *from, const char *to);
+int dos_mkdir(const char *path);  // EACCES when it exists, as DOS answered
+int dos_rmdir(const char *path);
+int dos_chdir(const char *path);  // may name another drive: changes that drive's folder only
+char *dos_getcwd(char *buf, int len);  // "C:\DIR\SUB" of the current drive
+char *_getdcwd(int drive, char *buf, int len);  // drive 1 = A, 0 = current
+int _getdrive();  // 1 = A, 2 = B, 3 = C ...
+int _chdrive(int drive);  // 0 on success, -1 when the drive does not exist
+char *_fullpath(char *buf, const char *path, size_t maxlen);  // NULL when it does not fit
+void _splitpath(const char *path, char *drive, char *dir, char *fname, char *ext);
+
+// Directory listing with DOS names (aliases for names with blanks); "." and ".." skipped.
+struct dos_dir;
+dos_dir *dos_opendir(const char *path);
+const char *dos_readdir(dos_dir *d);  // next entry name, NULL at the end
+void dos_closedir(dos_dir *d);
+
+// The temporary-name function: malloc'd name "folder\prefixN.$$$" with the smallest free N
+// (0..65534), trying TMP, then the given folder ("\" is the root of the current drive), then the
+// current folder (no folder part); a folder that cannot be looked into is skipped.  NULL when no
+// folder yields a name.
+char *dos_tempnam(const char *dir, const char *prefix);
+
+// Environment as the system sees it: TMP in DOS form, defaulting to the host's TMPDIR or /tmp.
+const char *dos_getenv(const char *name);
+
+// Time zone as the run-time knew it: seconds west of UTC, and whether the zone has summer time.
+long dos_timezone();
+int dos_daylight();

@@ -1,0 +1,171 @@
+// Files and folders, temporary names, environment and time zone.
+#include "dos/dos.h"
+#include "internal.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace dosrt;
+
+int dos_access(const char *path, int mode) {
+    std::string host;
+    if (!dos_to_host(path, host)) return -1;
+    int m = F_OK;
+    if (mode & 2) m |= W_OK;
+    if (mode & 4) m |= R_OK;
+    return access(host.c_str(), m) == 0 ? 0 : -1;
+}
+
+int dos_stat(const char *path, dos_stat_t *st) {
+    std::string host;
+    if (!dos_to_host(path, host)) return -1;
+    struct stat s;
+    if (stat(host.c_str(), &s) != 0) return -1;
+    if (st) {
+        st->st_size = (long)s.st_size;
+        st->st_mtime = s.st_mtim.tv_sec;
+        st->st_isdir = S_ISDIR(s.st_mode) ? 1 : 0;
+    }
+    return 0;
+}
+
+int dos_remove(const char *path) {
+    std::string host;
+    if (!dos_to_host(path, host)) return -1;
+    return unlink(host.c_str());
+}
+
+int dos_rename(const char *from, const char *to) {
+    std::string hf, ht;
+    if (!dos_to_host(from, hf) || !dos_to_host(to, ht)) return -1;
+    struct stat sf, st;
+    if (lstat(hf.c_str(), &sf) != 0) return -1;
+    if (lstat(ht.c_str(), &st) == 0) {
+        // DOS never replaced a file by renaming; only a change of case names the same entry.
+        if (sf.st_dev != st.st_dev || sf.st_ino != st.st_ino) {
+            errno = EACCES;
+            return -1;
+        }
+        int drive;
+        std::vector<std::string> comps;
+        parse(to, drive, comps);
+        if (comps.empty()) {
+            errno = EACCES;
+            return -1;
+        }
+        ht = ht.substr(0, ht.rfind('/') + 1) + comps.back();
+    }
+    return rename(hf.c_str(), ht.c_str());
+}
+
+int dos_mkdir(const char *path) {
+    std::string host;
+    if (!dos_to_host(path, host)) return -1;
+    struct stat st;
+    if (lstat(host.c_str(), &st) == 0) {
+        errno = EACCES;
+        return -1;
+    }
+    if (mkdir(host.c_str(), 0777) == 0) return 0;
+    if (errno == EEXIST) errno = EACCES;
+    return -1;
+}
+
+int dos_rmdir(const char *path) {
+    std::string host;
+    if (!dos_to_host(path, host)) return -1;
+    return rmdir(host.c_str());
+}
+
+// ---- folder listings ----
+
+struct dos_dir {
+    std::vector<std::string> names;
+    size_t next = 0;
+};
+
+dos_dir *dos_opendir(const char *path) {
+    std::string host;
+    if (!dos_to_host(path, host)) return nullptr;
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) return nullptr;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return nullptr;
+    }
+    dos_dir *d = new dos_dir;
+    d->names = list_dir(host);
+    auto aliases = folder_aliases(d->names);
+    size_t k = 0;
+    for (auto &n : d->names)  // both lists are in listing order
+        if (k < aliases.size() && aliases[k].first == n) n = aliases[k++].second;
+    return d;
+}
+
+const char *dos_readdir(dos_dir *d) {
+    if (!d || d->next >= d->names.size()) return nullptr;
+    return d->names[d->next++].c_str();
+}
+
+void dos_closedir(dos_dir *d) { delete d; }
+
+// ---- temporary names ----
+
+// Candidates: TMP, then the given folder, then the current folder.  In each, numbers from 0
+// are tried until the file system says a name is free; any other answer (a folder that does not
+// exist, say) gives that folder up.
+char *dos_tempnam(const char *dir, const char *prefix) {
+    const char *cands[3] = {dos_getenv("TMP"), dir, ""};
+    if (!prefix) prefix = "";
+    for (const char *c : cands) {
+        if (!c) continue;
+        std::string folder = c;
+        if (!folder.empty() && !strchr("/\\:", folder.back())) folder += '\\';
+        for (unsigned n = 0; n < 65535; n++) {
+            std::string name = folder + prefix + std::to_string(n) + ".$$$";
+            std::string host;
+            if (!dos_to_host(name.c_str(), host)) break;
+            struct stat st;
+            if (lstat(host.c_str(), &st) == 0) continue;
+            if (errno != ENOENT) break;
+            return strdup(name.c_str());
+        }
+    }
+    return nullptr;
+}
+
+// ---- environment ----
+
+static const char *intern(const std::string &s) {
+    static std::set<std::string> values;  // nodes never move: pointers stay valid
+    return values.insert(s).first->c_str();
+}
+
+const char *dos_getenv(const char *name) {
+    if (!name) return nullptr;
+    if (strcasecmp(name, "TMP") != 0) return getenv(name);
+    const char *v = getenv("TMP");
+    if (!v || !*v) {
+        v = getenv("TMPDIR");
+        if (!v || !*v) v = "/tmp";
+    }
+    if (isalpha((unsigned char)v[0]) && v[1] == ':') return intern(v);  // already a DOS path
+    std::string d = host_to_dos(std::string(v));
+    return d.empty() ? nullptr : intern(d);
+}
+
+// ---- time zone ----
+
+long dos_timezone() {
+    tzset();
+    return timezone;
+}
+
+int dos_daylight() {
+    tzset();
+    return daylight ? 1 : 0;
+}

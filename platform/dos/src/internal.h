@@ -1,0 +1,31 @@
+// Shared by the pieces of the DOS run-time; not part of its API.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dosrt {
+
+// A DOS path taken apart and normalised: drive index 0..25 and the components below its root,
+// with "." dropped and ".." applied (never above the root).  No file-system access.
+bool parse(const char *dospath, int &drive, std::vector<std::string> &comps);
+
+// Sorted entries of a host folder, "." and ".." left out; empty when it cannot be read.
+std::vector<std::string> list_dir(const std::string &host);
+
+bool needs_alias(const std::string &name);
+// The alias of every entry of a sorted listing that needs one, in listing order
+// (name, alias pairs).  Deterministic, so the same content always gives the same aliases.
+std::vector<std::pair<std::string, std::string>> folder_aliases(const std::vector<std::string> &entries);
+
+// DOS name of one host entry of a folder (its alias when it needs one).
+std::string dos_name(const std::string &hostdir, const std::string &name);
+
+// Host path of a drive-relative component list, resolved as dos_to_host does.
+bool resolve(int drive, const std::vector<std::string> &comps, std::string &host);
+
+// Current folder of a drive as components (the stored, canonical DOS spelling).
+std::vector<std::string> &cwd_of(int drive);
+int current_drive();
+
+}  // namespace dosrt

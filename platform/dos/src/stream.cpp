@@ -1,0 +1,237 @@
+// Streams: binary mode is the host's own FILE; text mode is a FILE over a cookie that turns
+// LF into CR LF on the way out and CR LF into LF on the way in, a buffer at a time.
+#include "dos/dos.h"
+#include "internal.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <stdio_ext.h>
+#include <sys/single_threaded.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::set<FILE *> text_streams;  // ours, which the host's freopen cannot take over
+
+constexpr size_t IO_BUF = 64 * 1024, RAW_BUF = 64 * 1024;
+
+struct text_file {
+    FILE *file;
+    int fd;
+    bool eof;              // the host file gave end of file for the current read-ahead
+    size_t rpos, rlen;     // untranslated bytes read ahead: raw[rpos..rlen)
+    char raw[RAW_BUF];
+    char out[2 * IO_BUF];  // room for a whole stdio buffer of LFs
+    char io[IO_BUF];       // the stdio buffer itself
+};
+
+// Drop the read-ahead and put the host position back where the reader stands.
+bool unread(text_file *t) {
+    if (t->rpos < t->rlen && lseek(t->fd, -(off_t)(t->rlen - t->rpos), SEEK_CUR) < 0) return false;
+    t->rpos = t->rlen = 0;
+    t->eof = false;
+    return true;
+}
+
+ssize_t text_read(void *cookie, char *buf, size_t size) {
+    text_file *t = (text_file *)cookie;
+    size_t n = 0;
+    for (;;) {
+        while (n < size && t->rpos < t->rlen) {
+            const char *from = t->raw + t->rpos;
+            size_t avail = t->rlen - t->rpos;
+            size_t span = avail < size - n ? avail : size - n;
+            const char *cr = (const char *)memchr(from, '\r', span);
+            size_t plain = cr ? (size_t)(cr - from) : span;
+            memcpy(buf + n, from, plain);
+            n += plain;
+            t->rpos += plain;
+            if (!cr) continue;
+            if (t->rpos + 1 < t->rlen) {
+                bool pair = t->raw[t->rpos + 1] == '\n';
+                buf[n++] = pair ? '\n' : '\r';
+                t->rpos += pair ? 2 : 1;
+            } else if (t->eof) {
+                buf[n++] = '\r';
+                t->rpos++;
+            } else {
+                break;  // a CR at the end of the read-ahead: its partner is still on disk
+            }
+        }
+        if (n > 0 || size == 0) return (ssize_t)n;
+        if (t->eof && t->rpos >= t->rlen) return 0;
+        size_t keep = t->rlen - t->rpos;
+        memmove(t->raw, t->raw + t->rpos, keep);
+        t->rpos = 0;
+        t->rlen = keep;
+        ssize_t got = read(t->fd, t->raw + keep, RAW_BUF - keep);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (got == 0) t->eof = true;
+        t->rlen += (size_t)got;
+    }
+}
+
+bool write_all(int fd, const char *p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= (size_t)w;
+    }
+    return true;
+}
+
+ssize_t text_write(void *cookie, const char *buf, size_t size) {
+    text_file *t = (text_file *)cookie;
+    if (t->rlen && !unread(t)) return 0;
+    size_t done = 0;
+    while (done < size) {
+        size_t chunk = size - done < IO_BUF ? size - done : IO_BUF;
+        const char *p = buf + done, *end = p + chunk;
+        char *o = t->out;
+        while (p < end) {
+            const char *lf = (const char *)memchr(p, '\n', end - p);
+            size_t plain = lf ? (size_t)(lf - p) : (size_t)(end - p);
+            memcpy(o, p, plain);
+            o += plain;
+            p += plain;
+            if (lf) {
+                *o++ = '\r';
+                *o++ = '\n';
+                p++;
+            }
+        }
+        if (!write_all(t->fd, t->out, o - t->out)) return (ssize_t)done;  // short count = error
+        done += chunk;
+    }
+    return (ssize_t)size;
+}
+
+// Positions are those of the host file; only whole-file positions (0, the end, a value ftell
+// gave) are meaningful, as with the DOS run-time's text mode.
+int text_seek(void *cookie, off64_t *pos, int whence) {
+    text_file *t = (text_file *)cookie;
+    if (!unread(t)) return -1;
+    off_t r = lseek(t->fd, (off_t)*pos, whence);
+    if (r < 0) return -1;
+    *pos = r;
+    return 0;
+}
+
+int text_close(void *cookie) {
+    text_file *t = (text_file *)cookie;
+    text_streams.erase(t->file);
+    int r = close(t->fd);
+    free(t);
+    return r;
+}
+
+struct open_mode {
+    int flags;
+    bool binary;
+    char host[4];
+};
+
+bool parse_mode(const char *mode, open_mode &m) {
+    if (!mode) return false;
+    bool plus = false;
+    m.binary = false;
+    char kind = mode[0];
+    if (kind != 'r' && kind != 'w' && kind != 'a') return false;
+    for (const char *p = mode + 1; *p; p++) {
+        if (*p == '+') plus = true;
+        else if (*p == 'b') m.binary = true;
+        else if (*p == 't') m.binary = false;
+        else return false;
+    }
+    int acc = plus ? O_RDWR : (kind == 'r' ? O_RDONLY : O_WRONLY);
+    m.flags = acc | (kind == 'w' ? O_CREAT | O_TRUNC : kind == 'a' ? O_CREAT | O_APPEND : 0);
+    m.host[0] = kind;
+    m.host[1] = plus ? '+' : '\0';
+    m.host[2] = '\0';
+    return true;
+}
+
+FILE *open_text(const std::string &host, const open_mode &m) {
+    int fd = open(host.c_str(), m.flags | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    text_file *t = (text_file *)malloc(sizeof(text_file));
+    if (!t) {
+        close(fd);
+        errno = ENOMEM;
+        return nullptr;
+    }
+    t->fd = fd;
+    t->eof = false;
+    t->rpos = t->rlen = 0;
+    cookie_io_functions_t io = {text_read, text_write, text_seek, text_close};
+    FILE *f = fopencookie(t, m.host, io);
+    if (!f) {
+        close(fd);
+        free(t);
+        return nullptr;
+    }
+    setvbuf(f, t->io, _IOFBF, IO_BUF);
+    // The C library locks cookie streams on every getc even in a program without threads,
+    // which makes them several times slower than its own files; a module has no threads.
+    if (__libc_single_threaded) __fsetlocking(f, FSETLOCKING_BYCALLER);
+    t->file = f;
+    text_streams.insert(f);
+    return f;
+}
+
+// Resolve and refuse folders (DOS would not open one as a file).
+bool prepare(const char *path, const char *mode, std::string &host, open_mode &m) {
+    if (!parse_mode(mode, m)) {
+        errno = EINVAL;
+        return false;
+    }
+    if (!dos_to_host(path, host)) return false;
+    struct stat st;
+    if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+FILE *dos_fopen(const char *path, const char *mode) {
+    std::string host;
+    open_mode m;
+    if (!prepare(path, mode, host, m)) return nullptr;
+    if (m.binary) return fopen(host.c_str(), m.host);
+    return open_text(host, m);
+}
+
+FILE *dos_freopen(const char *path, const char *mode, FILE *stream) {
+    std::string host;
+    open_mode m;
+    if (!prepare(path, mode, host, m)) {
+        if (stream) fclose(stream);
+        return nullptr;
+    }
+    bool ours = stream && text_streams.count(stream);
+    if (m.binary && !ours) return freopen(host.c_str(), m.host, stream);
+    // A text stream is a FILE of its own and cannot take over another; the standard streams are
+    // variables of the C library, so they are pointed at the new one.
+    FILE *f = m.binary ? fopen(host.c_str(), m.host) : open_text(host, m);
+    if (stream) fclose(stream);
+    if (f) {
+        if (stream == stdin) stdin = f;
+        else if (stream == stdout) stdout = f;
+        else if (stream == stderr) stderr = f;
+    }
+    return f;
+}

@@ -1,0 +1,12 @@
+// Path and string helpers that the shell and several modules share.  None allocates and none
+// checks the room of the buffer it writes: the caller guarantees it.
+#pragma once
+
+#include <cstdint>
+
+int16_t strrpl(char *string, const char *pattern, const char *replacement, int count);
+char *stradj(char *string, int distance);
+int16_t strrpos(const char *string, char c);
+char *current_directory(char *path);
+void rec_path(char *path);
+void check_path(char *path);

@@ -1,0 +1,150 @@
+#include "module.h"
+
+#include "dos/dos.h"
+#include "win16/windows.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+int16_t iQuick = 0;
+int16_t confirmo = 0;
+const char alerts6a[] =
+    "An existing file will be overwritten if\nyou continue.  Should the file be\noverwritten?";
+
+namespace {
+char caption[32] = "Ovarine";
+
+const char kCannotOpen[] = "The temporary command file could\nnot be opened for processing.";
+const char kTooLong[] = "A name in the temporary command file\nis longer than 127 characters.";
+
+FILE *open_command_file(const char *path) {
+    FILE *f = dos_fopen(path, "r");
+    if (!f) MessageBox(GetFocus(), kCannotOpen, caption, MB_OK | MB_ICONEXCLAMATION);
+    return f;
+}
+
+void close_command_file(FILE *f, const char *path, bool remove_after) {
+    fclose(f);
+    if (remove_after) dos_remove(path);
+}
+}  // namespace
+
+void module_init(const char *tag) { snprintf(caption, sizeof caption, "Ovarine [%s]", tag); }
+
+const char *module_caption() { return caption; }
+
+void shell_only_notice() {
+    MessageBox(GetFocus(),
+               "This is an Ovarine module.  It can\nonly be executed by the Ovarine\nshell (OVARINE.EXE).",
+               caption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void module_banner() {
+    fputs("Ovarine 7.5 (PC)\n\n", stdout);
+}
+
+int read_command_file(const char *path, bool remove_after, void (*on_token)(char *, void *), void *ctx) {
+    FILE *f = open_command_file(path);
+    if (!f) return -1;
+    char token[TOKEN_MAX + 1];
+    int c = fgetc(f);
+    for (;;) {
+        while (c != EOF && isspace(c)) c = fgetc(f);
+        if (c == EOF) break;
+        size_t n = 0;
+        bool too_long = false;
+        while (c != EOF && !isspace(c)) {
+            if (n < TOKEN_MAX)
+                token[n++] = static_cast<char>(c);
+            else
+                too_long = true;
+            c = fgetc(f);
+        }
+        token[n] = '\0';
+        if (too_long) {
+            // A cut name would name another file; a dropped one would move the next name up.
+            close_command_file(f, path, remove_after);
+            module_box(kTooLong, MB_OK | MB_ICONEXCLAMATION);
+            module_exit(1);
+        }
+        on_token(token, ctx);
+    }
+    close_command_file(f, path, remove_after);
+    return 0;
+}
+
+int read_command_lines(const char *path, bool remove_after, void (*on_line)(char *, void *), void *ctx) {
+    FILE *f = open_command_file(path);
+    if (!f) return -1;
+    char line[LINE_PIECE + 2];
+    while (fgets(line, LINE_PIECE + 1, f)) {
+        size_t n = strlen(line);
+        if (n && line[n - 1] == '\n') {
+            line[--n] = '\0';
+        } else {
+            // A piece that filled the buffer: when only the line end is left, it belongs to this
+            // piece and is not a line of its own.
+            int c = fgetc(f);
+            if (c != '\n' && c != EOF) ungetc(c, f);
+        }
+        on_line(line, ctx);
+    }
+    close_command_file(f, path, remove_after);
+    return 0;
+}
+
+int find_option(const char *token, const char *const *words, int count) {
+    for (int i = 0; i < count; ++i)
+        if (strstr(token, words[i])) return i;
+    return -1;
+}
+
+int32_t text_to_long(const char *text) {
+    while (*text == ' ' || *text == '\t') ++text;
+    bool neg = false;
+    if (*text == '+' || *text == '-') neg = *text++ == '-';
+    uint32_t v = 0;
+    while (*text >= '0' && *text <= '9') v = v * 10u + static_cast<uint32_t>(*text++ - '0');
+    return static_cast<int32_t>(neg ? 0u - v : v);
+}
+
+int32_t token_value(char *token) {
+    for (int i = 0; i < 2 && token[i]; ++i) token[i] = ' ';
+    return text_to_long(token);
+}
+
+void option_echo(const char *title) { printf("* %s\n", title); }
+
+void option_echo_end() { fputs("\n", stdout); }
+
+static void progress(const char *what, char *name, bool upper) {
+    if (upper)
+        for (char *p = name; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+    printf("%s:  %s\n", what, name);
+    fflush(stdout);
+}
+
+void progress_reading(char *name, bool upper) { progress("Reading", name, upper); }
+
+void progress_writing(char *name, bool upper) { progress("Writing", name, upper); }
+
+int file_exists(const char *name) { return dos_access(name, 0) == 0 ? 1 : -1; }
+
+int module_box(const char *text, unsigned style) { return MessageBox(GetFocus(), text, caption, style); }
+
+int confirm_overwrite(const char *name) {
+    if (!confirmo || file_exists(name) != 1) return 1;
+    return module_box(alerts6a, MB_YESNO | MB_ICONQUESTION) == IDNO ? 0 : 1;
+}
+
+void module_exit(int status) {
+    fflush(stdout);
+    if (iQuick) PostQuitMessage(0);
+    exit(status);
+}
+
+void out_of_memory_exit() {
+    fputs("Critical Error:  There is no more memory available.\n", stderr);
+    module_exit(1);
+}

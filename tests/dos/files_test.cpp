@@ -1,0 +1,178 @@
+// File and folder calls, temporary names, environment, modification time and time zone.
+#include "sandbox.h"
+
+#include "dos/dos.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+using DosFiles = DosSandbox;
+using DosTempnam = DosSandbox;
+using DosEnv = DosSandbox;
+
+static int entries(const char *dospath) {
+    int n = 0;
+    dos_dir *d = dos_opendir(dospath);
+    if (!d) return -1;
+    while (dos_readdir(d)) n++;
+    dos_closedir(d);
+    return n;
+}
+
+TEST_F(DosFiles, CallsResolveIgnoringCase) {
+    put("c/Data/Report.TXT", "12345");
+    dos_stat_t st;
+    ASSERT_EQ(dos_stat("c:\\DATA\\report.txt", &st), 0);
+    EXPECT_EQ(st.st_size, 5);
+    EXPECT_EQ(st.st_isdir, 0);
+    ASSERT_EQ(dos_stat("C:\\data", &st), 0);
+    EXPECT_EQ(st.st_isdir, 1);
+    EXPECT_EQ(dos_access("C:\\DATA\\REPORT.TXT", 0), 0);
+    EXPECT_EQ(dos_access("C:\\DATA\\REPORT.TXT", 6), 0);
+    EXPECT_EQ(dos_access("C:\\DATA\\OTHER.TXT", 0), -1);
+
+    EXPECT_EQ(dos_mkdir("c:\\data\\NEW"), 0);
+    EXPECT_TRUE(exists(c + "/Data/NEW"));
+    for (const char *again : {"C:\\DATA\\NEW", "C:\\Data\\new", "C:\\DATA\\REPORT.TXT"}) {
+        errno = 0;
+        EXPECT_EQ(dos_mkdir(again), -1) << again;
+        EXPECT_EQ(errno, EACCES) << again;
+    }
+    EXPECT_EQ(dos_rmdir("C:\\DATA\\new"), 0);
+    EXPECT_FALSE(exists(c + "/Data/NEW"));
+    EXPECT_EQ(dos_mkdir("C:\\NOPE\\NEW"), -1);
+    EXPECT_EQ(errno, ENOENT);
+
+    // Creating under another spelling opens the existing entry.
+    FILE *f = dos_fopen("C:\\DATA\\REPORT.TXT", "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("new", f);
+    fclose(f);
+    EXPECT_EQ(slurp(c + "/Data/Report.TXT"), "new");
+    EXPECT_EQ(entries("C:\\DATA"), 1);
+
+    EXPECT_EQ(dos_remove("c:\\data\\REPORT.txt"), 0);
+    EXPECT_FALSE(exists(c + "/Data/Report.TXT"));
+    EXPECT_EQ(dos_remove("c:\\data\\REPORT.txt"), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(DosFiles, RenameNeverReplacesButMayChangeCase) {
+    put("c/a.txt", "A");
+    put("c/B.txt", "B");
+    errno = 0;
+    EXPECT_EQ(dos_rename("C:\\A.TXT", "C:\\b.TXT"), -1);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(slurp(c + "/a.txt"), "A");
+    EXPECT_EQ(slurp(c + "/B.txt"), "B");
+
+    EXPECT_EQ(dos_rename("C:\\A.TXT", "C:\\A.TXT"), 0);
+    EXPECT_TRUE(exists(c + "/A.TXT"));
+    EXPECT_FALSE(exists(c + "/a.txt"));
+    EXPECT_EQ(dos_rename("c:\\a.txt", "D:\\moved.txt"), 0);
+    EXPECT_EQ(slurp(d + "/moved.txt"), "A");
+    EXPECT_EQ(dos_rename("C:\\gone.txt", "C:\\x.txt"), -1);
+}
+
+TEST_F(DosFiles, ModificationTime) {
+    std::string h = put("c/old.bin", "x");
+    struct utimbuf t = {1000000000, 1000000000};
+    ASSERT_EQ(utime(h.c_str(), &t), 0);
+    dos_stat_t st;
+    ASSERT_EQ(dos_stat("C:\\OLD.BIN", &st), 0);
+    EXPECT_EQ(st.st_mtime, (time_t)1000000000);
+}
+
+TEST_F(DosFiles, WindowsFolderMadeOnRequest) {
+    EXPECT_FALSE(exists(c + "/WINDOWS"));
+    EXPECT_EQ(dos_windows_dir(), "C:\\WINDOWS");
+    EXPECT_TRUE(exists(c + "/WINDOWS"));
+    EXPECT_EQ(dos_windows_dir(), "C:\\WINDOWS");
+}
+
+TEST_F(DosFiles, TimeZoneFromHost) {
+    struct { const char *tz; long west; int daylight; } cases[] = {
+        {"UTC0", 0, 0},
+        {"EST5EDT", 5 * 3600, 1},
+        {"CET-1CEST", -3600, 1},
+        {"IST-5:30", -(5 * 3600 + 1800), 0},
+    };
+    for (auto &t : cases) {
+        env("TZ", t.tz);
+        EXPECT_EQ(dos_timezone(), t.west) << t.tz;
+        EXPECT_EQ(dos_daylight(), t.daylight) << t.tz;
+    }
+}
+
+TEST_F(DosTempnam, FolderOrderAndNumbers) {
+    struct {
+        const char *tmp;  // host TMP below top (nullptr: unset)
+        const char *dir;
+        const char *want;
+    } cases[] = {
+        {"c/TEMP", "\\", "C:\\TEMP\\vrl0.$$$"},
+        {"c/TEMP/", "\\", "C:\\TEMP\\vrl0.$$$"},
+        {"c/missing", "\\", "\\vrl0.$$$"},
+        {"c/missing", "C:\\NOPE", "vrl0.$$$"},
+        {"c/missing", "C:\\WORK", "C:\\WORK\\vrl0.$$$"},
+        {"c/missing", "D:", "D:vrl0.$$$"},
+        {"c/missing", nullptr, "vrl0.$$$"},
+        {nullptr, "\\", "C:\\hosttmp\\vrl0.$$$"},  // TMPDIR stands in for TMP
+    };
+    for (auto &t : cases) {
+        env("TMP", t.tmp ? (top + "/" + t.tmp).c_str() : nullptr);
+        env("TMPDIR", (c + "/hosttmp").c_str());
+        mkdirs("c/hosttmp");
+        char *name = dos_tempnam(t.dir, "vrl");
+        ASSERT_NE(name, nullptr) << (t.tmp ? t.tmp : "-");
+        EXPECT_STREQ(name, t.want) << (t.tmp ? t.tmp : "-") << " " << (t.dir ? t.dir : "-");
+        free(name);
+    }
+}
+
+TEST_F(DosTempnam, SmallestFreeNumberIgnoringCase) {
+    put("c/TEMP/vrl0.$$$");
+    put("c/TEMP/VRL1.$$$");
+    put("c/TEMP/vrl3.$$$");
+    char *name = dos_tempnam("\\", "vrl");
+    EXPECT_STREQ(name, "C:\\TEMP\\vrl2.$$$");
+    free(name);
+    put("c/TEMP/vrl2.$$$");
+    name = dos_tempnam("\\", "vrl");
+    EXPECT_STREQ(name, "C:\\TEMP\\vrl4.$$$");
+    free(name);
+}
+
+TEST_F(DosTempnam, NoFolderGivesNull) {
+    env("TMP", (top + "/none").c_str());
+    mkdirs("c/work/gone");
+    ASSERT_EQ(dos_chdir("gone"), 0);
+    ASSERT_EQ(rmdir((c + "/work/gone").c_str()), 0);
+    EXPECT_EQ(dos_tempnam("C:\\NOPE", "vrl"), nullptr);
+    char *name = dos_tempnam("\\", "vrl");
+    EXPECT_STREQ(name, "\\vrl0.$$$");
+    free(name);
+}
+
+TEST_F(DosEnv, TmpInDosFormOthersPassThrough) {
+    EXPECT_STREQ(dos_getenv("TMP"), "C:\\TEMP");
+    const char *first = dos_getenv("TMP");
+    EXPECT_EQ(dos_getenv("TMP"), first) << "same storage for the same value";
+    env("TMP", "D:\\ALREADY");
+    EXPECT_STREQ(dos_getenv("TMP"), "D:\\ALREADY");
+    EXPECT_STREQ(first, "C:\\TEMP") << "earlier answers stay valid";
+    env("TMP", nullptr);
+    env("TMPDIR", nullptr);
+    EXPECT_STREQ(dos_getenv("TMP"), "Z:\\tmp");
+    env("TMPDIR", (d + "/t").c_str());
+    EXPECT_STREQ(dos_getenv("TMP"), "D:\\t");
+
+    env("SPLITSIZE", "1000");
+    EXPECT_STREQ(dos_getenv("SPLITSIZE"), "1000");
+    env("HOSTNAME", nullptr);
+    EXPECT_EQ(dos_getenv("HOSTNAME"), nullptr);
+}

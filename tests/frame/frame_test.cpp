@@ -1,0 +1,190 @@
+#include "cmdfile.h"
+#include "dos/dos.h"
+#include "helpers.h"
+#include "sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using ovtest::Sandbox;
+
+namespace {
+
+struct RplCase {
+    const char *text, *pattern, *replacement;
+    int count;
+    const char *expect;
+    int replaced;
+};
+
+TEST(FrameHelpers, StrrplTable) {
+    const RplCase cases[] = {
+        {"EXTENSION=aEXTENSION=b,", "EXTENSION=", "", -1, "ab,", 2},
+        {"EXTENSION=a,EXTENSION=b", "EXTENSION=", "", -1, "a,b", 2},
+        {"EXTENSION=a,EXTENSION=b", "EXTENSION=", "", 1, "a,EXTENSION=b", 1},
+        {"x %RESPONSE y %RESPONSE", "%RESPONSE", "<%RESPONSE>", -1, "x <%RESPONSE> y <%RESPONSE>", 2},
+        {"run %RESPONSE %RESPONSE", "%RESPONSE", "file", 1, "run file %RESPONSE", 1},
+        {"a-b-c", "-", "+++", -1, "a+++b+++c", 2},
+        {"a+++b", "+++", "-", -1, "a-b", 1},
+        {"abc", "", "x", -1, "abc", 0},
+        {"abc", "b", "x", 0, "abc", 0},
+        {"line\r\n", "\r\n", "", -1, "line", 1},
+    };
+    for (const auto &c : cases) {
+        char buf[128];
+        strcpy(buf, c.text);
+        EXPECT_EQ(strrpl(buf, c.pattern, c.replacement, c.count), c.replaced) << c.text;
+        EXPECT_STREQ(buf, c.expect) << c.text;
+    }
+}
+
+TEST(FrameHelpers, StradjOpensAndCloses) {
+    char buf[32] = "abc";
+    stradj(buf, 2);
+    EXPECT_STREQ(buf + 2, "abc");
+    EXPECT_EQ(buf[0], 'a');  // the opened place keeps its old characters
+    EXPECT_EQ(strlen(buf), 5u);
+    char empty[8] = "";
+    stradj(empty, 2);
+    EXPECT_EQ(empty[0], ' ');  // never a terminator inside the opened place
+    char cut[16] = "abcdef";
+    stradj(cut, -2);
+    EXPECT_STREQ(cut, "cdef");
+}
+
+TEST(FrameHelpers, Strrpos) {
+    EXPECT_EQ(strrpos("C:\\A\\B", '\\'), 4);
+    EXPECT_EQ(strrpos("C:", '\\'), -1);
+}
+
+TEST(FrameHelpers, CurrentDirectory) {
+    Sandbox sb;
+    std::filesystem::create_directories(sb.host("TOOLS/BIN"));
+    char path[260];
+    ASSERT_EQ(dos_chdir("C:\\"), 0);
+    EXPECT_STREQ(current_directory(path), "C:\\");
+    ASSERT_EQ(dos_chdir("C:\\TOOLS\\BIN"), 0);
+    EXPECT_STREQ(current_directory(path), "C:\\TOOLS\\BIN");
+}
+
+TEST(FrameHelpers, RecPathAndCheckPath) {
+    Sandbox sb;
+    std::filesystem::create_directories(sb.host("A"));
+    char path[] = "C:\\A\\B\\C";
+    rec_path(path);
+    EXPECT_TRUE(std::filesystem::is_directory(sb.host("A/B/C")));
+
+    char fresh[] = "C:\\NEW\\DEEP\\";
+    check_path(fresh);
+    EXPECT_TRUE(std::filesystem::is_directory(sb.host("NEW/DEEP")));
+    char existing[] = "C:\\A\\";
+    check_path(existing);
+    EXPECT_EQ(sb.list("A"), std::vector<std::string>{"B"});  // no probe file left behind
+}
+
+TEST(FrameCommandFile, NamesCountUpAndFallBack) {
+    Sandbox sb;
+    char a[260], b[260];
+    ASSERT_TRUE(command_file_name(a, sizeof a));
+    EXPECT_STREQ(a, (std::string(dos_getenv("TMP")) + "\\vrl0.$$$").c_str());
+    ASSERT_TRUE(write_command_file(a, CMD_TOKEN_FORM, "x"));
+    ASSERT_TRUE(command_file_name(b, sizeof b));
+    EXPECT_NE(std::string(b).find("vrl1.$$$"), std::string::npos);
+    dos_remove(a);
+    ASSERT_TRUE(command_file_name(b, sizeof b));
+    EXPECT_NE(std::string(b).find("vrl0.$$$"), std::string::npos);  // a freed number is taken again
+
+    setenv("TMP", (sb.root() / "missing").c_str(), 1);
+    dos_reset();
+    ASSERT_TRUE(command_file_name(b, sizeof b));
+    EXPECT_STREQ(b, "\\vrl0.$$$");  // root of the current drive
+}
+
+TEST(FrameCommandFile, ThreeForms) {
+    Sandbox sb;
+    struct {
+        CommandFileForm form;
+        const char *cmdline, *bytes;
+    } cases[] = {
+        {CMD_TOKEN_FORM, "C:\\OVARINE\\ozt.exe -c a b", "C:\\OVARINE\\ozt.exe -c a b\r\n0"},
+        {CMD_MIME_LINE_FORM, "C:\\OVARINE\\mime.exe\n-o x\nsrc\n", "C:\\OVARINE\\mime.exe\r\n-o x\r\nsrc\r\n0"},
+        {CMD_FILTER_LINE_FORM, "-s begin\n-o out", "-s begin\r\n-o out\r\n"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(write_command_file("C:\\cmd.$$$", c.form, c.cmdline));
+        EXPECT_EQ(sb.read("cmd.$$$"), c.bytes);
+    }
+}
+
+TEST(FrameModule, ShellOnlyNotice) {
+    Sandbox sb;
+    auto r = sb.run(PROBE, {});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "Ovarine [PROBE]: This is an Ovarine module.  It can\nonly be executed by the Ovarine\n"
+              "shell (OVARINE.EXE). [ok]\n");
+}
+
+TEST(FrameModule, TokensOptionsAndDeletion) {
+    Sandbox sb;
+    std::string cmd = sb.command_file("C:\\OVARINE\\probe.exe  c:\\data\\my-car.zip\tplain -s120");
+    auto r = sb.run(PROBE, {cmd});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "Ovarine 7.5 (PC)\n\n"
+              "token [C:\\OVARINE\\probe.exe]\n"
+              "token [plain]\n"
+              "value 120\n"
+              "token [0]\n"
+              "* Overwrite Confirmation Enabled\n\n"
+              "Writing:  C:\\OUT.TXT\n");
+    EXPECT_TRUE(sb.list("TMP").empty());  // the command file is gone
+}
+
+TEST(FrameModule, OverwriteQuestionAndQuickTermination) {
+    Sandbox sb;
+    sb.write("out.txt", "old");
+    struct {
+        const char *answers;
+        bool writes;
+    } cases[] = {{"yes", true}, {"no", false}, {"", false}};
+    for (const auto &c : cases) {
+        auto r = sb.run_module(PROBE, "C:\\OVARINE\\probe.exe -c --quicktermination", c.answers);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.find("Writing:") != std::string::npos, c.writes) << c.answers;
+        EXPECT_NE(r.err.find("Ovarine [PROBE]: An existing file will be overwritten if\n"), std::string::npos);
+        EXPECT_NE(r.err.find("[quit 0]"), std::string::npos);
+    }
+}
+
+TEST(FrameModule, CommandFileFailures) {
+    Sandbox sb;
+    auto r = sb.run(PROBE, {"C:\\TMP\\nothere.$$$"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Ovarine [PROBE]: The temporary command file could\nnot be opened for processing. [ok]\n");
+    EXPECT_EQ(r.err.find("[quit"), std::string::npos);
+
+    r = sb.run_module(PROBE, "C:\\OVARINE\\probe.exe --quicktermination " + std::string(128, 'x'));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("longer than 127 characters"), std::string::npos);
+    r = sb.run_module(PROBE, "C:\\OVARINE\\probe.exe " + std::string(127, 'x'));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("token [C:\\OVARINE\\probe.exe]\ntoken [" + std::string(127, 'x')), std::string::npos);
+}
+
+TEST(FrameModule, LineReaderPieces) {
+    Sandbox sb;
+    std::string longline(126, 'a');
+    std::string cmd = sb.command_file("-s start\n\n" + longline + "\n" + longline + "bc\n-o out", 2);
+    auto r = sb.run(PROBE, {cmd, "lines"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("line [-s start]\nline []\nline [" + longline + "]\nline [" + longline + "]\nline [bc]\n"
+                         "line [-o out]\n"),
+              std::string::npos)
+        << r.out;
+}
+
+}  // namespace
