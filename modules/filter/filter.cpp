@@ -1,0 +1,152 @@
+// filter: the segment filter module.  Copies from each mail or news file the lines between the
+// start marker and the end marker (each at its chosen occurrence) and appends them, input after
+// input, to one output file: encoded data freed of the mailer's headers, ready for a decoder.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include <dos/dos.h>
+#include <win16/windows.h>
+
+#include "module.h"
+
+namespace {
+
+enum { MAX_FILES = 32, VALUE_MAX = LINE_PIECE - 3 };
+
+const char kEmptyLine[] = "<!EMPTYLINE>";
+
+int16_t write_nonhits = 0;  // "-w": copy the end lines that do not end the data
+// Without their lines the markers stand for empty lines and the instances for the first
+// occurrence, as the filter editor writes empty fields; without "-o" nothing can be created.
+char start_marker[VALUE_MAX + 1] = "<!EMPTYLINE>";
+char end_marker[VALUE_MAX + 1] = "<!EMPTYLINE>";
+char description[VALUE_MAX + 1];
+bool have_description = false;
+int16_t start_instance = 0;
+int16_t end_instance = 0;
+char outfile[VALUE_MAX + 1];
+char xf[MAX_FILES][NAME_SLOT];
+int nfiles = 0;
+bool too_many = false;
+
+// Fixed order: the first word found anywhere in a line decides.
+const char *const words[] = {"--quicktermination", "-cs", "-ce", "-c", "-w", "-s", "-o", "-e", "-d"};
+
+// The value of an option line: what follows its third character.
+const char *line_value(const char *line) {
+    size_t n = strlen(line);
+    return line + (n < 3 ? n : 3);
+}
+
+void take_text(char *dst, size_t size, const char *line) { snprintf(dst, size, "%s", line_value(line)); }
+
+void on_line(char *line, void *) {
+    // Reading stops with the 33rd name; the box follows once the command file is gone.
+    if (too_many) return;
+    switch (find_option(line, words, 9)) {
+    case 0: iQuick = 1; return;
+    case 1: start_instance = static_cast<int16_t>(text_to_long(line_value(line))); return;
+    case 2: end_instance = static_cast<int16_t>(text_to_long(line_value(line))); return;
+    case 3: confirmo = 1; return;
+    case 4: write_nonhits = 1; return;
+    case 5: take_text(start_marker, sizeof start_marker, line); return;
+    case 6: take_text(outfile, sizeof outfile, line); return;
+    case 7: take_text(end_marker, sizeof end_marker, line); return;
+    case 8:
+        take_text(description, sizeof description, line);
+        have_description = true;
+        return;
+    }
+    if (nfiles == MAX_FILES) {
+        too_many = true;
+        return;
+    }
+    snprintf(xf[nfiles++], NAME_SLOT, "%s", line);
+}
+
+// One piece of a mail line, at most LINE_PIECE characters, line end included when it fits.
+struct Piece {
+    char text[LINE_PIECE + 1];
+    bool empty;  // a line of its own whose first character is its line end
+};
+
+bool read_piece(FILE *in, Piece &p, bool &continued) {
+    if (!fgets(p.text, sizeof p.text, in)) return false;
+    // The line end left over from a piece that filled the buffer is not an empty line.
+    p.empty = p.text[0] == '\n' && !continued;
+    size_t n = strlen(p.text);
+    continued = n > 0 && p.text[n - 1] != '\n';
+    return true;
+}
+
+void filter_file(char *name, FILE *out) {
+    progress_reading(name, false);
+    FILE *in = dos_fopen(name, "r");
+    if (!in) {
+        module_box("The input file could not\nbe opened.", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    const bool start_empty = strstr(start_marker, kEmptyLine) != nullptr;
+    const bool end_empty = strstr(end_marker, kEmptyLine) != nullptr;
+    Piece p;
+    bool continued = false;
+    bool found = false;
+    for (int16_t n = 1; !found && read_piece(in, p, continued);) {
+        if (start_empty ? p.empty : strstr(p.text, start_marker) != nullptr) {
+            if (n < start_instance)
+                ++n;
+            else
+                found = true;
+        }
+    }
+    if (!found)
+        module_box("The end of the inpuit file was\nreached without encountering the\ndata start identifier.",
+                   MB_OK | MB_ICONEXCLAMATION);
+    for (int16_t n = 1; read_piece(in, p, continued);) {
+        // A full data line may hold the end marker by chance; it never ends the data.
+        bool end_line = end_empty ? p.empty : strstr(p.text, end_marker) != nullptr && p.text[0] != 'M';
+        if (end_line) {
+            if (n >= end_instance) break;
+            ++n;
+            if (!write_nonhits) continue;
+        }
+        fputs(p.text, out);
+    }
+    fclose(in);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    module_init("FILTER");
+    if (argc < 2) {
+        shell_only_notice();
+        return 0;
+    }
+    module_banner();
+    if (read_command_lines(argv[1], true, on_line, nullptr) < 0) module_exit(0);
+    if (too_many) {
+        module_box("There are too many input files.", MB_OK | MB_ICONEXCLAMATION);
+        module_exit(0);
+    }
+    if (confirmo) option_echo("Overwrite Confirmation Enabled");
+    if (iQuick) option_echo("Quick Termination Enabled");
+    if (have_description) {
+        char title[sizeof description + 20];
+        snprintf(title, sizeof title, "Applying Filter:  %s", description);
+        option_echo(title);
+    }
+    option_echo_end();
+
+    if (!confirm_overwrite(outfile)) module_exit(0);
+    progress_writing(outfile, false);
+    FILE *out = dos_fopen(outfile, "w");
+    if (!out) {
+        module_box("The output file could not\nbe opened.", MB_OK | MB_ICONEXCLAMATION);
+        module_exit(0);
+    }
+    for (int i = 0; i < nfiles; ++i) filter_file(xf[i], out);
+    fclose(out);
+    module_exit(0);
+}

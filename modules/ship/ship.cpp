@@ -1,0 +1,349 @@
+// ship: encodes one file in the ship format into part files PART0001, PART0002 ...
+
+#include "shipcom.h"
+
+#include "dos/dos.h"
+#include "helpers.h"
+#include "module.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+static int16_t fast = 0;
+static int16_t just_cr = 0;
+static int16_t iShowSummary = 0;
+static int16_t split = 0;
+static uint32_t fileln = 0;
+
+static uint32_t slmax;
+static uint32_t slns;
+static uint32_t ccnt;
+static char shp_name[9] = "part0000";
+static FILE *shp_file;
+static cfile *cf;
+static int16_t lpos;  // characters in the current data line
+
+static char input_name[NAME_SLOT];
+static char destination[NAME_SLOT];
+static int16_t positional;
+
+static void usage() {
+    fputs("Usage:  ship [options] input\n"
+          "Options:  f        = Fast Mode\n"
+          "          u        = UNIX Line Termination Mode\n"
+          "          c        = Overwrite Confirmation\n"
+          "          s<lines> = Segmentation\n\n",
+          stdout);
+}
+
+static const char *mode_mark() { return fast ? " f" : ""; }
+
+static int newship() {
+    int i = 7;
+    for (; i >= 4; --i) {
+        if (shp_name[i] < '9') {
+            ++shp_name[i];
+            break;
+        }
+        shp_name[i] = '0';
+    }
+    if (i < 4) {
+        shiperr(SHIP_TOO_MANY_FILES);
+        return -1;
+    }
+    if (!confirm_overwrite(shp_name)) return -1;
+    FILE *f = dos_fopen(shp_name, just_cr ? "wb" : "w");
+    if (!f) {
+        shiperr(SHIP_WRITE_ERROR);
+        return -1;
+    }
+    shp_file = f;
+    slns = 0;
+    progress_writing(shp_name, true);
+    return 0;
+}
+
+static int endship() {
+    FILE *f = shp_file;
+    shp_file = nullptr;
+    if (!f) return 0;
+    int bad = ferror(f);
+    if (f == stdout)
+        bad |= fflush(f);
+    else
+        bad |= fclose(f);
+    if (bad) {
+        shiperr(SHIP_WRITE_ERROR);
+        return -1;
+    }
+    return 0;
+}
+
+// The stream is read in blocks: the file's bytes, then a last block of the four CRC bytes.
+enum { IN_BLOCK = 32768 };
+static uint8_t inbuf[IN_BLOCK];
+static size_t inpos, inlen;
+static uint32_t inbase;  // stream bytes before the current block
+static uint32_t file_total;
+static bool at_crc;
+static char line[80];  // the current data line
+
+static bool refill() {
+    if (at_crc) return false;
+    inbase += static_cast<uint32_t>(inlen);
+    inpos = 0;
+    size_t n = fread(inbuf, 1, IN_BLOCK, cf->f);
+    if (n) {
+        cf->crc = crc_block(cf->crc, inbuf, n);
+        file_total += static_cast<uint32_t>(n);
+        inlen = n;
+        return true;
+    }
+    uint32_t crc = ~cf->crc;
+    for (int i = 0; i < 4; ++i) inbuf[i] = static_cast<uint8_t>(crc >> (8 * i));
+    inlen = 4;
+    at_crc = true;
+    return true;
+}
+
+// ccnt and the CRC bytes taken, from the bytes the encoder has used so far.
+static void sync_counts() {
+    uint32_t used = inbase + static_cast<uint32_t>(inpos);
+    ccnt = used < file_total ? used : file_total;
+    cf->count = static_cast<int16_t>(used - ccnt);
+}
+
+static void end_line() {
+    if (line[0] == '.') putc_unlocked(' ', shp_file);
+    fwrite(line, 1, static_cast<size_t>(lpos), shp_file);
+    putc_unlocked('\n', shp_file);
+    lpos = 0;
+}
+
+static int newline(const char *path) {
+    end_line();
+    ++slns;
+    if (slmax == 0 || slmax - 2 > slns) return 0;
+    fprintf(shp_file, "$%s\nmore\n", mode_mark());
+    if (endship() || newship()) return -1;
+    // Counts every byte of the stream taken so far, the CRC bytes too: that is what the decoder
+    // has decoded when a part ends among the CRC bytes.
+    sync_counts();
+    fprintf(shp_file, "$%s\ncont %lu %s\n", mode_mark(), static_cast<unsigned long>(ccnt + static_cast<uint32_t>(cf->count)),
+            nopath(path));
+    slns += 2;
+    return 0;
+}
+
+static int encode_normal(const char *path) {
+    int16_t groups = 0;
+    for (;;) {
+        uint32_t v = 0;
+        int k = 0;
+        if (inlen - inpos >= 4) {
+            const uint8_t *p = inbuf + inpos;
+            v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+                static_cast<uint32_t>(p[3]) << 24;
+            inpos += 4;
+            k = 4;
+        } else {
+            for (; k < 4; ++k) {
+                if (inpos == inlen && !refill()) break;
+                v |= static_cast<uint32_t>(inbuf[inpos++]) << (8 * k);
+            }
+        }
+        if (k == 0) break;
+        int digits = k == 4 ? 5 : k + 1;
+        for (int d = 0; d < digits; ++d) {
+            line[lpos++] = safe[v % 85];
+            v /= 85;
+        }
+        if (k < 4) break;
+        if (++groups == 15) {
+            groups = 0;
+            if (newline(path)) return -1;
+        }
+    }
+    return 0;
+}
+
+// One unit of the pending bits: 6 bits when their low six are 22 or more, else 7.  The second
+// unit of a byte is written only when enough bits are pending (ok).  Kept free of branches and
+// of globals: the bits are random, and this is the encoder's inner loop.
+static inline void fast_unit(uint32_t &v, int &n, int &pos, uint32_t ok) {
+    uint32_t x = v & 63;
+    uint32_t six = x >= 22;
+    line[pos] = safe[x + 22 * (six | ((v >> 6) & 1))];
+    pos += static_cast<int>(ok);
+    uint32_t bits = (7 - six) * ok;
+    v >>= bits;
+    n -= static_cast<int>(bits);
+}
+
+static int encode_fast(const char *path) {
+    uint32_t v = 0;
+    int n = 0;
+    int pos = lpos;
+    for (;;) {
+        if (inpos == inlen && !refill()) break;
+        v |= static_cast<uint32_t>(inbuf[inpos++]) << n;
+        n += 8;
+        for (int unit = 0; unit < 2; ++unit) {
+            fast_unit(v, n, pos, unit == 0 ? 1u : (n >= 7) | ((n >= 6) & ((v & 63) >= 22)));
+            if (pos == 79) {
+                lpos = static_cast<int16_t>(pos);
+                if (newline(path)) return -1;
+                pos = 0;
+            }
+        }
+    }
+    if (n > 0) line[pos++] = safe[v < 22 ? v : v + 22];
+    lpos = static_cast<int16_t>(pos);
+    return 0;
+}
+
+static int ship(const char *path, FILE *stream) {
+    if (slmax != 0 && shp_file == stdout) {
+        memcpy(shp_name, "part0000", 9);
+        if (newship()) return -1;
+    }
+    cf = chook(stream);
+    if (!cf) {
+        shiperr(SHIP_NO_MEMORY);
+        return -1;
+    }
+    ccnt = 0;
+    inpos = inlen = 0;
+    inbase = file_total = 0;
+    at_crc = false;
+    int r = 0;
+    if (slmax != 0 && slmax - 5 <= slns) {
+        if (endship() || newship()) r = -1;
+    }
+    if (r == 0) {
+        fprintf(shp_file, "$%s\nship %s\n", mode_mark(), nopath(path));
+        slns += 2;
+        lpos = 0;
+        r = fast ? encode_fast(path) : encode_normal(path);
+    }
+    if (r == 0) {
+        if (lpos > 0) {
+            end_line();
+            ++slns;
+        }
+        fprintf(shp_file, "$%s\nend\n", mode_mark());
+        slns += 2;
+        if (ferror(shp_file) || fflush(shp_file)) {
+            shiperr(SHIP_WRITE_ERROR);
+            r = -1;
+        }
+    }
+    free(cf);
+    cf = nullptr;
+    return r;
+}
+
+static int ship_setup(const char *path) {
+    FILE *in = dos_fopen(path, "rb");
+    if (!in) {
+        shiperr(SHIP_FILE_NOT_FOUND);
+        return -1;
+    }
+    slmax = split ? fileln : 0xFFFFFFFFu;
+    shp_file = stdout;
+    slns = 0;
+    int r = ship(path, in);
+    fclose(in);
+    int e = endship();
+    return r ? r : e;
+}
+
+static void on_token(char *token, void *) {
+    static const char *const words[] = {"--quicktermination", "-f", "-u", "-c", "-z", "-s"};
+    switch (find_option(token, words, 6)) {
+    case 0: iQuick = 1; break;
+    case 1: fast = 1; break;
+    case 2: just_cr = 1; break;
+    case 3: confirmo = 1; break;
+    case 4: iShowSummary = 1; break;
+    case 5:
+        fileln = static_cast<uint32_t>(token_value(token));
+        split = 1;
+        break;
+    default:
+        if (positional == 1) snprintf(input_name, sizeof input_name, "%s", token);
+        if (positional == 2) snprintf(destination, sizeof destination, "%s", token);
+        ++positional;
+    }
+}
+
+// The folder the parts go to.  The shell names a file there (the save dialog); a folder with a
+// trailing '\' or an existing folder is taken as it is.
+static void destination_folder(const char *dest, char *folder, size_t room) {
+    snprintf(folder, room, "%s", dest);
+    size_t n = strlen(folder);
+    if (n && (folder[n - 1] == '\\' || folder[n - 1] == '/')) {
+        if (n > 3) folder[n - 1] = '\0';
+        return;
+    }
+    dos_stat_t st;
+    if (dos_stat(folder, &st) == 0 && st.st_isdir) return;
+    char *name = const_cast<char *>(nopath(folder));
+    ptrdiff_t at = name - folder;
+    if (at == 0)
+        folder[0] = '\0';  // a bare name: the current folder
+    else if (name[-1] == ':' || at == 1 || (at == 3 && folder[1] == ':'))
+        *name = '\0';  // "C:", "\" and "C:\" stay whole
+    else
+        name[-1] = '\0';
+}
+
+int main(int argc, char **argv) {
+    module_init("SHIP");
+    if (argc < 2) {
+        shell_only_notice();
+        return 0;
+    }
+    int saved_drive = _getdrive();
+    char saved_folder[DOS_MAX_PATH];
+    current_directory(saved_folder);
+    module_banner();
+    if (read_command_file(argv[1], true, on_token, nullptr)) module_exit(1);
+
+    if (!input_name[0]) {
+        usage();
+        module_exit(0);
+    }
+    if (split) {
+        char line[80];
+        snprintf(line, sizeof line, "File Segmentation Enabled (%ld Lines/Segment)", static_cast<long>(static_cast<int32_t>(fileln)));
+        option_echo(line);
+    }
+    if (just_cr) option_echo("UNIX Line Termination Mode Enabled");
+    if (confirmo) option_echo("Overwrite Confirmation Enabled");
+    if (fast) option_echo("Fast Mode Enabled");
+
+    char folder[NAME_SLOT] = "";
+    if (destination[0]) {
+        // The input is named from the folder the module was started in.
+        char full[NAME_SLOT];
+        if (_fullpath(full, input_name, sizeof full)) memcpy(input_name, full, sizeof input_name);
+        destination_folder(destination, folder, sizeof folder);
+    }
+    if (folder[0]) {
+        dos_chdir(folder);
+        if (isalpha(static_cast<unsigned char>(folder[0])) && folder[1] == ':')
+            _chdrive(toupper(static_cast<unsigned char>(folder[0])) - 'A' + 1);
+        for (char *p = folder; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+        printf("* Changing Directory (%s)\n", folder);
+    }
+    option_echo_end();
+    progress_reading(input_name, true);
+    ship_setup(input_name);
+    if (folder[0]) {
+        dos_chdir(saved_folder);
+        _chdrive(saved_drive);
+    }
+    module_exit(0);
+}

@@ -1,0 +1,72 @@
+// tavrix: decodes ship texts, a split file's parts or mail that carries them.
+
+#include "tavrix.h"
+
+#include "shipcom.h"
+#include "win16/windows.h"
+
+#include <cstring>
+
+static int16_t iShowSummary = 0;
+static int slots_used = 0;
+static bool too_many = false;
+
+static void usage() {
+    fputs("Usage:  tavrix [options] input [input ...] [output]\n"
+          "Options:  c        = Overwrite Confirmation\n\n",
+          stdout);
+}
+
+static void on_token(char *token, void *ctx) {
+    static const char *const words[] = {"--quicktermination", "-z", "-c"};
+    int *positional = static_cast<int *>(ctx);
+    switch (find_option(token, words, 3)) {
+    case 0: iQuick = 1; break;
+    case 1: iShowSummary = 1; break;
+    case 2: confirmo = 1; break;
+    default:
+        if ((*positional)++ == 0) break;  // the module's own path
+        if (slots_used == XF_SLOTS) {
+            too_many = true;
+            break;
+        }
+        snprintf(xflist[slots_used++], NAME_SLOT, "%s", token);
+    }
+}
+
+int main(int argc, char **argv) {
+    module_init("TAVRIX");
+    if (argc < 2) {
+        shell_only_notice();
+        return 0;
+    }
+    module_banner();
+    destination_name[0] = '\0';
+    for (int i = 0; i < XF_SLOTS; ++i) xflist[i][0] = '\0';
+    int positional = 0;
+    if (read_command_file(argv[1], true, on_token, &positional)) module_exit(1);
+    if (too_many) {
+        // A series cut short could only end in "Unfinished file.", and which name is the
+        // destination is lost with the cut.
+        module_box("There are too many input files.", MB_OK | MB_ICONEXCLAMATION);
+        module_exit(0);
+    }
+
+    if (slots_used > 0) xflist[--slots_used][0] = '\0';  // the command file's number
+    if (slots_used >= 2) {
+        char *last = xflist[slots_used - 1];
+        if (!strstr(last, "PART") && !strstr(last, "part")) {
+            memcpy(destination_name, last, NAME_SLOT);
+            last[0] = '\0';
+            --slots_used;
+        }
+    }
+    if (!xflist[0][0]) {
+        usage();
+        module_exit(0);
+    }
+    if (confirmo) option_echo("Overwrite Confirmation Enabled");
+    option_echo_end();
+    tavrix(slots_used);
+    module_exit(0);
+}
