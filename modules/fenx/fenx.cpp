@@ -1,0 +1,79 @@
+// fenx: the btoa decoder module.  Reads its command file, decodes one btoa file into one output
+// and verifies the byte count and the three checksums.  A file that does not decode is named on
+// the console and ends the run with status 1; everything else ends with 0.
+#include <cstring>
+
+#include <dos/dos.h>
+#include <win16/windows.h>
+
+#include "fenxcore.h"
+#include "module.h"
+
+static int16_t iShowSummary;  // "-z": read and kept, nothing uses it
+static char infile[NAME_SLOT], outfile[NAME_SLOT];
+static int positional;
+
+static const char *const words[] = {"--quicktermination", "-c", "-z"};
+
+static void usage()
+{
+    printf("Usage:  fenx [options] input output\n");
+    printf("Options:  c        = Overwrite Confirmation\n\n");
+}
+
+static void on_token(char *token, void *)
+{
+    switch (find_option(token, words, 3)) {
+    case 0: iQuick = 1; return;
+    case 1: confirmo = 1; return;
+    case 2: iShowSummary = 1; return;
+    }
+    // Positional 0 is our own path; names beyond the output (the final 0) are ignored.
+    if (positional == 1)
+        snprintf(infile, sizeof infile, "%s", token);
+    else if (positional == 2)
+        snprintf(outfile, sizeof outfile, "%s", token);
+    positional++;
+}
+
+static int fenx(const char *in, const char *out)
+{
+    if (confirm_overwrite(out) == 0)
+        return -1;
+    bin = dos_fopen(in, "r");
+    bout = bin != NULL ? dos_fopen(out, "wb") : NULL;
+    if (bin == NULL || bout == NULL) {
+        module_box("File opening error!", MB_OK | MB_ICONEXCLAMATION);
+        if (bin != NULL)
+            fclose(bin);
+        return -1;
+    }
+    int result = fenx_stream();
+    fclose(bin);
+    fclose(bout);
+    if (result != 0)
+        fprintf(stderr, "%s\n", fenx_message(result));
+    return result;
+}
+
+int main(int argc, char **argv)
+{
+    module_init("FENX");
+    if (argc < 2) {
+        shell_only_notice();
+        return 0;
+    }
+    module_banner();
+    read_command_file(argv[1], true, on_token, NULL);
+    if (infile[0] != '\0' && outfile[0] != '\0') {
+        if (confirmo)
+            option_echo("Overwrite Confirmation Enabled");
+        option_echo_end();
+        progress_reading(infile, true);
+        progress_writing(outfile, true);
+        int result = fenx(infile, outfile);
+        module_exit(result <= FENX_NO_BEGIN ? 1 : 0);
+    }
+    usage();
+    module_exit(0);
+}

@@ -1,0 +1,229 @@
+// btoa decoding: base-85 groups of five digits, "z" for four zero bytes, a trailer with the byte
+// count and three checksums.  The last group is held back until the trailer says how much of it
+// is real.
+#include "fenxcore.h"
+
+#include <cstring>
+
+uint32_t word, bcount, lastword;
+int16_t wrcount;
+uint32_t Ceor, Csum, Crot;
+FILE *bin, *bout;
+
+void fenx_reset()
+{
+    word = bcount = lastword = 0;
+    wrcount = 0;
+    Ceor = Csum = Crot = 0;
+}
+
+// Output through a buffer of our own: every byte passes byteout.
+static unsigned char wbuf[1 << 17];
+static size_t wlen;
+
+static void flush_out()
+{
+    if (wlen > 0)
+        fwrite(wbuf, 1, wlen, bout);
+    wlen = 0;
+}
+
+void byteout(int c)
+{
+    Ceor ^= (uint32_t)c;
+    Csum += (uint32_t)c + 1;
+    Crot = (Crot << 1) | (Crot >> 31);
+    Crot += (uint32_t)c;
+    if (wrcount != 0) {
+        wrcount--;
+        wbuf[wlen++] = (unsigned char)c;
+        if (wlen == sizeof wbuf)
+            flush_out();
+    }
+}
+
+// Flushing the held group: during the data wrcount is 0 (nothing held yet) or 4, so the group
+// goes out whole.
+static inline void flush_held()
+{
+    if (wrcount == 0)
+        return;
+    uint32_t w = lastword;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        uint32_t c = (w >> shift) & 0xFF;
+        Ceor ^= c;
+        Csum += c + 1;
+        Crot = ((Crot << 1) | (Crot >> 31)) + c;
+    }
+    if (wlen + 4 > sizeof wbuf)
+        flush_out();
+    wbuf[wlen] = (unsigned char)(w >> 24);
+    wbuf[wlen + 1] = (unsigned char)(w >> 16);
+    wbuf[wlen + 2] = (unsigned char)(w >> 8);
+    wbuf[wlen + 3] = (unsigned char)w;
+    wlen += 4;
+    wrcount = 0;
+}
+
+int bdecode(int c)
+{
+    if (c == 'z') {
+        if (bcount != 0)
+            return -1;
+        flush_held();
+        lastword = 0;
+        wrcount = 4;
+        return 0;
+    }
+    if (c < '!' || c > 'u')
+        return -1;
+    word = word * 85 + (uint32_t)(c - '!');
+    if (++bcount == 5) {
+        flush_held();
+        wrcount = 4;
+        lastword = word;
+        word = 0;
+        bcount = 0;
+    }
+    return 0;
+}
+
+// The fast road for runs of whole groups of digits, the bulk of every file: the same steps as
+// bdecode and flush_held, with the state in registers.  Returns the characters used.
+static size_t fast_groups(const unsigned char *p, size_t n)
+{
+    uint32_t eor = Ceor, sum = Csum, rot = Crot, held = lastword;
+    bool have = wrcount != 0;
+    if (wlen > sizeof wbuf - (n / 5 + 1) * 4)
+        flush_out();
+    unsigned char *o = wbuf + wlen;
+    size_t i = 0;
+    for (; i + 5 <= n; i += 5) {
+        uint32_t d0 = p[i] - 33u, d1 = p[i + 1] - 33u, d2 = p[i + 2] - 33u, d3 = p[i + 3] - 33u,
+                 d4 = p[i + 4] - 33u;
+        if (d0 > 84 || d1 > 84 || d2 > 84 || d3 > 84 || d4 > 84)
+            break;
+        if (have) {
+            uint32_t b0 = held >> 24, b1 = (held >> 16) & 0xFF, b2 = (held >> 8) & 0xFF, b3 = held & 0xFF;
+            eor ^= b0 ^ b1 ^ b2 ^ b3;
+            sum += b0 + b1 + b2 + b3 + 4;
+            rot = ((rot << 1) | (rot >> 31)) + b0;
+            rot = ((rot << 1) | (rot >> 31)) + b1;
+            rot = ((rot << 1) | (rot >> 31)) + b2;
+            rot = ((rot << 1) | (rot >> 31)) + b3;
+            o[0] = (unsigned char)b0;
+            o[1] = (unsigned char)b1;
+            o[2] = (unsigned char)b2;
+            o[3] = (unsigned char)b3;
+            o += 4;
+        }
+        held = (((d0 * 85 + d1) * 85 + d2) * 85 + d3) * 85 + d4;
+        have = true;
+    }
+    wlen = (size_t)(o - wbuf);
+    Ceor = eor;
+    Csum = sum;
+    Crot = rot;
+    if (have) {
+        lastword = held;
+        wrcount = 4;
+    }
+    return i;
+}
+
+// The data, read in blocks, up to the "x" that starts the trailer; the text after that "x" (at
+// most TRAILER_MAX characters, far more than a trailer needs) goes to tail.
+enum { TRAILER_MAX = 255 };
+
+static int read_data(char *tail)
+{
+    static unsigned char ibuf[65536];
+    size_t n, i;
+    for (;;) {
+        n = fread(ibuf, 1, sizeof ibuf, bin);
+        if (n == 0) {
+            tail[0] = '\0';
+            return 0;
+        }
+        for (i = 0; i < n; i++) {
+            if (bcount == 0)
+                i += fast_groups(ibuf + i, n - i);
+            if (i == n)
+                break;
+            int c = ibuf[i];
+            if (c == '\n')
+                continue;
+            if (c == 'x')
+                break;
+            if (bdecode(c) < 0)
+                return FENX_BAD_DATA;
+        }
+        if (i < n)
+            break;
+    }
+    size_t t = 0;
+    for (i++; i < n && t < TRAILER_MAX; i++)
+        tail[t++] = (char)ibuf[i];
+    if (t < TRAILER_MAX)
+        t += fread(tail + t, 1, TRAILER_MAX - t, bin);
+    tail[t] = '\0';
+    return 0;
+}
+
+static int check_trailer(const char *tail)
+{
+    long n, n2;
+    unsigned long e, s, r;
+
+    if (sscanf(tail, "btoa End N %ld %lx E %lx S %lx R %lx\n", &n, &n2, &e, &s, &r) != 5)
+        return FENX_BAD_TRAILER;
+    if (n == 0) {
+        // An empty file: valid only when no group was read at all.
+        if (wrcount != 0)
+            return FENX_BAD_COUNT;
+    } else {
+        wrcount = (int16_t)(((n - 1) & 3) + 1);
+        uint32_t held = lastword;
+        byteout((int)(held >> 24));
+        byteout((int)(held >> 16) & 0xFF);
+        byteout((int)(held >> 8) & 0xFF);
+        byteout((int)held & 0xFF);
+    }
+    if (n != n2)
+        return FENX_BAD_COUNT;
+    if ((uint32_t)e != Ceor || (uint32_t)s != Csum || (uint32_t)r != Crot)
+        return FENX_BAD_CHECKSUM;
+    return 0;
+}
+
+int fenx_stream()
+{
+    char line[100];
+    char tail[TRAILER_MAX + 1];
+
+    fenx_reset();
+    wlen = 0;
+    for (;;) {
+        if (fgets(line, sizeof line, bin) == NULL)
+            return FENX_NO_BEGIN;
+        if (strcmp(line, "xbtoa Begin\n") == 0)
+            break;
+    }
+    int result = read_data(tail);
+    if (result == 0)
+        result = check_trailer(tail);
+    flush_out();
+    return result;
+}
+
+const char *fenx_message(int code)
+{
+    switch (code) {
+    case FENX_NO_BEGIN: return "No \"xbtoa Begin\" line was found.";
+    case FENX_BAD_DATA: return "The data holds a character that does not belong there.";
+    case FENX_BAD_TRAILER: return "The \"xbtoa End\" line is missing or damaged.";
+    case FENX_BAD_COUNT: return "The byte counts do not agree.";
+    case FENX_BAD_CHECKSUM: return "Checksum error: the decoded file is damaged.";
+    }
+    return "";
+}

@@ -1,0 +1,24 @@
+// The btoa group decoder and its three checksums.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+extern uint32_t word, bcount, lastword;
+extern int16_t wrcount;
+extern uint32_t Ceor, Csum, Crot;
+extern FILE *bin, *bout;
+
+// Clears the decoder state before a file.
+void fenx_reset();
+// One data character; 0, or -1 for a character not allowed where it stands.
+int bdecode(int c);
+// Checksum step for one byte; written while wrcount allows.
+void byteout(int c);
+// Why a file did not decode.
+enum { FENX_NO_BEGIN = -2, FENX_BAD_DATA = -3, FENX_BAD_TRAILER = -4, FENX_BAD_COUNT = -5,
+       FENX_BAD_CHECKSUM = -6 };
+// Decodes bin into bout from the begin line through the trailer checks; 0 or a FENX_ code.
+int fenx_stream();
+// The console line for a FENX_ code.
+const char *fenx_message(int code);

@@ -1,0 +1,40 @@
+// hoxl: the BinHex decoder module.  Reads its command file (options, a skipped "-n", the output
+// name without extension, the input), then writes NAME.data, NAME.rsrc and NAME.info.
+#include "hoxlcore.h"
+#include "module.h"
+
+static char macname[NAME_SLOT], infile[NAME_SLOT];
+static int positional;
+
+static const char *const words[] = {"--quicktermination", "-c"};
+
+static void on_token(char *token, void *)
+{
+    switch (find_option(token, words, 2)) {
+    case 0: iQuick = 1; return;
+    case 1: confirmo = 1; return;
+    }
+    // 0 is our own path and 1 the "-n"; tokens after the input are ignored.
+    if (positional == 2)
+        snprintf(macname, sizeof macname, "%s", token);
+    else if (positional == 3)
+        snprintf(infile, sizeof infile, "%s", token);
+    positional++;
+}
+
+int main(int argc, char **argv)
+{
+    module_init("HOXL");
+    if (argc < 2) {
+        shell_only_notice();
+        return 0;
+    }
+    module_banner();
+    if (read_command_file(argv[1], true, on_token, NULL) < 0)
+        module_exit(1);
+    hoxl_reset();
+    setup_files(infile, macname);
+    process_forks();
+    forge_info();
+    hoxl_end(0);
+}

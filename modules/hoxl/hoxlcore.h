@@ -1,0 +1,54 @@
+// The BinHex decoder: BinHex 4.0 and the older hex and compressed forms, into the data fork, the
+// resource fork and the 128-byte header file.
+#pragma once
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+struct macheader {
+    char m_name[64];
+    char m_type[4];
+    char m_author[4];
+    int16_t m_flags;
+    uint32_t m_datalen;
+    uint32_t m_rsrclen;
+    uint32_t m_createtime;
+    uint32_t m_modifytime;
+};
+
+struct filenames {
+    char f_info[256];
+    char f_data[256];
+    char f_rsrc[256];
+};
+
+extern macheader mh;
+extern filenames files;
+extern int16_t verbose, qformat, compressed;
+extern FILE *ifp;
+extern uint16_t crc;
+
+// When set, an ending of the run jumps here instead of exiting (the fuzz target).
+extern jmp_buf *hoxl_catch;
+// Clears all decoder state and closes what an earlier run left open.
+void hoxl_reset();
+
+// Uses fp as the input, already open; crlf translates CR LF to LF as a text-mode stream does.
+void hoxl_input(FILE *fp, bool crlf);
+
+void setup_files(const char *filename, const char *macname);
+// The part of setup_files after the input is open: format, header and the output paths.
+void setup_stream(const char *label, const char *macname);
+int find_header();
+void do_q_header(const char *macname);
+void do_o_header(const char *macname, const char *filename);
+void process_forks();
+void forge_info();
+
+// The output base for a name: blanks and "/" become "_".  A name taken from the BinHex header
+// (from_header) loses "\" and ":" as well, so it cannot name a folder or a drive.
+void output_base(const char *name, bool from_header, char *out, size_t outlen);
+
+[[noreturn]] void hoxl_end(int status);
