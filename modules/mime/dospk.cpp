@@ -1,0 +1,115 @@
+// mime: the MIME encoder.  Reads its line-form command file, checks the content type, and
+// writes one MIME message or a numbered message/partial series.
+#include "encode.h"
+
+#include "dos/dos.h"
+#include "dosos.h"
+#include "module.h"
+#include "mstring.h"
+#include "win16/windows.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+enum { TEXT_ROOM = 127 };
+
+char subject[TEXT_ROOM];
+char descname[TEXT_ROOM];
+char ctype[TEXT_ROOM];
+char outname[TEXT_ROOM];
+char inname[TEXT_ROOM];
+int32_t segsize = 0;
+int16_t iShowSummary = 0;  // "-z": accepted, read by nothing
+int positional = 0;
+
+char inbuf[1 << 16];
+
+const char *const kWords[] = {"--quicktermination", "-s", "-d", "-m", "-t", "-o", "-c", "-z", "-u"};
+
+// The text of an option line after the word and its blank; quoteless drops every '"'.
+void take_text(char *dest, const char *line, bool quoteless) {
+    const char *text = strlen(line) > 3 ? line + 3 : "";
+    size_t n = 0;
+    for (; *text && n < TEXT_ROOM - 1; ++text)
+        if (!quoteless || *text != '"') dest[n++] = *text;
+    dest[n] = '\0';
+}
+
+void on_line(char *line, void *) {
+    switch (find_option(line, kWords, 9)) {
+    case 0: iQuick = 1; return;
+    case 1: take_text(subject, line, true); return;
+    case 2: take_text(descname, line, false); return;
+    case 3: segsize = token_value(line); return;
+    case 4: take_text(ctype, line, true); return;
+    case 5: take_text(outname, line, false); return;
+    case 6: confirmo = 1; return;
+    case 7: iShowSummary = 1; return;
+    case 8: just_cr = 1; return;
+    default: break;
+    }
+    if (positional == 1) snprintf(inname, sizeof inname, "%s", line);
+    ++positional;
+}
+
+void refuse(const char *text) {
+    module_box(text, MB_OK | MB_ICONEXCLAMATION);
+    module_exit(1);
+}
+
+bool begins(const char *type, const char *prefix) { return cistrncmp(type, prefix, strlen(prefix)) == 0; }
+}  // namespace
+
+int main(int argc, char **argv) {
+    module_init("MIME");
+    os_perror_box = 1;
+    if (argc < 2) {
+        shell_only_notice();
+        return 0;
+    }
+    const char *split = dos_getenv("SPLITSIZE");
+    if (split && isdigit(static_cast<unsigned char>(split[0]))) segsize = text_to_long(split);
+
+    module_banner();
+    if (read_command_lines(argv[1], false, on_line, nullptr) != 0) module_exit(0);
+
+    if (ctype[0]) {
+        if (begins(ctype, "text/")) refuse("This program is not appropriate\nfor encoding textual data.");
+        if (!begins(ctype, "application/") && !begins(ctype, "audio/") && !begins(ctype, "image/") &&
+            !begins(ctype, "video/"))
+            refuse("Content type must be subtype of\napplication, audio, image, or\nvideo.");
+    }
+    // Without a name there is nothing to write to; the shell always gives one.
+    if (!outname[0]) refuse("No output file was named.");
+
+    FILE *infile = dos_fopen(inname, "rb");
+    if (!infile) {
+        os_perror(inname);
+        module_exit(1);
+    }
+    setvbuf(infile, inbuf, _IOFBF, sizeof inbuf);
+    FILE *descfile = nullptr;
+    if (descname[0]) {
+        descfile = dos_fopen(descname, "r");
+        if (!descfile) {
+            os_perror(descname);
+            module_exit(1);
+        }
+    }
+
+    fputs("\n", stdout);
+    if (subject[0]) printf("* Subject (%s)\n", subject);
+    if (descname[0]) printf("* Description File (%s)\n", descname);
+    if (segsize > 0)
+        printf("* Segment Size (%ld)\n", static_cast<long>(segsize));
+    else
+        fputs("* Unlimited Segment Size (DEFAULT)\n", stdout);
+    if (just_cr) option_echo("UNIX Line Termination Mode Enabled");
+    if (confirmo) option_echo("Overwrite Confirmation Enabled");
+    if (ctype[0]) printf("* Content Type (%s)\n", ctype);
+    fflush(stdout);
+
+    int rc = encode(infile, nullptr, inname, descfile, subject, nullptr, segsize, ctype[0] ? ctype : nullptr, outname);
+    module_exit(rc != 0 ? 1 : 0);
+}

@@ -1,0 +1,169 @@
+#include "encode.h"
+
+#include "codes.h"
+#include "dos/dos.h"
+#include "dosos.h"
+#include "magic.h"
+#include "module.h"
+
+#include <cstdlib>
+#include <cstring>
+
+int16_t just_cr = 0;
+
+namespace {
+// Distribution host of the preamble's third line; OVARINE_DISTHOST overrides it.
+const char kDistHost[] = "ftp.ovarine.org";
+
+// The boundary: the single character '-', so "---" opens a body part and "-----" closes.
+const char kBoundary[] = "-";
+
+// Room of a message file name: any output name of a command line plus a number.
+enum { OUT_NAME_ROOM = DOS_MAX_PATH, DESC_LINE = 1024, IO_BUF = 1 << 16 };
+
+char outbuf[IO_BUF];
+
+const char *dist_host() {
+    const char *host = getenv("OVARINE_DISTHOST");
+    return host && *host ? host : kDistHost;
+}
+
+// The name without folders: after the last '/', then '\', then ':'.
+const char *base_name(const char *fname) {
+    const char *base = fname;
+    if (const char *s = strrchr(base, '/')) base = s + 1;
+    if (const char *s = strrchr(base, '\\')) base = s + 1;
+    if (const char *s = strrchr(base, ':')) base = s + 1;
+    return base;
+}
+
+void write_preamble(FILE *out) {
+    fputs("This is a MIME-Encoded message, created by Ovarine.  It can be decoded\n", out);
+    fputs("with GRUMLEN, Ovarine, or any other MIME-Capable software package.  GRUMLEN\n", out);
+    fprintf(out, "is available VIA anonymous FTP on %s in the pub/zindo/\n", dist_host());
+    fputs("directory.\n", out);
+}
+
+// The description body part; returns the characters of its lines as written.
+int32_t write_description(FILE *out, FILE *descfile) {
+    int32_t written = 0;
+    char line[DESC_LINE];
+    fprintf(out, "--%s\n\n", kBoundary);
+    while (fgets(line, sizeof line, descfile)) {
+        // Leading dashes shrink to one, so that no line passes for a delimiter.
+        char *text = line;
+        while (text[0] == '-' && text[1] == '-') ++text;
+        fputs(text, out);
+        written += static_cast<int32_t>(strlen(text));
+    }
+    fputs("\n", out);
+    return written;
+}
+
+// Name of file number of a series: the name up to the first dot of its file-name part (a dot
+// in a folder name stays), a dot and the number in at least two digits.
+void series_name(char *out, size_t outroom, const char *outfname, int number) {
+    const char *base = base_name(outfname);
+    const char *dot = strchr(base, '.');
+    int cut = static_cast<int>(dot ? dot - outfname : static_cast<long>(strlen(outfname)));
+    snprintf(out, outroom, "%.*s.%02d", cut, outfname, number);
+}
+}  // namespace
+
+int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *subject, const char *,
+           int32_t maxsize, const char *typeoverride, const char *outfname) {
+    const char *base = base_name(fname);
+    const char *type = typeoverride ? typeoverride : magic_look(infile);
+    int32_t size = 0;
+    char *digest = md5digest(infile, &size);
+    char *seriesid = os_genid();
+
+    int32_t numparts = 1;
+    if (maxsize > 0) {
+        // 64 bits: the estimate of a file near 2 GiB does not fit 32.
+        int64_t estimate = static_cast<int64_t>(size / 54) * 73;
+        if (descfile) {
+            int32_t desclen = 0;
+            free(md5digest(descfile, &desclen));
+            estimate += desclen;
+        }
+        int64_t n = (estimate - 1000) / maxsize + 1;
+        numparts = n < 1 ? 1 : static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n);
+    }
+
+    char *refs[4] = {nullptr, nullptr, nullptr, nullptr};
+    bool data_header = false;
+    int result = 0;
+    char name[OUT_NAME_ROOM];
+    for (int32_t k = 1; k <= numparts; ++k) {
+        int32_t written = 0;
+        if (numparts == 1)
+            snprintf(name, sizeof name, "%s", outfname);
+        else
+            series_name(name, sizeof name, outfname, k);
+        if (!confirm_overwrite(name)) {
+            result = numparts == 1 ? 1 : -1;
+            break;
+        }
+        FILE *out = dos_fopen(name, just_cr ? "wb" : "w");
+        if (!out) {
+            os_perror(name);
+            result = 1;
+            break;
+        }
+        setvbuf(out, outbuf, _IOFBF, sizeof outbuf);
+
+        char *id = os_genid();
+        fprintf(out, "Message-ID: <%s>\n", id);
+        fputs("Mime-Version: 1.0\n", out);
+        if (numparts > 1) {
+            fprintf(out, "Subject: %s (%02d/%02d)\n", subject, static_cast<int>(k), static_cast<int>(numparts));
+            if (k == 1) {
+                refs[0] = id;
+                id = nullptr;
+            } else {
+                fprintf(out, "References: <%s>\n", refs[0]);
+                for (int i = 1; i < 4; ++i)
+                    if (refs[i]) fprintf(out, "\t <%s>\n", refs[i]);
+                free(refs[1]);
+                refs[1] = refs[2];
+                refs[2] = refs[3];
+                refs[3] = id;
+                id = nullptr;
+            }
+            fprintf(out, "Content-Type: message/partial; number=%d; total=%d;\n", static_cast<int>(k),
+                    static_cast<int>(numparts));
+            fprintf(out, "\t id=\"%s\"\n\n", seriesid);
+        }
+        free(id);
+
+        if (k == 1) {
+            if (numparts > 1) {
+                fprintf(out, "Message-ID: <%s>\n", seriesid);
+                fputs("MIME-Version: 1.0\n", out);
+            }
+            fprintf(out, "Subject: %s\n", subject);
+            fprintf(out, "Content-Type: multipart/mixed; boundary=\"%s\"\n\n", kBoundary);
+            write_preamble(out);
+            written = 300;
+            if (descfile) written += write_description(out, descfile);
+            fprintf(out, "--%s\n", kBoundary);
+        }
+        if (!data_header) {
+            fprintf(out, "Content-Type: %s; name=\"%s\"\n", type, base);
+            fputs("Content-Transfer-Encoding: base64\n", out);
+            fprintf(out, "Content-Disposition: inline; filename=\"%s\"\n", base);
+            fprintf(out, "Content-MD5: %s\n\n", digest);
+            written += 80;
+            data_header = true;
+        }
+        if (written == maxsize) written = maxsize - 1;  // a budget of 0 would mean no limit
+        to64(infile, out, k == numparts ? 0 : maxsize - written);
+        if (k == numparts) fprintf(out, "\n--%s--\n", kBoundary);
+        fclose(out);
+    }
+    for (char *ref : refs) free(ref);
+    free(seriesid);
+    free(digest);
+    return result;
+}

@@ -1,0 +1,81 @@
+// parvel: the MIME decoder module.  Takes the mail and news files named in its command file and
+// decodes every MIME entity in them: attachments, text descriptions and message/partial series.
+#include <cstdlib>
+#include <cstring>
+
+#include <dos/dos.h>
+#include <win16/windows.h>
+
+#include "dosos.h"
+#include "module.h"
+#include "parvel.h"
+
+typedef char xf[NAME_SLOT];
+
+static xf inputarray[32];
+static int ninputs;
+static int positional;
+static bool last_kept;  // whether the latest positional token found a slot
+static int16_t extractText;
+
+static const char *const words[] = {"--quicktermination", "-c", "-z", "-q", "-t"};
+
+static void on_token(char *token, void *)
+{
+    switch (find_option(token, words, 5)) {
+    case 0: iQuick = 1; return;
+    case 1: overwrite_files = 1; return;
+    case 2: iShowSummary = 1; return;
+    case 3: quiet = 1; return;
+    case 4: extractText = 1; return;
+    }
+    if (positional++ == 0)
+        return;  // our own path
+    if (ninputs == 32) {
+        module_box("There are too many input files.", MB_OK | MB_ICONEXCLAMATION);
+        last_kept = false;
+        return;
+    }
+    snprintf(inputarray[ninputs++], sizeof(xf), "%s", token);
+    last_kept = true;
+}
+
+int main(int argc, char **argv)
+{
+    module_init("PARVEL");
+    if (argc < 2) {
+        shell_only_notice();
+        return 0;
+    }
+    if (read_command_file(argv[1], true, on_token, NULL) != 0)
+        exit(1);
+    // The last positional token is the number that ends every command file.
+    if (last_kept)
+        inputarray[--ninputs][0] = '\0';
+
+    module_banner();
+    if (overwrite_files)
+        option_echo("Overwrite Confirmation Enabled");
+    if (quiet)
+        option_echo("Quiet Mode Enabled");
+    if (extractText)
+        option_echo("Extracting Text");
+    option_echo_end();
+
+    for (int i = 0; i < ninputs; i++) {
+        char *name = inputarray[i];
+        progress_reading(name, false);
+        FILE *infile = dos_fopen(name, "r");
+        if (infile == NULL) {
+            os_perror(name);
+            continue;
+        }
+        didchat = 0;
+        part *inpart = part_init(infile);
+        handleMessage(inpart, "text/plain", 0, extractText);
+        part_close(inpart);
+        if (!didchat)
+            printf("The stream %s does not contain encoded data.\n", name);
+    }
+    module_exit(0);
+}

@@ -1,0 +1,188 @@
+// message/partial: each part is kept in the parts directory of its id until the set is
+// complete, possibly over several runs; then the joined message is decoded like any input.
+#include <cstdlib>
+#include <cstring>
+
+#include <dos/dos.h>
+#include <win16/windows.h>
+
+#include "dosos.h"
+#include "module.h"
+#include "mstring.h"
+#include "parvel.h"
+
+enum { LINE = 1024 };
+
+static int refuse(part *inpart, const char *text)
+{
+    if (text != NULL)
+        module_box(text, MB_OK | MB_ICONEXCLAMATION);
+    ignoreMessage(inpart);
+    return 1;
+}
+
+// Copies the enclosing header block without its Content- fields and Message-ID, each field
+// with its continuation lines.
+static void write_outer_headers(FILE *out, const char *headers)
+{
+    bool copy = false;
+    const char *line = headers + 1;  // past the block's leading newline
+    while (*line != '\0') {
+        const char *nl = strchr(line, '\n');
+        size_t len = nl != NULL ? (size_t)(nl - line) : strlen(line);
+        if (line[0] != ' ' && line[0] != '\t')
+            copy = cistrncmp(line, "Content-", 8) != 0 && cistrncmp(line, "Message-ID:", 11) != 0;
+        if (copy) {
+            fwrite(line, 1, len, out);
+            putc('\n', out);
+        }
+        line += nl != NULL ? len + 1 : len;
+    }
+}
+
+// The encapsulated header of part 1: only its Content- fields and Message-ID are kept.  The
+// empty line that ends it is written; false when the entity ended first.
+static bool write_inner_headers(FILE *out, part *inpart)
+{
+    char buf[LINE];
+    bool copy = false, line_start = true;
+    while (part_gets(buf, sizeof buf, inpart) != NULL) {
+        bool starts = line_start;
+        size_t n = strlen(buf);
+        line_start = n > 0 && buf[n - 1] == '\n';
+        if (starts) {
+            if (buf[0] == '\n') {
+                fputs(buf, out);
+                return true;
+            }
+            if (cistrncmp(buf, "content-", 8) == 0 || cistrncmp(buf, "message-id:", 11) == 0)
+                copy = true;
+            else if (!is_space7((unsigned char)buf[0]))
+                copy = false;
+        }
+        if (copy)
+            fputs(buf, out);
+    }
+    return false;
+}
+
+static void copy_body(FILE *out, part *inpart)
+{
+    char buf[LINE];
+    while (part_gets(buf, sizeof buf, inpart) != NULL)
+        fputs(buf, out);
+}
+
+static void append_file(FILE *out, FILE *in)
+{
+    char buf[LINE];
+    while (fgets(buf, sizeof buf, in) != NULL)
+        fputs(buf, out);
+}
+
+int handlePartial(part *inpart, char *headers, char **contentParams, int16_t extractText)
+{
+    char dir[256], name[300], line[LINE];
+    char *id = getParam(contentParams, "id");
+    if (id == NULL)
+        return refuse(inpart, "Partial message has no\nID parameter.");
+    char *d = os_idtodir(id);
+    if (d == NULL)
+        return refuse(inpart, NULL);
+    snprintf(dir, sizeof dir, "%s", d);  // decoding the whole message may ask for other directories
+
+    char *number = getParam(contentParams, "number");
+    if (number == NULL)
+        return refuse(inpart, "Partial message does not have\nnumber parameter.");
+    int thispart = atoi(number);
+    int nparts = 0;
+    char *total = getParam(contentParams, "total");
+    snprintf(name, sizeof name, "%sCT", dir);
+    if (total != NULL) {
+        nparts = atoi(total);
+        if (nparts <= 0)
+            return refuse(inpart, "Partial message has invalid\nnumber of parts.");
+        FILE *ct = dos_fopen(name, "w");
+        if (ct == NULL) {
+            os_perror(name);
+            return refuse(inpart, NULL);
+        }
+        fprintf(ct, "%d\n", nparts);
+        fclose(ct);
+    } else {
+        FILE *ct = dos_fopen(name, "r");
+        if (ct != NULL) {
+            if (fgets(line, sizeof line, ct) != NULL)
+                nparts = atoi(line);
+            if (nparts < 0)
+                nparts = 0;
+            fclose(ct);
+        }
+    }
+    if (thispart <= 0 || (nparts > 0 && thispart > nparts))
+        return refuse(inpart, "Partial message has invalid\nnumber.");
+
+    int n = snprintf(line, sizeof line, "Writing: Part #%d ", thispart);
+    if (nparts > 0)
+        n += snprintf(line + n, sizeof line - n, "/ #%d ", nparts);
+    id = getParam(contentParams, "id");
+    snprintf(line + n, sizeof line - n, "%s", id);
+    chat(line);
+
+    snprintf(name, sizeof name, "%s%d", dir, thispart);
+    FILE *out = dos_fopen(name, "w");
+    if (out == NULL) {
+        os_perror(name);
+        return refuse(inpart, NULL);
+    }
+    bool more = true;
+    if (thispart == 1) {
+        write_outer_headers(out, headers);
+        more = write_inner_headers(out, inpart);
+    }
+    if (more)
+        copy_body(out, inpart);
+    fclose(out);
+
+    if (nparts == 0)
+        return 0;
+    for (int i = nparts; i >= 1; i--) {
+        snprintf(name, sizeof name, "%s%d", dir, i);
+        if (file_exists(name) != 1)
+            return 0;
+    }
+
+    char full[300];
+    snprintf(full, sizeof full, "%sFULL", dir);
+    FILE *whole = dos_fopen(full, "w");
+    if (whole == NULL) {
+        os_perror(full);
+        return 1;
+    }
+    for (int i = 1; i <= nparts; i++) {
+        snprintf(name, sizeof name, "%s%d", dir, i);
+        FILE *in = dos_fopen(name, "r");
+        if (in == NULL) {
+            os_perror(name);
+            fclose(whole);
+            return 1;
+        }
+        append_file(whole, in);
+        fclose(in);
+        dos_remove(name);
+    }
+    fclose(whole);
+    whole = dos_fopen(full, "r");
+    if (whole == NULL) {
+        os_perror(full);
+        return 1;
+    }
+    part *joined = part_init(whole);
+    handleMessage(joined, "text/plain", 0, extractText);
+    part_close(joined);
+    dos_remove(full);
+    snprintf(name, sizeof name, "%sCT", dir);
+    dos_remove(name);
+    os_donewithdir(dir);
+    return 0;
+}

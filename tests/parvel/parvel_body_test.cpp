@@ -1,0 +1,108 @@
+// Body decoders on in-memory bodies: bytes written and the Content-MD5 digest computed.
+#include <gtest/gtest.h>
+
+#include <md5.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "codes.h"
+#include "parvel.h"
+
+namespace {
+
+part *reader(const std::string &text)
+{
+    static std::vector<std::string> keep;
+    keep.push_back(text);
+    return part_init(fmemopen(keep.back().data(), keep.back().size(), "r"));
+}
+
+std::string md5of(const std::string &bytes)
+{
+    MD5_CTX ctx;
+    MD5Init(&ctx);
+    MD5Update(&ctx, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+    char *t = md5contextTo64(&ctx);
+    std::string s = t;
+    free(t);
+    return s;
+}
+
+enum Decoder { B64, B64_NOCR, QP, NONE };
+
+struct Result {
+    std::string out, digest;
+};
+
+Result decode(Decoder which, const std::string &body)
+{
+    part *p = reader(body);
+    char *buf = nullptr;
+    size_t len = 0;
+    FILE *out = open_memstream(&buf, &len);
+    char *digest = nullptr;
+    switch (which) {
+    case B64: from64(p, out, &digest, 0); break;
+    case B64_NOCR: from64(p, out, &digest, 1); break;
+    case QP: fromqp(p, out, &digest); break;
+    case NONE: fromnone(p, out, &digest); break;
+    }
+    fclose(out);
+    part_close(p);
+    Result r{std::string(buf, len), digest ? digest : ""};
+    free(buf);
+    free(digest);
+    return r;
+}
+
+TEST(ParvelBody, Decoders)
+{
+    struct Case {
+        Decoder which;
+        std::string body, out, digested;
+    } cases[] = {
+        {B64, "SGVsbG8s\nIHdvcmxk\n", "Hello, world", "Hello, world"},
+        {B64, "SGVs bG8s\r\nIHdv*cmxk", "Hello, world", "Hello, world"},
+        {B64, "QQ==\nignored text QUJD\n", "A", "A"},
+        {B64, "QUI=", "AB", "AB"},
+        {B64, "====QUJD", "", ""},
+        {B64, "QUJDRE", "ABC", "ABC"},  // cut in a group: the complete groups only
+        {B64_NOCR, "YQ0KYg0K", "a\nb\n", "a\r\nb\r\n"},
+        {B64, "YQ0KYg0K", "a\r\nb\r\n", "a\r\nb\r\n"},
+        {QP, "=41=3D=0D=\nx\n", "A=x\n", "A=\rx\r\n"},
+        {QP, "=4", "\x7f", "\x7f"},
+        {QP, "a=zz", "a\xff", "a\xff"},
+        {NONE, "a\nb\n", "a\nb\n", "a\r\nb\r\n"},
+        {NONE, "", "", ""},
+        {B64, "", "", ""},
+    };
+    for (const auto &c : cases) {
+        Result r = decode(c.which, c.body);
+        EXPECT_EQ(r.out, c.out) << c.body;
+        EXPECT_EQ(r.digest, md5of(c.digested)) << c.body;
+        EXPECT_EQ(r.digest.size(), 24u);
+    }
+}
+
+TEST(ParvelBody, StopsAtTheEnclosingBoundary)
+{
+    part *p = reader("QUJD\n--b\nrest\n");
+    part_addboundary(p, "b");
+    char *buf = nullptr;
+    size_t len = 0;
+    FILE *out = open_memstream(&buf, &len);
+    from64(p, out, nullptr, 0);
+    fclose(out);
+    EXPECT_EQ(std::string(buf, len), "ABC");
+    EXPECT_EQ(part_readboundary(p), 0);
+    char line[64];
+    ASSERT_NE(part_gets(line, sizeof line, p), nullptr);
+    EXPECT_STREQ(line, "rest\n");
+    part_close(p);
+    free(buf);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// Fixtures for the parvel module tests: base64 and Content-MD5 of test data, and a runner that
+// writes the command file as the shell's MIME-Decode command does.
+#pragma once
+
+#include <md5.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "codes.h"
+#include "sandbox.h"
+
+namespace parveltest {
+
+inline std::string b64(const std::string &bytes, size_t line = 76)
+{
+    std::string out, cur;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned v = (unsigned char)bytes[i] << 16;
+        if (i + 1 < bytes.size()) v |= (unsigned char)bytes[i + 1] << 8;
+        if (i + 2 < bytes.size()) v |= (unsigned char)bytes[i + 2];
+        cur += basis_64[(v >> 18) & 63];
+        cur += basis_64[(v >> 12) & 63];
+        cur += i + 1 < bytes.size() ? basis_64[(v >> 6) & 63] : '=';
+        cur += i + 2 < bytes.size() ? basis_64[v & 63] : '=';
+        if (cur.size() >= line) {
+            out += cur + "\n";
+            cur.clear();
+        }
+    }
+    if (!cur.empty()) out += cur + "\n";
+    return out;
+}
+
+inline std::string md5b64(const std::string &bytes)
+{
+    MD5_CTX ctx;
+    MD5Init(&ctx);
+    MD5Update(&ctx, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+    char *t = md5contextTo64(&ctx);
+    std::string s = t;
+    free(t);
+    return s;
+}
+
+// Runs parvel on "C:\OVARINE\parvel.exe <args>" with the outputs going to C:\OUT.
+inline ovtest::RunResult parvel(const ovtest::Sandbox &sb, const std::string &args, const std::string &answers = "")
+{
+    return sb.run_module("parvel", ovtest::module_path("parvel.exe") + " " + args, answers, 0, "OUT");
+}
+
+inline size_t count(const std::string &hay, const std::string &needle)
+{
+    size_t n = 0;
+    for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) n++;
+    return n;
+}
+
+}  // namespace parveltest
