@@ -7,6 +7,7 @@
 // the safe default (No for Yes/No, Cancel where there is one, OK otherwise).
 #include "win16/windows.h"
 
+#include "win16/boxes.h"
 #include "win16/channel.h"
 
 #include <unistd.h>
@@ -19,6 +20,10 @@
 #include <vector>
 
 namespace {
+
+using win16_boxes::allows;
+using win16_boxes::answer_id;
+using win16_boxes::answer_name;
 
 int channel_fd() {
     static int fd = [] {
@@ -55,56 +60,6 @@ bool read_line(int fd, std::string &line) {
     }
 }
 
-std::vector<int> allowed(UINT style) {
-    switch (style & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {IDOK, IDCANCEL};
-    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO: return {IDYES, IDNO};
-    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
-    default: return {IDOK};
-    }
-}
-
-int safe_default(UINT style) {
-    switch (style & MB_TYPEMASK) {
-    case MB_YESNO: return IDNO;
-    case MB_OKCANCEL:
-    case MB_YESNOCANCEL:
-    case MB_RETRYCANCEL: return IDCANCEL;
-    case MB_ABORTRETRYIGNORE: return IDABORT;
-    default: return IDOK;
-    }
-}
-
-const char *answer_name(int id) {
-    switch (id) {
-    case IDOK: return "ok";
-    case IDCANCEL: return "cancel";
-    case IDABORT: return "abort";
-    case IDRETRY: return "retry";
-    case IDIGNORE: return "ignore";
-    case IDYES: return "yes";
-    case IDNO: return "no";
-    }
-    return "?";
-}
-
-int answer_id(std::string word) {
-    for (auto &c : word) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    while (!word.empty() && isspace(static_cast<unsigned char>(word.back()))) word.pop_back();
-    while (!word.empty() && isspace(static_cast<unsigned char>(word.front()))) word.erase(0, 1);
-    for (int id : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO})
-        if (word == answer_name(id)) return id;
-    return 0;
-}
-
-bool is_allowed(int id, UINT style) {
-    for (int a : allowed(style))
-        if (a == id) return true;
-    return false;
-}
-
 // Next answer from OVARINE_ANSWERS; 0 when the list is used up.
 int next_scripted_answer() {
     static size_t pos = 0;
@@ -125,21 +80,21 @@ int headless_box(LPCSTR text, LPCSTR caption, UINT style) {
     fflush(stdout);
     fprintf(stderr, "%s: %s", caption ? caption : "", text ? text : "");
     int id = next_scripted_answer();
-    if (id && !is_allowed(id, style)) id = 0;
+    if (id && !allows(id, style)) id = 0;
     if (!id && isatty(STDIN_FILENO)) {
         std::string choices;
-        for (int a : allowed(style)) choices += std::string(choices.empty() ? "" : "/") + answer_name(a);
+        for (int a : win16_boxes::buttons(style)) choices += std::string(choices.empty() ? "" : "/") + answer_name(a);
         for (;;) {
             fprintf(stderr, " (%s)? ", choices.c_str());
             fflush(stderr);
             char line[64];
             if (!fgets(line, sizeof line, stdin)) break;
             id = answer_id(line);
-            if (id && is_allowed(id, style)) break;
+            if (id && allows(id, style)) break;
             id = 0;
         }
     }
-    if (!id) id = safe_default(style);
+    if (!id) id = win16_boxes::safe_answer(style);
     fprintf(stderr, " [%s]\n", answer_name(id));
     fflush(stderr);
     return id;
@@ -157,9 +112,9 @@ int MessageBox(HWND, LPCSTR text, LPCSTR caption, UINT style) {
         std::string reply;
         if (write_all(fd, req) && read_line(fd, reply)) {
             int id = atoi(reply.c_str());
-            if (is_allowed(id, style)) return id;
+            if (allows(id, style)) return id;
         }
-        return safe_default(style);
+        return win16_boxes::safe_answer(style);
     }
     return headless_box(text, caption, style);
 }

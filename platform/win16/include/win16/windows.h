@@ -14,7 +14,8 @@ typedef unsigned int UINT;
 typedef char *LPSTR;
 typedef const char *LPCSTR;
 typedef WORD WPARAM;
-typedef LONG LPARAM;
+// Wide enough for an address: messages such as CB_ADDSTRING and WM_GETTEXT pass one.
+typedef intptr_t LPARAM;
 typedef LONG LRESULT;
 
 struct Win16Window;

@@ -1,0 +1,322 @@
+// ovcon: the console window a module runs in.
+//
+//   ovcon <showmode> <program> [args...]
+//
+// showmode: 0 or hidden, 7 or minimized, 8 or background, 1 or foreground (the values of
+// WinExec's show command).  The window shows the module's standard output and error as they
+// come, names the module in its title while it runs and marks it inactive after it ended.  It
+// closes when the module ends after posting the quit message, else stays until the user closes
+// it; closing it while the module runs ends the module.  A hidden window cannot be closed by
+// anybody, so it closes when the module ends.  The module reaches the host over the channel of
+// win16/channel.h for its message boxes and its quit message.
+//
+// For tests: OVCON_AUTOANSWER (yes,no,ok,cancel, comma-separated) answers the boxes in order
+// (then the safe default) without a user; OVCON_LOG names a file that receives one line per
+// event ("shown <mode>", "title <text>", "output <text>", "box <caption>: <text> [<answer>]",
+// "quit <code>", "ended <status>", "closed"); OVCON_LINGER closes an inactive window after that
+// many milliseconds.  SIGTERM to ovcon closes its window as the user does.
+#include "win16/boxes.h"
+#include "win16/channel.h"
+#include "win16/testseam.h"
+#include "win16/windows.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+FILE *g_log = nullptr;
+pid_t g_pid = -1;
+int g_status = 0;
+bool g_running = false;
+bool g_quit = false;
+bool g_hidden = false;
+int g_chan = -1;
+std::string g_name;
+std::string g_chanbuf;
+std::vector<int> g_answers;
+size_t g_next_answer = 0;
+QPlainTextEdit *g_pane = nullptr;
+int g_term[2] = {-1, -1};
+
+void on_term(int) {
+    char c = 1;
+    ssize_t w = write(g_term[1], &c, 1);
+    (void)w;
+}
+
+void log_event(const std::string &what) {
+    if (!g_log) return;
+    fprintf(g_log, "%s\n", what.c_str());
+    fflush(g_log);
+}
+
+int show_mode(const char *s) {
+    std::string m = s;
+    if (m == "hidden") return SW_HIDE;
+    if (m == "minimized" || m == "minimised") return SW_SHOWMINNOACTIVE;
+    if (m == "background") return SW_SHOWNA;
+    if (m == "foreground") return SW_SHOWNORMAL;
+    char *end = nullptr;
+    long v = strtol(s, &end, 10);
+    return *s && !*end ? static_cast<int>(v) : -1;
+}
+
+const char *mode_name(int mode) {
+    switch (mode) {
+    case SW_HIDE: return "hidden";
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE: return "minimized";
+    case SW_SHOWNA:
+    case SW_SHOWNOACTIVATE: return "background";
+    }
+    return "foreground";
+}
+
+class ConsoleWindow : public QPlainTextEdit {
+protected:
+    void closeEvent(QCloseEvent *e) override {
+        if (g_running && g_pid > 0) kill(-g_pid, SIGTERM);  // the module and what it started
+        log_event("closed");
+        e->accept();
+        QApplication::quit();
+    }
+};
+
+void set_title(QWidget *w, const std::string &t) {
+    w->setWindowTitle(QString::fromLatin1(t.c_str()));
+    log_event("title " + t);
+}
+
+void append_output(const char *data, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i)
+        if (data[i] != '\r') s += data[i];  // the module's text mode writes CR LF
+    if (s.empty()) return;
+    QTextCursor c = g_pane->textCursor();
+    c.movePosition(QTextCursor::End);
+    c.insertText(QString::fromLatin1(s.c_str()));
+    g_pane->verticalScrollBar()->setValue(g_pane->verticalScrollBar()->maximum());
+    log_event("output " + win16_channel::escape(s));
+}
+
+void handle_line(const std::string &line) {
+    std::vector<std::string> f;
+    size_t pos = 0;
+    for (;;) {
+        size_t tab = line.find('\t', pos);
+        f.push_back(line.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos));
+        if (tab == std::string::npos) break;
+        pos = tab + 1;
+    }
+    if (f[0] == "QUIT") {
+        g_quit = true;
+        log_event("quit " + (f.size() > 1 ? f[1] : std::string("0")));
+        return;
+    }
+    if (f[0] == "BOX" && f.size() >= 4) {
+        UINT style = static_cast<UINT>(strtoul(f[1].c_str(), nullptr, 10));
+        std::string caption = win16_channel::unescape(f[2]), text = win16_channel::unescape(f[3]);
+        int id = MessageBox(nullptr, text.c_str(), caption.c_str(), style);
+        log_event("box " + caption + ": " + win16_channel::escape(text) + " [" + win16_boxes::answer_name(id) + "]");
+        std::string reply = std::to_string(id) + "\n";
+        ssize_t w = write(g_chan, reply.data(), reply.size());
+        (void)w;
+    }
+}
+
+void read_channel() {
+    char buf[4096];
+    ssize_t n = read(g_chan, buf, sizeof buf);
+    if (n <= 0) return;
+    g_chanbuf.append(buf, static_cast<size_t>(n));
+    size_t nl;
+    while ((nl = g_chanbuf.find('\n')) != std::string::npos) {
+        std::string line = g_chanbuf.substr(0, nl);
+        g_chanbuf.erase(0, nl + 1);
+        handle_line(line);
+    }
+}
+
+std::string find_program(const std::string &p) {
+    if (p.find('/') != std::string::npos) return p;
+    std::error_code ec;
+    fs::path beside = fs::read_symlink("/proc/self/exe", ec).parent_path() / p;
+    if (!ec && access(beside.c_str(), X_OK) == 0) return beside.string();
+    const char *path = getenv("PATH");
+    std::string s = path ? path : "";
+    size_t pos = 0;
+    while (pos <= s.size()) {
+        size_t colon = s.find(':', pos);
+        if (colon == std::string::npos) colon = s.size();
+        fs::path cand = fs::path(s.substr(pos, colon - pos)) / p;
+        if (access(cand.c_str(), X_OK) == 0) return cand.string();
+        pos = colon + 1;
+    }
+    return p;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 3) {
+        fprintf(stderr, "usage: ovcon <showmode> <program> [args...]\n");
+        return 2;
+    }
+    int mode = show_mode(argv[1]);
+    if (mode < 0) {
+        fprintf(stderr, "ovcon: unknown show mode %s\n", argv[1]);
+        return 2;
+    }
+    if (const char *l = getenv("OVCON_LOG"); l && *l) g_log = fopen(l, "a");
+    const char *autoanswer = getenv("OVCON_AUTOANSWER");
+    if (autoanswer) {
+        std::string list = autoanswer;
+        size_t pos = 0;
+        while (pos <= list.size()) {
+            size_t c = list.find(',', pos);
+            if (c == std::string::npos) c = list.size();
+            if (int id = win16_boxes::answer_id(list.substr(pos, c - pos))) g_answers.push_back(id);
+            pos = c + 1;
+        }
+    }
+
+    QApplication app(argc, argv);
+    std::string program = find_program(argv[2]);
+    g_name = fs::path(argv[2]).stem().string();
+    for (auto &c : g_name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+
+    int sv[2], out[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0 || pipe(out) != 0) {
+        perror("ovcon");
+        return 1;
+    }
+    fcntl(sv[0], F_SETFD, FD_CLOEXEC);
+    fcntl(out[0], F_SETFD, FD_CLOEXEC);
+    std::vector<char *> args;
+    for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
+    args[0] = const_cast<char *>(program.c_str());
+    args.push_back(nullptr);
+    std::string chan = std::to_string(sv[1]);
+    g_pid = fork();
+    if (g_pid == 0) {
+        setpgid(0, 0);
+        setenv(win16_channel::kEnv, chan.c_str(), 1);
+        int devnull = open("/dev/null", O_RDONLY);
+        if (devnull >= 0) dup2(devnull, STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        dup2(out[1], STDERR_FILENO);
+        close(out[1]);
+        execv(args[0], args.data());
+        fprintf(stderr, "ovcon: cannot start %s: %s\n", args[0], strerror(errno));
+        _exit(127);
+    }
+    close(sv[1]);
+    close(out[1]);
+    if (g_pid < 0) {
+        perror("ovcon");
+        return 1;
+    }
+    g_running = true;
+    g_chan = sv[0];
+
+    ConsoleWindow win;
+    g_pane = &win;
+    win.setReadOnly(true);
+    win.setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont mono("Monospace");
+    mono.setStyleHint(QFont::TypeWriter);
+    win.setFont(mono);
+    win.resize(640, 400);
+    set_title(&win, g_name);
+
+    // Boxes are answered by the user, or from OVCON_AUTOANSWER through the layer's seam.
+    std::unique_ptr<win16_test::Run> seam;
+    if (autoanswer) {
+        seam = std::make_unique<win16_test::Run>();
+        seam->hook = [](win16_test::Opened &o) {
+            if (o.kind == win16_test::Kind::Box && g_next_answer < g_answers.size()) o.answer = g_answers[g_next_answer++];
+        };
+    }
+
+    g_hidden = mode == SW_HIDE;
+    switch (mode) {
+    case SW_HIDE: break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+        win.setAttribute(Qt::WA_ShowWithoutActivating);
+        win.showMinimized();
+        break;
+    case SW_SHOWNA:
+    case SW_SHOWNOACTIVATE:
+        win.setAttribute(Qt::WA_ShowWithoutActivating);
+        win.show();
+        break;
+    default:
+        win.show();
+        win.raise();
+        win.activateWindow();
+    }
+    log_event(std::string("shown ") + mode_name(mode));
+
+    if (pipe2(g_term, O_CLOEXEC) == 0) signal(SIGTERM, on_term);
+    QSocketNotifier term_note(g_term[0], QSocketNotifier::Read);
+    QObject::connect(&term_note, &QSocketNotifier::activated, [&] { win.close(); });
+    QSocketNotifier chan_note(g_chan, QSocketNotifier::Read);
+    QObject::connect(&chan_note, &QSocketNotifier::activated, [] { read_channel(); });
+    QSocketNotifier out_note(out[0], QSocketNotifier::Read);
+    QObject::connect(&out_note, &QSocketNotifier::activated, [&] {
+        char buf[8192];
+        ssize_t n = read(out[0], buf, sizeof buf);
+        if (n > 0) {
+            append_output(buf, static_cast<size_t>(n));
+            return;
+        }
+        if (n < 0 && errno == EINTR) return;
+        // End of output: the module has ended (or closed its streams and ends now).
+        out_note.setEnabled(false);
+        int st = 0;
+        while (waitpid(g_pid, &st, 0) < 0 && errno == EINTR) {
+        }
+        g_running = false;
+        g_status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        // A quit message still in the channel counts.
+        fcntl(g_chan, F_SETFL, O_NONBLOCK);
+        read_channel();
+        log_event("ended " + std::to_string(g_status));
+        if (g_quit || g_hidden) {
+            win.close();
+            return;
+        }
+        set_title(&win, "Inactive " + g_name);
+        if (const char *l = getenv("OVCON_LINGER"); l && *l) QTimer::singleShot(atoi(l), &win, [&] { win.close(); });
+    });
+
+    app.setQuitOnLastWindowClosed(false);
+    int rc = app.exec();
+    seam.reset();
+    if (g_log) fclose(g_log);
+    return g_running ? 1 : (rc ? rc : g_status);
+}

@@ -1,0 +1,34 @@
+// The help file format, OVARINE.HLP, read by the help viewer.
+//
+//   OVARINE HELP                    first line, always
+//   ; a comment                     ignored anywhere outside a topic's text
+//   @contents 26000                 topic that HELP_CONTENTS shows (default: the first topic)
+//   #26000 Index                    a topic: '#', its context number, a blank, its title
+//   text lines ...                  its text, up to the next topic; blank lines part paragraphs
+//   ##text                          a text line that begins with '#'
+//
+// Texts are in the Windows character set (Latin-1) with CR LF or LF line ends.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace win16qt {
+
+struct HelpTopic {
+    long context = 0;
+    std::string title;
+    std::string text;
+};
+
+struct HelpFile {
+    std::vector<HelpTopic> topics;  // in file order
+    long contents = 0;              // context of the contents topic
+    const HelpTopic *find(long context) const;
+};
+
+// Parses the text of a help file; false with a reason when it is not one.
+bool help_parse(const std::string &text, HelpFile &out, std::string &error);
+
+}  // namespace win16qt

@@ -1,0 +1,141 @@
+// WinExec: no shell is involved.  The line is split at blanks (DOS names hold none), the program
+// is resolved as a DOS path ("ozt.exe", else "ozt"), and started under the console host ovcon.
+#include "internal.h"
+
+#include "dos/dos.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> words(const char *line) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (const char *p = line; p && *p; ++p) {
+        if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') {
+            if (!cur.empty()) out.push_back(cur), cur.clear();
+        } else {
+            cur += *p;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+bool is_program(const std::string &host) {
+    std::error_code ec;
+    return fs::is_regular_file(host, ec) && access(host.c_str(), X_OK) == 0;
+}
+
+// 0 and the host path, or the Windows failure value.
+UINT resolve(const std::string &dos, std::string &host) {
+    if (!dos_to_host(dos.c_str(), host)) return 3;  // path not found
+    std::error_code ec;
+    if (!fs::exists(host, ec)) {
+        size_t n = host.size();
+        if (n > 4 && strcasecmp(host.c_str() + n - 4, ".exe") == 0) {
+            std::string bare = host.substr(0, n - 4);
+            // The host program carries no extension; its folder may spell the name in any case.
+            std::string found;
+            if (dos_to_host(dos.substr(0, dos.size() - 4).c_str(), found) && fs::exists(found, ec)) bare = found;
+            if (fs::exists(bare, ec)) host = bare;
+        }
+    }
+    if (!fs::exists(host, ec)) return 2;
+    if (!is_program(host)) return 11;  // not an executable
+    return 0;
+}
+
+std::string console_host() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        fs::path beside = self.parent_path() / "ovcon";
+        if (is_program(beside.string())) return beside.string();
+    }
+    const char *path = getenv("PATH");
+    std::string p = path ? path : "";
+    size_t pos = 0;
+    while (pos <= p.size()) {
+        size_t colon = p.find(':', pos);
+        if (colon == std::string::npos) colon = p.size();
+        fs::path cand = fs::path(p.substr(pos, colon - pos)) / "ovcon";
+        if (is_program(cand.string())) return cand.string();
+        pos = colon + 1;
+    }
+    return "";
+}
+
+// Starts argv detached (the caller never waits for a module); false when exec failed.
+bool spawn(const std::vector<std::string> &args, const std::string &cwd) {
+    std::vector<char *> argv;
+    for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    int pipefd[2];
+    if (pipe2(pipefd, O_CLOEXEC) != 0) return false;
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(pipefd[0]);
+        close(pipefd[1]);
+        return false;
+    }
+    if (pid == 0) {
+        // Child: fork again so that the program is nobody's zombie, then exec.
+        pid_t g = fork();
+        if (g != 0) _exit(g < 0 ? 1 : 0);
+        setsid();
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
+            // stay in the inherited folder
+        }
+        execv(argv[0], argv.data());
+        int e = errno;
+        ssize_t w = write(pipefd[1], &e, sizeof e);
+        (void)w;
+        _exit(127);
+    }
+    close(pipefd[1]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    int e = 0;
+    ssize_t r;
+    do {
+        r = read(pipefd[0], &e, sizeof e);
+    } while (r < 0 && errno == EINTR);
+    close(pipefd[0]);
+    return r == 0;  // closed by a successful exec
+}
+
+}  // namespace
+
+UINT WinExec(LPCSTR cmdLine, UINT show) {
+    std::vector<std::string> w = words(cmdLine);
+    std::string line = cmdLine ? cmdLine : "";
+    UINT result = 2;
+    std::string host;
+    if (!w.empty()) result = resolve(w[0], host);
+    if (result == 0) result = 33;
+    if (result == 33 && (!win16qt::seam_active() || win16qt::seam_run_programs())) {
+        std::string con = console_host();
+        if (con.empty()) {
+            result = 2;
+        } else {
+            std::vector<std::string> args{con, std::to_string(show), host};
+            args.insert(args.end(), w.begin() + 1, w.end());  // DOS paths stay DOS paths
+            char cwd[DOS_MAX_PATH];
+            std::string hostcwd;
+            if (dos_getcwd(cwd, sizeof cwd)) dos_to_host(cwd, hostcwd);
+            if (!spawn(args, hostcwd)) result = 8;
+        }
+    }
+    win16qt::seam_record_launch(line, show, result);
+    return result;
+}

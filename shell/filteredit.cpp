@@ -1,0 +1,4 @@
+// The filter editor and its Apply Filter command.
+#include "shell.h"
+
+void ApplyFilter(HWND) {}

@@ -1,0 +1,139 @@
+// The shell's globals and the functions its source files share.  One instance of everything:
+// the shell is one window driven by one message loop.
+#pragma once
+
+#include <cstdint>
+
+#include "win16/windows.h"
+#include "win16/commdlg.h"
+#include "win16/shellapi.h"
+#include "resource.h"
+
+// ---- start-up, main window, status display (main.cpp) ----
+extern HINSTANCE ghInstance;
+extern HWND ghWnd;
+extern HCURSOR ghHelpCursor;
+extern HACCEL ghAccel;
+extern char szModuleName[256];
+extern char gszFilename[256];
+extern char gszServerPath[256];
+extern char gszBuffer[256];
+extern int16_t iOptionsChanged;
+
+extern int32_t lTotalConversions;
+extern int32_t lActionsInProgress;
+extern int32_t lFilesUUEncoded, lFilesSHIPEncoded, lFilesBTOAEncoded, lFilesMIMEEncoded;
+extern int32_t lFilesSplit, lFilesHOXLDecoded;
+extern int32_t lFilesUUDecoded, lFilesSHIPDecoded, lFilesBTOADecoded, lFilesMIMEDecoded;
+extern int32_t lFilesJoined;
+
+int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpszCmdLine, int nCmdShow);
+LRESULT CALLBACK MAINWNDPROC(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+void ResMessageBox(HWND hWnd, int iIndex, const char *szAdd);
+int ResYNMessageBox(HWND hWnd, int iIndex, const char *szAdd);
+// The standard options file: the Windows folder and "OVARINE.INI", into out (256 bytes).
+void OptionsFilePath(char *out);
+void OptionsPathIn(const char *windows, char *out);
+// The two sentences below the counters (at most 127 characters each).
+void TotalSentence(char *out, int room);
+void ProgressSentence(char *out, int room);
+
+// ---- menu commands and help mode (commands.cpp) ----
+extern int16_t iHelpIsOn;
+void KeyHelp(HWND hWnd, int16_t &flag, int iPage);
+void DoCommand(HWND hWnd, int id);
+// Hourglass around one call of the help viewer.
+void ShowHelp(HWND hWnd, UINT command, DWORD_PTR data);
+
+// ---- options file (options.cpp) ----
+extern int16_t iAutoSaveOptions, iQuickTermination, iShowMode, iUnixLineTermination;
+extern int16_t iConfirmOverwrites, iOZTFullPathSpecification, iOZTUseTables;
+extern int16_t iMIMEIncludeSubject, iMIMEIncludeDescription, iMIMESetContentType, iMIMEQF;
+extern int16_t iAutoWizard, iSHIPFastMode, iSHIPQF;
+extern int32_t lSegmentSize;
+extern int16_t iSizeIdentifier, iUserDefined;
+
+struct PresetSize {
+    int16_t id;
+    const char *text;
+    int32_t bytes;
+};
+extern const PresetSize PresetSegmentSizes[14];
+int32_t PresetBytes(int id);
+
+void SaveOptions(HWND hWnd, const char *szFile);
+void LoadOptions(HWND hWnd, const char *szFile);
+void ParseString();
+void MangleBuffer();
+void HangleToggle(HWND hWnd, int16_t &flag, int item);
+void ResetCheckMarks(HWND hWnd);
+
+// ---- input dialogs and the file dialog (dialogs.cpp) ----
+extern int16_t gnFileExtension;
+extern int32_t glNewSize;
+extern int16_t iFoundName;
+extern char NameInDest[256];
+extern RECT stDesktop, stMainWindow;
+
+struct FileTypeFilter {
+    const char *description;
+    const char *pattern;
+};
+extern const FileTypeFilter FileTypeFilters[9];
+
+enum : DWORD {
+    OFN_SET_SOURCE = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
+    OFN_SET_ENCODE_DEST = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOTESTFILECREATE,
+    OFN_SET_DEST = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
+    OFN_SET_SCRIPT_OUTPUT = OFN_HIDEREADONLY,
+};
+enum { GETNAME_OPEN = 0, GETNAME_SAVE = 1 };
+
+int16_t GetName(HWND hWnd, const char *szPrompt, DWORD dwFlags, int iMode, int iFilter);
+void ResetPositionalStructures(HWND hWnd);
+void CenterDialog(HWND hDlg);
+BOOL CALLBACK USERDEFINEDDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK SUBJECTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK CONTENTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- the shell's own existence test: 1 or 0 (exists.cpp) ----
+int file_exists(const char *name);
+
+// ---- module launch (launch.cpp) ----
+// Commands 1 to 8 and 63: the source and destination dialogs, the command file and the start.
+void LaunchCommand(HWND hWnd, int id);
+
+// ---- split and join (splitjoin.cpp) ----
+void SplitFile(HWND hWnd);
+void JoinFile(HWND hWnd);
+
+// ---- clipboard and dropped files (clipboard.cpp) ----
+extern char szDragFile[256];
+extern int16_t iDoDrop;
+extern int16_t iDecodingFromClipboard;
+void DecodeFromClipboard(HWND hWnd);
+void HandleDrop(HDROP hDrop, HWND hWnd);
+// The drop dialog for the file in szDragFile and the command it chose.
+void DropDialog(HWND hWnd);
+
+// ---- filter editor (filteredit.cpp) ----
+void ApplyFilter(HWND hWnd);
+
+// ---- conversion wizard (wizard.cpp) ----
+void ProcessWizard(HWND hWnd);
+
+// ---- menu extensions (extensions.cpp) ----
+struct OvarineExtension {
+    char szMenuEntryText[30];
+    char szScriptName[254];
+    int16_t iExtensionUsed;
+};
+extern OvarineExtension MenuExtensions[32];
+void ClearExtensions();
+// The EXTENSION line in gszBuffer.
+void ReadExtension();
+void HandleExtension(HWND hWnd, char *szScript);
+
+// ---- installer mode (install.cpp) ----
+bool IsInstaller(const char *szPath);
+void RunInstaller(HWND hWnd);

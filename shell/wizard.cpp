@@ -1,0 +1,4 @@
+// The conversion wizard.
+#include "shell.h"
+
+void ProcessWizard(HWND) {}

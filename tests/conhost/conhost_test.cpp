@@ -1,0 +1,172 @@
+// The console host as WinExec starts it: a module's output in the window, boxes answered
+// through the host, and the window's end with and without the quit message.
+#include "sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+struct Host {
+    pid_t pid = -1;
+    std::string log;
+};
+
+std::string read_file(const std::string &path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Starts ovcon on the probe with the given show mode and probe actions.
+Host start(const ovtest::Sandbox &sb, const std::string &mode, const std::vector<std::string> &actions,
+           const std::string &answers = "", const std::string &linger = "") {
+    Host h;
+    h.log = (sb.root() / "ovcon.log").string();
+    std::string ovcon = (ovtest::bin_dir() / "ovcon").string();
+    std::string probe = (ovtest::bin_dir() / "conhost_probe").string();
+    std::vector<std::string> args{ovcon, mode, probe};
+    args.insert(args.end(), actions.begin(), actions.end());
+    h.pid = fork();
+    if (h.pid == 0) {
+        setenv("OVCON_LOG", h.log.c_str(), 1);
+        if (!answers.empty()) setenv("OVCON_AUTOANSWER", answers.c_str(), 1);
+        else unsetenv("OVCON_AUTOANSWER");
+        if (!linger.empty()) setenv("OVCON_LINGER", linger.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::vector<char *> argv;
+        for (auto &a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return h;
+}
+
+// Waits for ovcon to end; -1 when it is still running after `ms`.
+int finish(Host &h, int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    int st = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        if (waitpid(h.pid, &st, WNOHANG) == h.pid) return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
+void stop(Host &h) {
+    kill(h.pid, SIGKILL);
+    waitpid(h.pid, nullptr, 0);
+}
+
+bool wait_for(const Host &h, const std::string &what, int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        if (read_file(h.log).find(what) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(Conhost, QuitMessageClosesTheWindowWhenTheModuleEnds) {
+    ovtest::Sandbox sb;
+    Host h = start(sb, "1", {"out:Reading: C:\\IN.BIN", "err:a warning", "quit", "exit:0"});
+    ASSERT_EQ(finish(h, 10000), 0);
+    std::string log = read_file(h.log);
+    EXPECT_NE(log.find("title CONHOST_PROBE\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("shown foreground\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Reading: C:\\\\IN.BIN\\n"), std::string::npos) << log;  // CR of the text mode gone
+    EXPECT_NE(log.find("a warning"), std::string::npos) << log;
+    EXPECT_NE(log.find("quit 0\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("ended 0\nclosed\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Inactive"), std::string::npos) << log;
+}
+
+TEST(Conhost, WithoutQuitTheWindowStaysInactive) {
+    ovtest::Sandbox sb;
+    Host h = start(sb, "background", {"out:done", "exit:3"});
+    ASSERT_TRUE(wait_for(h, "title Inactive CONHOST_PROBE", 10000)) << read_file(h.log);
+    EXPECT_EQ(finish(h, 300), -1) << "the window closed by itself";
+    std::string log = read_file(h.log);
+    EXPECT_NE(log.find("shown background\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("ended 3\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("closed"), std::string::npos) << log;
+    kill(h.pid, SIGTERM);  // the user closes it
+    EXPECT_EQ(finish(h, 5000), 3);
+    EXPECT_NE(read_file(h.log).find("closed\n"), std::string::npos);
+}
+
+TEST(Conhost, ClosingWhileTheModuleRunsEndsIt) {
+    ovtest::Sandbox sb;
+    auto t0 = std::chrono::steady_clock::now();
+    Host h = start(sb, "7", {"out:working", "sleep:20000", "out:never"});
+    ASSERT_TRUE(wait_for(h, "output working", 10000)) << read_file(h.log);
+    kill(h.pid, SIGTERM);
+    EXPECT_NE(finish(h, 5000), -1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string log = read_file(h.log);
+    EXPECT_NE(log.find("shown minimized\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("closed\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("never"), std::string::npos) << log;
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15));
+}
+
+TEST(Conhost, BoxesAreAnsweredThroughTheHost) {
+    struct Case {
+        std::string style, answers, expect_log, expect_out;
+    } cases[] = {
+        {"36", "yes", "[yes]", "answer 6"},         // MB_YESNO | MB_ICONQUESTION
+        {"36", "no", "[no]", "answer 7"},
+        {"36", "", "[no]", "answer 7"},             // nobody answers: the safe default
+        {"64", "ok", "[ok]", "answer 1"},           // MB_ICONINFORMATION
+        {"36", "ok", "[no]", "answer 7"},           // an answer the box does not offer
+        {"1", "cancel", "[cancel]", "answer 2"},    // MB_OKCANCEL
+    };
+    for (const Case &c : cases) {
+        ovtest::Sandbox sb;
+        Host h = start(sb, "hidden", {"box:" + c.style + ":An existing file will be overwritten if\nyou continue.", "quit"},
+                       c.answers.empty() ? "none" : c.answers);
+        ASSERT_EQ(finish(h, 10000), 0) << c.style << " " << c.answers;
+        std::string log = read_file(h.log);
+        EXPECT_NE(log.find("box Ovarine [PROBE]: An existing file will be overwritten if\\nyou continue. " + c.expect_log),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("output " + c.expect_out), std::string::npos) << log;
+    }
+}
+
+TEST(Conhost, HiddenWindowClosesWhenTheModuleEnds) {
+    // Nobody can close a hidden window, so it does not wait for the quit message.
+    ovtest::Sandbox sb;
+    Host h = start(sb, "0", {"out:quiet", "exit:0"});
+    ASSERT_EQ(finish(h, 10000), 0);
+    std::string log = read_file(h.log);
+    EXPECT_NE(log.find("shown hidden\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("closed\n"), std::string::npos) << log;
+}
+
+TEST(Conhost, LingerClosesAnInactiveWindow) {
+    ovtest::Sandbox sb;
+    Host h = start(sb, "1", {"exit:0"}, "", "100");
+    EXPECT_EQ(finish(h, 10000), 0);
+    EXPECT_NE(read_file(h.log).find("Inactive"), std::string::npos);
+}
+
+TEST(Conhost, BadUsage) {
+    for (std::vector<std::string> args : {std::vector<std::string>{}, {"sideways", "x"}}) {
+        std::string cmd = (ovtest::bin_dir() / "ovcon").string();
+        for (auto &a : args) cmd += " " + a;
+        EXPECT_EQ(ovtest::run_host(cmd + " 2>/dev/null"), 2) << cmd;
+    }
+}

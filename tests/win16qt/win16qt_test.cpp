@@ -1,0 +1,632 @@
+// The Qt back end as a Win16 program meets it, driven through the test seam: a small program
+// with its own WinMain, window procedure and resources.
+#include "help.h"
+#include "sandbox.h"
+#include "win16/commdlg.h"
+#include "win16/resources.h"
+#include "win16/shellapi.h"
+#include "win16/testseam.h"
+#include "win16/windows.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QImage>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+// ---- the program under test ----
+
+const ResMenuItem kMenu[] = {
+    {MF_POPUP, 0, "&File"},
+    {0, 1, "&UUEncode File..."},
+    {MF_SEPARATOR, 0, nullptr},
+    {0, 11, "E&xit"},
+    {MF_END, 0, nullptr},
+    {MF_POPUP, 0, "&Segmentation"},
+    {MF_POPUP, 0, "&Preset Segment Size"},
+    {0, 12, "8K\tCtrl+F1"},
+    {0, 13, "16K\tCtrl+F2"},
+    {MF_END, 0, nullptr},
+    {MF_CHECKED, 26, "&No Segmentation\tCtrl+N"},
+    {MF_END, 0, nullptr},
+};
+const ResAccel kKeys[] = {{FVIRTKEY, VK_F1, 29}, {FVIRTKEY | FCONTROL, VK_F2, 12}, {0, 21, 25}, {0, 14, 26}};
+const ResControl kSize[] = {
+    {"STATIC", "Segment Size:", -1, SS_LEFT, 8, 34, 48, 8},
+    {"EDIT", "", 1101, ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 64, 32, 40, 12},
+    {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 8, 56, 50, 14},
+    {"BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 72, 56, 50, 14},
+    {"BUTTON", "Help", 1102, BS_PUSHBUTTON | WS_TABSTOP, 136, 56, 50, 14},
+};
+const ResControl kDrop[] = {
+    {"EDIT", "", 1602, ES_READONLY | ES_AUTOHSCROLL | WS_BORDER, 24, 32, 160, 12},
+    {"COMBOBOX", "", 1601, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 64, 56, 80, 33},
+    {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 12, 88, 50, 14},
+};
+const char *const kRed[] = {"999", "999"};
+
+WIN16_RESOURCES {
+    ResAddString(23025, "There is no help available\nfor this unimplemented feature.");
+    ResAddMenu("MAINMENU", kMenu);
+    ResAddAccelerators(MAKEINTRESOURCE(7000), kKeys);
+    ResAddDialog(MAKEINTRESOURCE(1100), {DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 194, 75, "Ovarine", 8, "MS Sans Serif"},
+                 kSize);
+    ResAddDialog(MAKEINTRESOURCE(1600), {DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 194, 105, "Ovarine", 8, "MS Sans Serif"},
+                 kDrop);
+    ResAddBitmap("SPLASH16", {3, 2, kRed, nullptr, 0, 0});
+    ResAddCursor(MAKEINTRESOURCE(6000), {3, 2, kRed, nullptr, 1, 1});
+}
+
+HWND ghWnd;
+HACCEL ghAccel;
+std::vector<std::string> g_events;  // what the window procedure saw
+std::function<void(HWND, UINT, WPARAM, LPARAM)> g_on_message;
+char g_text[64];
+long g_size;
+
+LRESULT MAINWNDPROC(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (g_on_message) g_on_message(hWnd, msg, wParam, lParam);
+    switch (msg) {
+    case WM_CREATE: DragAcceptFiles(hWnd, TRUE); break;
+    case WM_COMMAND: g_events.push_back("command " + std::to_string(wParam)); return 0;
+    case WM_KEYDOWN:
+        g_events.push_back("key " + std::to_string(wParam) + (GetKeyState(VK_SHIFT) < 0 ? " shift" : ""));
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(hWnd, &ps);
+        HBITMAP bmp = LoadBitmap(nullptr, "SPLASH16");
+        HDC mem = CreateCompatibleDC(hdc);
+        HGDIOBJ old = SelectObject(mem, bmp);
+        BITMAP bm;
+        GetObject(bmp, sizeof bm, &bm);
+        BitBlt(hdc, 10, 56, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        DeleteObject(bmp);
+        MoveTo(hdc, 0, 45);
+        LineTo(hdc, 605, 45);
+        SetTextColor(hdc, RGB(128, 128, 128));
+        TextOut(hdc, 5, 5, "File Conversion Status", 22);
+        EndPaint(hWnd, &ps);
+        return 0;
+    }
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    }
+    return DefWindowProc(hWnd, msg, wParam, lParam);
+}
+
+BOOL USERDEFINEDDLGPROC(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) {
+    switch (msg) {
+    case WM_INITDIALOG: SetDlgItemText(hDlg, 1101, ""); return TRUE;
+    case WM_COMMAND:
+        if (wParam == IDOK) {
+            GetDlgItemText(hDlg, 1101, g_text, 20);
+            g_size = atol(g_text);
+            EndDialog(hDlg, 1);
+        } else if (wParam == IDCANCEL) {
+            g_size = 0;
+            EndDialog(hDlg, 0);
+        }
+        return FALSE;
+    }
+    return FALSE;
+}
+
+int g_selected;
+BOOL DRAGDLGPROC(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_INITDIALOG:
+        for (const char *t : {"UUEncode", "UUDecode", "MIME-Encode"}) SendDlgItemMessage(hDlg, 1601, CB_ADDSTRING, 0, (LPARAM)t);
+        SetDlgItemText(hDlg, 1602, "C:\\IN\\A.ZIP");
+        g_selected = -1;
+        return TRUE;
+    case WM_COMMAND:
+        if (wParam == 1601 && HIWORD(lParam) == CBN_SELENDOK) g_selected = SendDlgItemMessage(hDlg, 1601, CB_GETCURSEL, 0, 0);
+        if (wParam == IDOK) EndDialog(hDlg, g_selected);
+        return FALSE;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrev, LPSTR, int nCmdShow) {
+    if (!hPrev) {
+        WNDCLASS wc{};
+        wc.style = CS_HREDRAW | CS_VREDRAW;
+        wc.lpfnWndProc = MAINWNDPROC;
+        wc.hInstance = hInstance;
+        wc.hIcon = LoadIcon(hInstance, MAKEINTRESOURCE(5000));
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+        wc.lpszMenuName = "MAINMENU";
+        wc.lpszClassName = "Ovarine";
+        if (!RegisterClass(&wc)) return 0;
+    }
+    ghWnd = CreateWindow("Ovarine", "Ovarine", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 605, 310, nullptr, nullptr,
+                         hInstance, nullptr);
+    ShowWindow(ghWnd, nCmdShow);
+    UpdateWindow(ghWnd);
+    ghAccel = LoadAccelerators(hInstance, MAKEINTRESOURCE(7000));
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0)) {
+        if (!TranslateAccelerator(ghWnd, ghAccel, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+    return msg.wParam;
+}
+
+namespace {
+
+class Win16Qt : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_events.clear();
+        g_on_message = nullptr;
+    }
+    ovtest::Sandbox sb;
+};
+
+bool has(const std::vector<std::string> &v, const std::string &s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+TEST_F(Win16Qt, RunsWinMainAndEndsOnClose) {
+    win16_test::Run run;
+    run.steps = {[] { EXPECT_TRUE(IsWindowVisible(win16_test::main_window())); }};
+    EXPECT_EQ(run.winmain(), 0);
+    EXPECT_TRUE(win16_test::problems().empty());
+    EXPECT_FALSE(IsWindow(ghWnd));
+}
+
+TEST_F(Win16Qt, KeysReachAcceleratorsAndTheWindow) {
+    struct Case {
+        int vk;
+        bool ctrl, shift;
+        const char *expect;
+    } cases[] = {
+        {VK_F1, false, false, "command 29"},   // virtual-key accelerator
+        {VK_F2, true, false, "command 12"},    // with Ctrl
+        {'U', true, false, "command 25"},      // character accelerator: Ctrl+U is code 21
+        {'N', true, false, "command 26"},
+        {VK_F1, true, false, "key 112"},       // Ctrl+F1 is bound to nothing
+        {VK_F1, false, true, "key 112 shift"}, // Shift+F1 reaches the window, Shift readable
+        {VK_ESCAPE, false, false, "key 27"},
+    };
+    for (const Case &c : cases) {
+        g_events.clear();
+        win16_test::Run run;
+        run.steps = {[&] { win16_test::key(win16_test::main_window(), c.vk, c.ctrl, c.shift); }};
+        run.winmain();
+        EXPECT_TRUE(has(g_events, c.expect)) << c.expect;
+        EXPECT_EQ(std::count_if(g_events.begin(), g_events.end(), [](auto &e) { return e.rfind("command", 0) == 0; }),
+                  std::string(c.expect).rfind("command", 0) == 0 ? 1 : 0)
+            << c.expect;
+    }
+}
+
+TEST_F(Win16Qt, MenusCarryChecksAndAppendedItems) {
+    win16_test::Run run;
+    run.steps = {
+        [] {
+            HWND h = win16_test::main_window();
+            EXPECT_EQ(win16_test::menu_state(h, 26), MF_CHECKED);
+            EXPECT_EQ(win16_test::menu_text(h, 13), "16K\tCtrl+F2");
+            EXPECT_TRUE(win16_test::choose_menu(h, 13));
+        },
+        [] {
+            HWND h = win16_test::main_window();
+            HMENU m = GetMenu(h);
+            EXPECT_EQ(CheckMenuItem(m, 26, MF_UNCHECKED), MF_CHECKED);
+            CheckMenuItem(m, 13, MF_CHECKED);
+            EXPECT_EQ(win16_test::menu_state(h, 26), 0);
+            EXPECT_EQ(win16_test::menu_state(h, 13), MF_CHECKED);
+            HMENU file = GetSubMenu(m, 0);
+            AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+            AppendMenu(file, MF_STRING, 8000, "My Script");
+            DrawMenuBar(h);
+            EXPECT_EQ(GetMenuItemCount(file), 5);
+            EXPECT_EQ(GetMenuItemID(file, 4), 8000u);
+            EXPECT_TRUE(win16_test::choose_menu(h, 8000));
+            EXPECT_EQ(CheckMenuItem(m, 999, MF_CHECKED), -1);
+        },
+    };
+    run.winmain();
+    EXPECT_TRUE(has(g_events, "command 13"));
+    EXPECT_TRUE(has(g_events, "command 8000"));
+    EXPECT_TRUE(win16_test::problems().empty());
+}
+
+TEST_F(Win16Qt, DialogFromTemplateAnsweredByTheHook) {
+    struct Case {
+        const char *typed;
+        int button;
+        int result;
+        long size;
+    } cases[] = {{"65536", IDOK, 1, 65536}, {"", IDOK, 1, 0}, {"123", IDCANCEL, 0, 0}};
+    for (const Case &c : cases) {
+        win16_test::Run run;
+        int result = -2;
+        std::vector<win16_test::Control> controls;
+        int width = 0;
+        run.hook = [&](win16_test::Opened &o) {
+            ASSERT_EQ(o.kind, win16_test::Kind::Dialog);
+            EXPECT_EQ(o.name, "1100");
+            EXPECT_EQ(o.title, "Ovarine");
+            controls = o.controls;
+            RECT r;
+            GetClientRect(o.hwnd, &r);
+            width = r.right;
+            SetDlgItemText(o.hwnd, 1101, c.typed);
+            win16_test::press(o.hwnd, c.button);
+        };
+        run.steps = {[&] { result = DialogBox(nullptr, MAKEINTRESOURCE(1100), win16_test::main_window(), USERDEFINEDDLGPROC); }};
+        run.winmain();
+        EXPECT_EQ(result, c.result) << c.typed;
+        EXPECT_EQ(g_size, c.size) << c.typed;
+        ASSERT_EQ(controls.size(), 5u);
+        EXPECT_EQ(controls[1].id, 1101);
+        EXPECT_EQ(controls[1].cls, "EDIT");
+        EXPECT_EQ(controls[2].text, "OK");
+        RECT du = {0, 0, 194, 75};
+        MapDialogRect(nullptr, &du);
+        EXPECT_NEAR(width, du.right, du.right / 10);  // dialog units through the font's base units
+        EXPECT_TRUE(win16_test::problems().empty());
+    }
+}
+
+TEST_F(Win16Qt, DropDownListNotifiesTheChoice) {
+    win16_test::Run run;
+    int result = -2;
+    run.hook = [&](win16_test::Opened &o) {
+        auto it = std::find_if(o.controls.begin(), o.controls.end(), [](auto &c) { return c.id == 1601; });
+        ASSERT_NE(it, o.controls.end());
+        EXPECT_EQ(it->items, (std::vector<std::string>{"UUEncode", "UUDecode", "MIME-Encode"}));
+        EXPECT_EQ(it->selected, -1);
+        char path[64];
+        GetDlgItemText(o.hwnd, 1602, path, sizeof path);
+        EXPECT_STREQ(path, "C:\\IN\\A.ZIP");
+        win16_test::select(o.hwnd, 1601, 2);
+        win16_test::press(o.hwnd, IDOK);
+    };
+    run.steps = {[&] { result = DialogBox(nullptr, MAKEINTRESOURCE(1600), win16_test::main_window(), DRAGDLGPROC); }};
+    run.winmain();
+    EXPECT_EQ(result, 2);
+}
+
+TEST_F(Win16Qt, UnansweredDialogIsCancelledAndNoted) {
+    win16_test::Run run;
+    int result = -2;
+    run.steps = {[&] { result = DialogBox(nullptr, MAKEINTRESOURCE(1100), win16_test::main_window(), USERDEFINEDDLGPROC); },
+                 [&] { EXPECT_EQ(DialogBox(nullptr, MAKEINTRESOURCE(4242), nullptr, USERDEFINEDDLGPROC), -1); }};
+    run.winmain();
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(win16_test::problems().size(), 1u);
+}
+
+TEST_F(Win16Qt, MessageBoxesShowAndAnswer) {
+    struct Case {
+        UINT style;
+        int answer;
+        int expect;
+    } cases[] = {
+        {MB_YESNO | MB_ICONQUESTION, IDYES, IDYES},
+        {MB_YESNO | MB_ICONQUESTION, 0, IDNO},      // no answer: the safe one
+        {MB_YESNO | MB_ICONQUESTION, IDOK, IDNO},   // not offered
+        {MB_OK | MB_ICONSTOP, 0, IDOK},
+        {MB_OKCANCEL | MB_ICONEXCLAMATION, IDOK, IDOK},
+    };
+    for (const Case &c : cases) {
+        win16_test::Run run;
+        int got = 0;
+        run.hook = [&](win16_test::Opened &o) {
+            EXPECT_EQ(o.kind, win16_test::Kind::Box);
+            EXPECT_EQ(o.title, "Ovarine");
+            EXPECT_EQ(o.text, "Your options have not been\nsaved.");
+            EXPECT_EQ(o.style, c.style);
+            o.answer = c.answer;
+        };
+        run.steps = {[&] { got = MessageBox(win16_test::main_window(), "Your options have not been\nsaved.", "Ovarine", c.style); }};
+        run.winmain();
+        EXPECT_EQ(got, c.expect) << c.style << " " << c.answer;
+    }
+}
+
+TEST_F(Win16Qt, FileDialogsReportDosPathsAndOffsets) {
+    sb.write("IN\\ARCHIVE.ZIP", "x");
+    sb.write("IN\\README", "x");
+    static const char kFilter[] = "All Files (*.*)\0*.*\0OZT (*.OZT, *.UAA)\0*.ozt;*.uaa\0";
+    struct Case {
+        bool save;
+        DWORD flags;
+        std::string pick;  // DOS, or host when it starts with '/'
+        BOOL result;
+        std::string path;
+        UINT ext;
+    } cases[] = {
+        {false, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, "C:\\IN\\ARCHIVE.ZIP", TRUE, "C:\\IN\\ARCHIVE.ZIP", 14},
+        {false, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, "host:IN/README", TRUE, "C:\\IN\\README", 12},
+        {false, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, "C:\\IN\\MISSING.TXT", FALSE, "", 0},
+        {true, OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOTESTFILECREATE, "C:\\IN\\NEW.UUE", TRUE, "C:\\IN\\NEW.UUE", 10},
+        {true, OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, "C:\\NOWHERE\\NEW.UUE", FALSE, "", 0},
+        {false, OFN_FILEMUSTEXIST, "", FALSE, "", 0},  // Cancel
+    };
+    for (const Case &c : cases) {
+        win16_test::Run run;
+        std::string pick = c.pick.rfind("host:", 0) == 0 ? sb.host(c.pick.substr(5)).string() : c.pick;
+        char file[256] = "";
+        OPENFILENAME ofn{};
+        BOOL got = -1;
+        run.hook = [&](win16_test::Opened &o) {
+            EXPECT_EQ(o.kind, c.save ? win16_test::Kind::SaveFile : win16_test::Kind::OpenFile);
+            EXPECT_EQ(o.title, "Select Destination");
+            EXPECT_EQ(o.style, c.flags);
+            EXPECT_EQ(o.filter_index, 2);
+            ASSERT_EQ(o.filters.size(), 2u);
+            EXPECT_EQ(o.filters[1].first, "OZT (*.OZT, *.UAA)");
+            EXPECT_EQ(o.filters[1].second, "*.ozt;*.uaa");
+            o.file = pick;
+        };
+        run.steps = {[&] {
+            ofn.lStructSize = sizeof ofn;
+            ofn.hwndOwner = win16_test::main_window();
+            ofn.lpstrFilter = kFilter;
+            ofn.nFilterIndex = 2;
+            ofn.lpstrFile = file;
+            ofn.nMaxFile = sizeof file;
+            ofn.lpstrTitle = "Select Destination";
+            ofn.Flags = c.flags;
+            ofn.lpstrDefExt = "";
+            got = c.save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
+        }};
+        run.winmain();
+        EXPECT_EQ(got, c.result) << c.pick;
+        if (c.result) {
+            EXPECT_EQ(std::string(file), c.path);
+            EXPECT_EQ(ofn.nFileExtension, c.ext) << c.pick;
+            EXPECT_EQ(ofn.nFileOffset, 6u);
+        }
+    }
+}
+
+TEST_F(Win16Qt, ClipboardTextHasCrLf) {
+    struct Case {
+        std::string host, cf;
+    } cases[] = {{"begin 644 a\nM\nend\n", "begin 644 a\r\nM\r\nend\r\n"}, {"one\r\ntwo", "one\r\ntwo"}, {"x", "x"}};
+    for (const Case &c : cases) {
+        win16_test::Run run;
+        win16_test::set_clipboard_text(c.host);
+        ASSERT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EXPECT_FALSE(OpenClipboard(nullptr));
+        HANDLE h = GetClipboardData(CF_TEXT);
+        ASSERT_NE(h, nullptr);
+        std::string got(static_cast<char *>(GlobalLock(h)));
+        EXPECT_EQ(got, c.cf);
+        EXPECT_EQ(GlobalSize(h), c.cf.size() + 1);
+        GlobalUnlock(h);
+        CloseClipboard();
+    }
+    win16_test::Run run;
+    win16_test::set_clipboard_text("");
+    OpenClipboard(nullptr);
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+}
+
+TEST_F(Win16Qt, DroppedFilesArriveAsDosPaths) {
+    sb.write("IN\\A.ZIP", "x");
+    win16_test::Run run;
+    std::vector<std::string> got;
+    UINT count = 0;
+    g_on_message = [&](HWND, UINT msg, WPARAM wp, LPARAM) {
+        if (msg != WM_DROPFILES) return;
+        HDROP d = (HDROP)wp;
+        count = DragQueryFile(d, 0xFFFF, nullptr, 0);
+        char buf[256];
+        for (UINT i = 0; i < count; ++i) {
+            DragQueryFile(d, i, buf, sizeof buf);
+            got.push_back(buf);
+        }
+        DragFinish(d);
+        EXPECT_EQ(DragQueryFile(d, 0xFFFF, nullptr, 0), 0u);
+    };
+    run.steps = {[&] { win16_test::drop(win16_test::main_window(), {sb.host("IN/A.ZIP").string(), "C:\\B.TXT"}); }};
+    run.winmain();
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(got, (std::vector<std::string>{"C:\\IN\\A.ZIP", "C:\\B.TXT"}));
+}
+
+TEST_F(Win16Qt, PaintsTheClientAreaAndSavesPictures) {
+    win16_test::Run run;
+    std::string file;
+    run.steps = {[&] { file = win16_test::save_picture(win16_test::main_window(), "win16qt-status"); }};
+    run.winmain();
+    ASSERT_FALSE(file.empty());
+    QImage img(QString::fromStdString(file));
+    ASSERT_FALSE(img.isNull());
+    // Find the client area's origin by the red bitmap at (10, 56): its 3 x 2 pixels are red.
+    int found = 0;
+    for (int y = 1; y < img.height() - 1 && !found; ++y) {
+        for (int x = 1; x < img.width() - 3 && !found; ++x) {
+            if (img.pixelColor(x, y) != QColor(255, 0, 0) || img.pixelColor(x + 2, y + 1) != QColor(255, 0, 0)) continue;
+            found = 1;
+            EXPECT_EQ(img.pixelColor(x - 1, y), QColor(255, 255, 255));  // the class brush, COLOR_WINDOW
+            EXPECT_EQ(img.pixelColor(x + 3, y), QColor(255, 255, 255));
+            EXPECT_EQ(img.pixelColor(x, y - 11), QColor(0, 0, 0));  // the line at y 45
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(Win16Qt, CursorsFromTheSystemAndTheProgram) {
+    win16_test::Run run;
+    HCURSOR help = LoadCursor(GetModuleHandle(nullptr), MAKEINTRESOURCE(6000));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(LoadCursor(GetModuleHandle(nullptr), MAKEINTRESOURCE(6000)), help);
+    EXPECT_EQ(LoadCursor(GetModuleHandle(nullptr), MAKEINTRESOURCE(6001)), nullptr);
+    HCURSOR wait = LoadCursor(nullptr, IDC_WAIT);
+    SetCursor(wait);
+    EXPECT_EQ(SetCursor(help), wait);
+    EXPECT_EQ(win16_test::cursor(), help);
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
+}
+
+TEST_F(Win16Qt, StringsAndSystemFolders) {
+    char buf[16];
+    EXPECT_EQ(LoadString(nullptr, 23025, buf, sizeof buf), 15);
+    EXPECT_STREQ(buf, "There is no hel");
+    EXPECT_EQ(LoadString(nullptr, 1, buf, sizeof buf), 0);
+    char dir[64];
+    EXPECT_EQ(GetWindowsDirectory(dir, sizeof dir), 10u);
+    EXPECT_STREQ(dir, "C:\\WINDOWS");
+    EXPECT_TRUE(sb.exists("WINDOWS"));
+    char self[256];
+    ASSERT_GT(GetModuleFileName(nullptr, self, sizeof self), 0);
+    EXPECT_NE(std::string(self).find("win16qt_tests"), std::string::npos) << self;
+    EXPECT_EQ(self[1], ':');
+}
+
+// ---- WinExec ----
+
+void make_program(const ovtest::Sandbox &sb, const std::string &rel, bool exec) {
+    sb.write(rel, "#!/bin/sh\n");
+    chmod(sb.host(rel).c_str(), exec ? 0755 : 0644);
+}
+
+TEST_F(Win16Qt, WinExecResolvesProgramsAsWindowsDid) {
+    make_program(sb, "OVARINE\\ozt", true);
+    make_program(sb, "OVARINE\\plain.exe", true);
+    make_program(sb, "OVARINE\\notes.txt", false);
+    struct Case {
+        const char *line;
+        UINT result;
+    } cases[] = {
+        {"C:\\OVARINE\\ozt.exe C:\\TMP\\vrl1.$$$", 33},  // ozt.exe, else ozt
+        {"C:\\OVARINE\\OZT.EXE C:\\TMP\\vrl1.$$$", 33},  // names ignore case
+        {"C:\\OVARINE\\plain.exe", 33},
+        {"C:\\OVARINE\\ekh.exe C:\\TMP\\vrl1.$$$", 2},   // no such program
+        {"C:\\NOWHERE\\ozt.exe", 3},                     // no such folder
+        {"C:\\OVARINE\\notes.txt", 11},                  // not a program
+        {"", 2},
+        {"   ", 2},
+    };
+    win16_test::Run run;
+    for (const Case &c : cases) EXPECT_EQ(WinExec(c.line, SW_SHOWNA), c.result) << c.line;
+    ASSERT_EQ(win16_test::launches().size(), std::size(cases));
+    EXPECT_EQ(win16_test::launches()[0].show, static_cast<UINT>(SW_SHOWNA));
+}
+
+TEST_F(Win16Qt, WinExecStartsTheProgramUnderTheConsoleHost) {
+    // The probe module echoes its arguments through the host's log: DOS paths arrive as given.
+    std::string probe = (ovtest::bin_dir() / "conhost_probe").string();
+    std::filesystem::create_directories(sb.host("OVARINE"));
+    std::filesystem::copy_file(probe, sb.host("OVARINE/probe"));
+    std::string log = (sb.root() / "ovcon.log").string();
+    setenv("OVCON_LOG", log.c_str(), 1);
+    win16_test::Run run;
+    run.run_programs = true;
+    EXPECT_GT(WinExec("C:\\OVARINE\\probe.exe out:C:\\TMP\\vrl1.$$$ quit", SW_HIDE), 31u);
+    std::string text;
+    for (int i = 0; i < 500 && text.find("closed") == std::string::npos; ++i) {
+        usleep(10000);
+        std::ifstream in(log);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        text = ss.str();
+    }
+    unsetenv("OVCON_LOG");
+    EXPECT_NE(text.find("shown hidden"), std::string::npos) << text;
+    EXPECT_NE(text.find("title PROBE"), std::string::npos) << text;
+    EXPECT_NE(text.find("output C:\\\\TMP\\\\vrl1.$$$"), std::string::npos) << text;
+    EXPECT_NE(text.find("closed"), std::string::npos) << text;
+}
+
+// ---- help ----
+
+TEST_F(Win16Qt, HelpViewerShowsContextsContentsAndSearch) {
+    sb.write("HELP\\TEST.HLP",
+             "OVARINE HELP\r\n; comment\r\n@contents 29\r\n#29 Contents\r\nAll topics.\r\n#12 Preset Segment Size\r\n"
+             "Sizes.\r\n##1 is not a topic\r\n#26000 Index\r\nThe index.\r\n");
+    win16_test::Run run;
+    struct Case {
+        UINT cmd;
+        DWORD_PTR data;
+        long context;
+        std::string title;
+        bool search;
+    } cases[] = {
+        {HELP_CONTEXT, 26000, 26000, "Index", false},
+        {HELP_CONTEXT, 12, 12, "Preset Segment Size", false},
+        {HELP_CONTENTS, 0, 29, "Contents", false},
+        {HELP_PARTIALKEY, (DWORD_PTR) "", 29, "Contents", true},
+        {HELP_PARTIALKEY, (DWORD_PTR) "preset", 12, "Preset Segment Size", false},  // one title matches
+        {HELP_CONTEXT, 4242, 4242, "Help", false},                                   // no such topic
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(WinHelp(nullptr, "C:\\HELP\\TEST.HLP", c.cmd, c.data));
+        win16_test::HelpState s = win16_test::help();
+        EXPECT_TRUE(s.open);
+        EXPECT_EQ(s.search, c.search) << c.title;
+        if (!c.search) {
+            EXPECT_EQ(s.context, c.context);
+            EXPECT_EQ(s.title, c.title);
+        }
+    }
+    WinHelp(nullptr, "C:\\HELP\\TEST.HLP", HELP_QUIT, 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(win16_test::help().open);
+}
+
+TEST_F(Win16Qt, HelpFileOfTheDistributionHasItsIndex) {
+    std::ifstream in(std::string(OVARINE_DIST) + "/OVARINE.HLP", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    win16qt::HelpFile f;
+    std::string err;
+    ASSERT_TRUE(win16qt::help_parse(ss.str(), f, err)) << err;
+    ASSERT_NE(f.find(26000), nullptr);
+    EXPECT_NE(f.find(f.contents), nullptr);
+    // The bare name is found (here in the dist folder) as WinHelp found it beside the program.
+    win16_test::Run run;
+    WinHelp(nullptr, "OVARINE.HLP", HELP_CONTEXT, 26000);
+    EXPECT_EQ(win16_test::help().title, "Index");
+}
+
+TEST_F(Win16Qt, HelpFormatErrors) {
+    struct Case {
+        const char *text;
+        bool ok;
+        size_t topics;
+    } cases[] = {
+        {"", false, 0},
+        {"HELP\n#1 a\n", false, 0},
+        {"OVARINE HELP\n#x no number\n", false, 0},
+        {"OVARINE HELP\n", true, 0},
+        {"OVARINE HELP\n#1 One\ntext\n\nmore\n#2 Two\n", true, 2},
+    };
+    for (const Case &c : cases) {
+        win16qt::HelpFile f;
+        std::string err;
+        EXPECT_EQ(win16qt::help_parse(c.text, f, err), c.ok) << c.text;
+        EXPECT_EQ(f.topics.size(), c.topics) << c.text;
+    }
+    win16qt::HelpFile f;
+    std::string err;
+    win16qt::help_parse("OVARINE HELP\n#1 One\ntext\n\nmore\n\n#2 Two\n", f, err);
+    EXPECT_EQ(f.topics[0].text, "text\n\nmore");
+    EXPECT_EQ(f.contents, 1);
+}
+
+}  // namespace
