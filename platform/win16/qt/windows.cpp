@@ -38,6 +38,7 @@ struct QueuedMsg {
 
 std::vector<std::unique_ptr<Win16Window>> g_windows;
 std::map<int, HWND> g_numbers;
+HWND g_desktop = nullptr;
 int g_next_number = 0x100;
 std::map<std::string, ClassEntry> g_classes;
 std::deque<QueuedMsg> g_queue;
@@ -342,6 +343,7 @@ int qt_from_vk(int vk) {
 }
 
 void reset_windows() {
+    g_desktop = nullptr;  // freed with the other windows below
     for (auto &w : g_windows) {
         if (w->widget) delete w->widget.data();
         w->alive = false;
@@ -538,9 +540,8 @@ HWND GetFocus() {
 HWND GetParent(HWND h) { return IsWindow(h) ? h->parent : nullptr; }
 
 HWND GetDesktopWindow() {
-    static HWND desk = nullptr;
-    if (!desk || !IsWindow(desk)) desk = new_window(Win16Window::Desktop);
-    return desk;
+    if (!g_desktop || !IsWindow(g_desktop)) g_desktop = new_window(Win16Window::Desktop);
+    return g_desktop;
 }
 
 HWND GetActiveWindow() { return QApplication::instance() ? window_of(QApplication::activeWindow()) : nullptr; }
