@@ -1,0 +1,46 @@
+// ekh: the uudecoder.  Turns uuencoded text, with table blocks and part files, back into files.
+#include "ekh.h"
+#include "uu.h"
+
+#include "module.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+int16_t iShowSummary = 0;  // -z: accepted, read by nothing
+char infile[NAME_SLOT];
+char outfile[NAME_SLOT];
+int positional = 0;
+
+const char *const kWords[] = {"--quicktermination", "-z", "-c"};
+
+void on_token(char *token, void *) {
+    switch (find_option(token, kWords, 3)) {
+    case 0: iQuick = 1; return;
+    case 1: iShowSummary = 1; return;
+    case 2: confirmo = 1; return;
+    default: break;
+    }
+    if (positional == 1) snprintf(infile, sizeof infile, "%s", token);
+    else if (positional == 2) snprintf(outfile, sizeof outfile, "%s", token);
+    ++positional;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (!uu_start(argc, argv, "EKH", on_token)) return 0;
+    if (!infile[0]) {
+        fputs("Usage:  ekh [options] input [output]\n"
+              "Options:  c        = Overwrite Confirmation\n\n",
+              stdout);
+        module_exit(0);
+    }
+    if (confirmo) option_echo("Overwrite Confirmation Enabled");
+    option_echo_end();
+    fflush(stdout);
+    decode(infile, outfile);
+    module_exit(0);
+}

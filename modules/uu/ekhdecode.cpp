@@ -1,0 +1,351 @@
+// The uudecoder's work: the scan for begin lines, the data lines, include lines and table blocks.
+#include "ekh.h"
+
+#include "uu.h"
+
+#include "dos/dos.h"
+#include "helpers.h"
+#include "module.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int16_t chtbl[256];  // 6-bit value of each character, -1 for none
+// chtbl as the data loop uses it: a character without a value counts as 0, like the padding.
+unsigned char dvalue[256];
+char blank = ' ';    // padding for shortened lines: the character of value 0
+int16_t cdlen[64];   // length of a data line of n bytes without its check character
+char seqch = 'z';    // check character expected next
+int16_t first = 0, secnd = 0, check = 0;
+int16_t partn = 'a';  // part letter expected in the next included part
+int16_t onedone = 0;  // a begin line of this input has been handled
+char prepend[129];    // the input's drive and folder: include names are resolved against it
+FILE *in = nullptr;
+FILE *out = nullptr;
+char of_name[NAME_SLOT];
+char if_name[NAME_SLOT];
+int16_t opened_parts = 0;  // part files opened in this run
+
+// A line is read up to 255 characters at a time; padding reaches at most position 85.
+enum { LINE_ROOM = 256 };
+char line[LINE_ROOM + 96];
+
+// Big buffers: a whole block of lines per system call.  Two for input, because a part file is
+// opened before the stream it replaces is closed.
+enum { IO_ROOM = 1 << 16 };
+char inbuf[2][IO_ROOM];
+int which_inbuf = 0;
+char outbuf[IO_ROOM];
+// Decoded bytes are gathered here and written a block at a time.
+unsigned char decoded[IO_ROOM];
+size_t ndecoded = 0;
+
+// The part names of a segmented file run out after 676 (.uaa to .uzz); more part files than that
+// in one run can only be include lines leading round in a circle (a failed file's scan goes on in
+// the part it reached, so an include of the input itself starts the input again).
+constexpr int kMaxParts = 26 * 26;
+
+const char kTooManyParts[] = "The data file leads through more\nthan 676 part files.";
+const char kWriteError[] = "There was an error while\nattempting to write the\ndecoded file.";
+
+bool starts(const char *text, const char *word) { return strncmp(text, word, strlen(word)) == 0; }
+
+bool next_line() { return fgets(line, LINE_ROOM, in) != nullptr; }
+
+// Drops the last character: the line end, or the last character of a piece read without one.
+// Returns the length left.
+size_t chop() {
+    size_t n = strlen(line);
+    if (n) line[--n] = '\0';
+    return n;
+}
+
+void table_changed() {
+    for (int i = 0; i < 256; ++i) dvalue[i] = static_cast<unsigned char>(chtbl[i] < 0 ? 0 : chtbl[i]);
+}
+
+bool flush_decoded() {
+    bool ok = fwrite(decoded, 1, ndecoded, out) == ndecoded;
+    ndecoded = 0;
+    return ok;
+}
+
+void use_input_buffer(FILE *f) {
+    setvbuf(f, inbuf[which_inbuf], _IOFBF, IO_ROOM);
+    which_inbuf ^= 1;
+}
+
+void default_table() {
+    for (int i = 0; i < 256; ++i) chtbl[i] = -1;
+    for (int i = 0x20; i <= 0x5F; ++i) chtbl[i] = static_cast<int16_t>(i - 0x20);
+    chtbl[0x60] = 0;  // the grave accent
+    chtbl[0x7E] = 62;  // the tilde
+    blank = ' ';
+    table_changed();
+    for (int n = 0; n < 64; ++n) cdlen[n] = static_cast<int16_t>(1 + 4 * ((n + 2) / 3));
+}
+
+// Position of the n-th word (from 1) of text; the word runs on to the end of the text.
+char *getnword(char *text, int n) {
+    char *p = text;
+    for (int k = 1;; ++k) {
+        while (*p == ' ' || *p == '\t') ++p;
+        if (!*p) return nullptr;
+        if (k == n) return p;
+        while (*p && *p != ' ' && *p != '\t') ++p;
+    }
+}
+
+// Only ordinary files are followed: a device or a pipe named in an include line would never end.
+bool regular_file(const char *name) {
+    std::string host;
+    struct stat st;
+    return dos_to_host(name, host) && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int read_table() {
+    for (int i = 0; i < 256; ++i) chtbl[i] = -1;
+    int16_t count = 0;
+    for (;;) {
+        if (!next_line()) {
+            uu_alert("End of file encountered in\ntranslation table.");
+            return -1;
+        }
+        if (starts(line, "begin")) {
+            uu_alert("The translation table is\nincomplete.");
+            return -1;
+        }
+        size_t len = strlen(line);
+        if (len) line[len - 1] = ' ';
+        while (len > 1 && line[len - 1] == ' ') line[--len] = '\0';
+        for (size_t i = 0; i < len; ++i) {
+            unsigned char c = static_cast<unsigned char>(line[i]);
+            if (chtbl[c] >= 0) {
+                uu_alert("Duplicate character found in translation table.");
+                return -1;
+            }
+            if (count == 0) blank = static_cast<char>(c);
+            chtbl[c] = count++;
+            if (count == 64) return 0;
+        }
+    }
+}
+
+// A failed block keeps the characters read before the failure.
+int gettable() {
+    int result = read_table();
+    table_changed();
+    return result;
+}
+
+int getfile() {
+    char *word = getnword(line, 2);
+    if (!word) {
+        uu_alert("No include filename specified in the data file.");
+        return -1;
+    }
+    char name[LINE_ROOM];
+    snprintf(name, sizeof name, "%s", word);
+    // A name with two extensions keeps the last one.
+    char *dot1 = strchr(name, '.'), *dot2 = strrchr(name, '.');
+    if (dot1 != dot2) memmove(dot1, dot2, strlen(dot2) + 1);
+    int len = strchr(name, '\\') ? snprintf(if_name, sizeof if_name, "%s", name)
+                                 : snprintf(if_name, sizeof if_name, "%s%s", prepend, name);
+    if (len < 0 || len >= static_cast<int>(sizeof if_name)) {
+        uu_alert(kOpenError);
+        return -1;
+    }
+    if (file_exists(if_name) == 1) {
+        if (++opened_parts > kMaxParts) {
+            uu_alert(kTooManyParts);
+            return -1;
+        }
+        FILE *f = regular_file(if_name) ? dos_fopen(if_name, "r") : nullptr;
+        if (!f) {
+            uu_alert(kOpenError);
+            return -1;
+        }
+        fclose(in);
+        in = f;
+        use_input_buffer(in);
+        char full[NAME_SLOT], shown[NAME_SLOT];
+        if (!_fullpath(full, if_name, sizeof full)) snprintf(full, sizeof full, "%s", if_name);
+        upper_copy(shown, full, sizeof shown);
+        progress_reading(shown, false);
+    }
+    // Otherwise the next part is expected further on in the same input.
+    for (;;) {
+        if (!next_line()) {
+            uu_alert("There is no data in the\nfile.");
+            return -1;
+        }
+        if (starts(line, "table")) {
+            if (gettable() < 0) return -1;
+            continue;
+        }
+        if (starts(line, "begin ")) break;
+    }
+    chop();
+    char *letter = getnword(line, 3);
+    if (!letter) {
+        uu_alert("Missing part name in included file.");
+        return -1;
+    }
+    partn = partn == 'z' ? 'a' : partn + 1;
+    if (*letter != partn) {
+        uu_alert("There is a part suffix mismatch.");
+        return -1;
+    }
+    return 0;
+}
+
+int uudecode() {
+    for (;;) {
+        if (!next_line()) {
+            uu_alert("End of file encountered before end of encoded data.");
+            return -1;
+        }
+        if (starts(line, "END")) {
+            do {
+                if (!next_line()) return -1;
+            } while (!starts(line, "BEGIN"));
+            if (!next_line()) {
+                uu_alert("End of file encountered immediately after \"BEGIN\".");
+                return -1;
+            }
+        }
+        size_t len = chop();
+        if (len == 0) continue;
+        int n = chtbl[static_cast<unsigned char>(line[0])];
+        if (n < 0) {
+            if (starts(line, "end")) return 0;
+            if (starts(line, "include")) {
+                if (getfile() < 0) return -1;
+                continue;
+            }
+            uu_alert("Bad prefix.");
+            return -1;
+        }
+        if (n == 0) continue;
+        size_t limit = static_cast<size_t>(cdlen[n]);
+        char c = len > limit ? line[limit] : '\0';  // no character there: no check character
+        for (size_t i = len; i < limit; ++i) line[i] = blank;
+
+        if (secnd && check) {
+            secnd = 0;
+            if (c == 'z') check = 0;
+        } else if (first && check) {
+            first = 0;
+            secnd = 1;
+            if (c != 'z') check = 0;
+        }
+        if (check) {
+            if (c != seqch) {
+                uu_alert("The sequence is corrupt.");
+                return -1;
+            }
+            seqch = seqch == 'a' ? 'z' : static_cast<char>(seqch - 1);
+        }
+
+        // Room for a whole group beyond n: the bytes past n are dropped by not counting them.
+        if (ndecoded + 66 > sizeof decoded && !flush_decoded()) {
+            uu_alert(kWriteError);
+            return -1;
+        }
+        const unsigned char *p = reinterpret_cast<const unsigned char *>(line) + 1;
+        unsigned char *o = decoded + ndecoded;
+        for (int made = 0; made < n; made += 3, p += 4) {
+            unsigned v0 = dvalue[p[0]], v1 = dvalue[p[1]], v2 = dvalue[p[2]], v3 = dvalue[p[3]];
+            *o++ = static_cast<unsigned char>(v0 << 2 | v1 >> 4);
+            *o++ = static_cast<unsigned char>(v1 << 4 | v2 >> 2);
+            *o++ = static_cast<unsigned char>(v2 << 6 | v3);
+        }
+        ndecoded += static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
+
+void decode(const char *input, const char *output) {
+    char drive[DOS_MAX_DRIVE], dir[DOS_MAX_DIR], fname[DOS_MAX_FNAME], ext[DOS_MAX_EXT];
+    _splitpath(input, drive, dir, fname, ext);
+    // The input path fits its 128-character slot, so its folder and one backslash fit prepend.
+    if (snprintf(prepend, sizeof prepend, "%s%s\\", drive, dir) >= static_cast<int>(sizeof prepend)) prepend[0] = '\0';
+    strrpl(prepend, "\\\\", "\\", -1);
+    onedone = 0;
+    opened_parts = 0;
+
+    in = dos_fopen(input, "r");
+    if (!in) {
+        uu_alert("Unable to open input file.");
+        return;
+    }
+    use_input_buffer(in);
+    default_table();
+
+    for (;;) {
+        partn = 'a';
+        if (!next_line()) {
+            if (!onedone) uu_alert("The data file is missing or\nthere is no \"BEGIN\" line\nin the data file.");
+            break;
+        }
+        if (starts(line, "table")) {
+            if (gettable() < 0) break;
+            continue;
+        }
+        if (!starts(line, "begin ")) continue;
+        chop();
+        char *name = getnword(line, 3);
+        if (!name) {
+            uu_alert("There is no filename in the \"BEGIN\" line.");
+            break;
+        }
+        if (output[0]) {
+            snprintf(of_name, sizeof of_name, "%s", output);
+        } else {
+            // A name from the data never leaves the current folder: its folder part is dropped.
+            const char *base = name_part(name);
+            if (!*base) {
+                uu_alert("There is no filename in the \"BEGIN\" line.");
+                break;
+            }
+            if (strlen(base) >= sizeof of_name) {
+                uu_alert(kOpenError);
+                break;
+            }
+            snprintf(of_name, sizeof of_name, "%s", base);
+        }
+        if (!confirm_overwrite(of_name)) break;
+        out = dos_fopen(of_name, "wb");
+        if (!out) {
+            uu_alert(kOpenError);
+            break;
+        }
+        setvbuf(out, outbuf, _IOFBF, sizeof outbuf);
+        char shown[NAME_SLOT];
+        upper_copy(shown, of_name, sizeof shown);
+        progress_writing(shown, false);
+        upper_copy(shown, input, sizeof shown);
+        progress_reading(shown, false);
+
+        seqch = 'z';
+        check = first = 1;
+        secnd = 0;
+        ndecoded = 0;
+        bool failed = uudecode() < 0;
+        // What was decoded stays in the file, after a failure too; a write that failed only when
+        // the buffers went out is a failure all the same.
+        bool written = flush_decoded();
+        if ((fclose(out) != 0 || !written) && !failed) uu_alert(kWriteError);
+        out = nullptr;
+        onedone = 1;
+    }
+    fclose(in);
+    in = nullptr;
+}

@@ -1,0 +1,286 @@
+// ozt: the uuencoder.  Encodes one file, optionally with the table block and optionally split
+// into part files of a given number of lines.
+#include "uu.h"
+
+#include "dos/dos.h"
+#include "helpers.h"
+#include "module.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int16_t fullflag = 0;      // -f: full path in the begin and include lines
+int16_t just_cr = 0;       // -u: output in binary mode, lines end in LF alone
+int16_t iShowSummary = 0;  // -z: accepted, read by nothing
+int16_t usetable = 0;      // -t: table block at the top of every output file
+int16_t split = 0;         // -s was read
+int32_t fileln = 528;      // line limit of a segment
+char seqc = 'z';           // next check character
+int16_t part = 'a';        // last letter of the part extension
+int16_t chap = 'a';        // letter before it
+FILE *fp = nullptr;        // input
+FILE *outp = nullptr;      // output being written
+char ofname[80];           // path of the output being written
+int16_t lenofname = 0;     // length of ofname without its extension
+
+char infile[NAME_SLOT];
+char outfile[NAME_SLOT];
+int positional = 0;
+
+// One run of 45 input bytes becomes at most 62 characters and a line end; the buffers hold many
+// lines so that the loop makes one read and one write per block, not per byte or per line.
+enum { LINE_BYTES = 45, BLOCK_LINES = 1456, OUT_ROOM = 1 << 16 };
+unsigned char inbuf[LINE_BYTES * BLOCK_LINES + 3];
+char outbuf[OUT_ROOM];
+size_t outlen = 0;
+char iobuf[1 << 16];
+
+// The most part names there are: .uaa to .uzz.
+constexpr long kMaxParts = 26L * 26L;
+const char kTooManyParts[] = "The file needs more than 676\nsegments.  Choose a larger\nsegment size.";
+
+const char *const kWords[] = {"--quicktermination", "-f", "-u", "-c", "-z", "-t", "-s"};
+
+void on_token(char *token, void *) {
+    switch (find_option(token, kWords, 7)) {
+    case 0: iQuick = 1; return;
+    case 1: fullflag = 1; return;
+    case 2: just_cr = 1; return;
+    case 3: confirmo = 1; return;
+    case 4: iShowSummary = 1; return;
+    case 5: usetable = 1; return;
+    case 6: fileln = token_value(token); split = 1; return;
+    default: break;
+    }
+    // Tokens are at most TOKEN_MAX characters, so a name always fits its slot.
+    if (positional == 1) snprintf(infile, sizeof infile, "%s", token);
+    else if (positional == 2) snprintf(outfile, sizeof outfile, "%s", token);
+    ++positional;
+}
+
+void flush_out() {
+    if (outlen) fwrite(outbuf, 1, outlen, outp);
+    outlen = 0;
+}
+
+void put_text(const char *text) {
+    size_t n = strlen(text);
+    if (outlen + n > sizeof outbuf) flush_out();
+    if (n > sizeof outbuf) n = sizeof outbuf;
+    memcpy(outbuf + outlen, text, n);
+    outlen += n;
+}
+
+// The four characters of three bytes, each 6-bit value v as 0x20 + v.
+inline char *outdec(const unsigned char *p, char *o) {
+    o[0] = static_cast<char>(0x20 + (p[0] >> 2));
+    o[1] = static_cast<char>(0x20 + (((p[0] << 4) & 0x30) | (p[1] >> 4)));
+    o[2] = static_cast<char>(0x20 + (((p[1] << 2) & 0x3C) | (p[2] >> 6)));
+    o[3] = static_cast<char>(0x20 + (p[2] & 0x3F));
+    return o + 4;
+}
+
+// Reads up to n bytes of the input; fewer only at its end (a read error ends it the same way).
+size_t fr(unsigned char *buf, size_t n) { return fread(buf, 1, n, fp); }
+
+void maketable() {
+    if (!usetable) return;
+    put_text("table\n");
+    char line[34];
+    for (int half = 0; half < 2; ++half) {
+        for (int i = 0; i < 32; ++i) line[i] = static_cast<char>(0x20 + half * 32 + i);
+        line[32] = '\n';
+        line[33] = '\0';
+        put_text(line);
+    }
+}
+
+// With segmentation gives ofname the part extension; prints the "Writing:" line.
+void makename() {
+    if (split) snprintf(ofname + lenofname, sizeof ofname - lenofname, ".u%c%c", chap, part);
+    char shown[sizeof ofname];
+    upper_copy(shown, ofname, sizeof shown);
+    progress_writing(shown, false);
+}
+
+bool open_output() {
+    outp = dos_fopen(ofname, just_cr ? "wb" : "w");
+    if (!outp) return false;
+    setvbuf(outp, iobuf, _IOFBF, sizeof iobuf);
+    return true;
+}
+
+// Part switch: the include line into the part just written, then the next part.  -1 stops the run.
+int next_part() {
+    if (++part > 'z') {
+        part = 'a';
+        chap = chap == 'z' ? 'a' : chap + 1;
+    }
+    makename();
+    // The input path (at most 127 characters) with the part extension in place of its own.
+    char name[NAME_SLOT + 8];
+    if (!fullflag) {
+        subnstr(name, ofname, strrpos(ofname, '\\') + 1, NAME_SLOT - 1);
+    } else {
+        char drive[DOS_MAX_DRIVE], dir[DOS_MAX_DIR], base[DOS_MAX_FNAME], ext[DOS_MAX_EXT];
+        _splitpath(infile, drive, dir, base, ext);
+        strrpl(dir, "\\\\", "\\", -1);
+        const char *dot = strrchr(name_part(ofname), '.');
+        if (snprintf(name, sizeof name, "%s%s%s%s", drive, dir, base, dot ? dot : "") >= static_cast<int>(sizeof name))
+            return -1;  // cannot happen: the input path fits its slot
+    }
+    put_text("include ");
+    put_text(name);
+    put_text("\n");
+    flush_out();
+    fclose(outp);
+    outp = nullptr;
+    if (!confirm_overwrite(ofname)) return -1;
+    if (!open_output()) {
+        uu_alert(kOpenError);
+        return -1;
+    }
+    maketable();
+    char line[sizeof name + 16];
+    snprintf(line, sizeof line, "begin part %c %s\n", part, name);
+    put_text(line);
+    return 0;
+}
+
+int uuencode() {
+    int32_t counter = 6;
+    size_t have = 0, at = 0;
+    bool ended = false;
+    for (;;) {
+        if (at + LINE_BYTES > have && !ended) {
+            // Keep the bytes not yet encoded, then fill the block up again.
+            memmove(inbuf, inbuf + at, have - at);
+            have -= at;
+            at = 0;
+            size_t want = LINE_BYTES * BLOCK_LINES - have;
+            size_t got = fr(inbuf + have, want);
+            have += got;
+            if (got < want) ended = true;
+        }
+        size_t n = have - at < size_t{LINE_BYTES} ? have - at : size_t{LINE_BYTES};
+        unsigned char *p = inbuf + at;
+        if (n % 3) memset(p + n, 0, 3);  // filler bytes of the last group
+        if (outlen + 64 > sizeof outbuf) flush_out();
+        char *o = outbuf + outlen;
+        *o++ = static_cast<char>(0x20 + (n & 0x3F));
+        for (size_t i = 0; i < n; i += 3) o = outdec(p + i, o);
+        *o++ = seqc;
+        seqc = seqc == 'a' ? 'z' : seqc - 1;
+        *o++ = '\n';
+        outlen = static_cast<size_t>(o - outbuf);
+        at += n;
+        ++counter;
+        if (split && counter > fileln) {
+            if (next_part() < 0) return -1;
+            counter = 6;
+        }
+        if (n == 0) return 0;
+    }
+}
+
+// Parts a segmented run writes for size input bytes: every part holds fileln - 5 lines (at least
+// one), and a break right after the zero-length line still opens one more part.
+long parts_needed(long size) {
+    long lines = (size + LINE_BYTES - 1) / LINE_BYTES + 1;
+    long per_part = fileln > 6 ? fileln - 5 : 1;
+    return lines / per_part + 1;
+}
+
+void encode(char *input, char *destination) {
+    fp = dos_fopen(input, "rb");
+    if (!fp) {
+        uu_alert(kOpenError);
+        return;
+    }
+    char name[NAME_SLOT];
+    const char *tail = name_part(input);
+    subnstr(name, tail, 0, NAME_SLOT - 1);
+
+    // The part names repeat after 676: refuse before anything is written rather than let the
+    // last parts overwrite the first ones.
+    dos_stat_t st;
+    if (split && dos_stat(input, &st) == 0 && parts_needed(st.st_size) > kMaxParts) {
+        uu_alert(kTooManyParts);
+        fclose(fp);
+        return;
+    }
+
+    char full[NAME_SLOT];
+    char drive[DOS_MAX_DRIVE], dir[DOS_MAX_DIR], base[DOS_MAX_FNAME], ext[DOS_MAX_EXT];
+    if (!_fullpath(full, destination, sizeof full)) {
+        uu_alert(kOpenError);
+        fclose(fp);
+        return;
+    }
+    _splitpath(full, drive, dir, base, ext);
+    strrpl(drive, "\\\\", "\\", -1);
+    strrpl(dir, "\\\\", "\\", -1);
+    // The absolute output path holds at most 79 characters, the extension included.
+    int len = snprintf(ofname, sizeof ofname, "%s%s%s", drive, dir, base);
+    if (len < 0 || len + 4 >= static_cast<int>(sizeof ofname)) {
+        uu_alert(kOpenError);
+        fclose(fp);
+        return;
+    }
+    lenofname = static_cast<int16_t>(len);
+    snprintf(ofname + len, sizeof ofname - len, ".ozt");
+    makename();
+    if (!confirm_overwrite(ofname)) {
+        fclose(fp);
+        return;
+    }
+    if (!open_output()) {
+        uu_alert(kOpenError);
+        fclose(fp);
+        return;
+    }
+    maketable();
+    char line[2 * NAME_SLOT + 16];
+    snprintf(line, sizeof line, "begin %o %s\n", 420, fullflag ? input : name);
+    put_text(line);
+    if (uuencode() == 0) {
+        put_text("end\n");
+        flush_out();
+        fclose(outp);
+    }
+    outp = nullptr;
+    fclose(fp);
+    fp = nullptr;
+}
+
+void usage() {
+    fputs("Usage:  ozt [options] input output\n"
+          "Options:  f        = Full Path Specification\n"
+          "          u        = UNIX Line Termination Mode\n"
+          "          c        = Overwrite Confirmation\n"
+          "          t        = Enable Table Generation\n"
+          "          s<lines> = Segmentation\n\n",
+          stdout);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (!uu_start(argc, argv, "OZT", on_token)) return 0;
+    if (!infile[0] || !outfile[0]) {
+        usage();
+        module_exit(0);
+    }
+    if (split) printf("* File Segmentation Enabled (%ld Lines/Segment)\n", static_cast<long>(fileln));
+    if (just_cr) option_echo("UNIX Line Termination Mode Enabled");
+    if (confirmo) option_echo("Overwrite Confirmation Enabled");
+    if (fullflag) option_echo("Full Path Specification Enabled");
+    if (usetable) option_echo("Table Generation Enabled");
+    option_echo_end();
+    progress_reading(infile, true);
+    encode(infile, outfile);
+    module_exit(0);
+}
