@@ -119,6 +119,11 @@ int next_part() {
         part = 'a';
         chap = chap == 'z' ? 'a' : chap + 1;
     }
+    // Past .uzz the names would start again at .uaa: a file that grew after the size check.
+    if (chap == 'a' && part == 'a') {
+        uu_alert(kTooManyParts);
+        return -1;
+    }
     makename();
     // The input path (at most 127 characters) with the part extension in place of its own.
     char name[NAME_SLOT + 8];

@@ -253,7 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
                     SafeNameCase{"DriveOnly", "C:EVIL.TXT", "EVIL.TXT", ""},
                     SafeNameCase{"HostPath", "@ROOT@/outside.txt", "outside.txt", ""},
                     SafeNameCase{"FolderOnly", "SUB\\", "", "There is no filename in the \"BEGIN\" line."},
-                    SafeNameCase{"DotDot", "..", "", "There was a file opening\nerror."}),
+                    SafeNameCase{"DotDot", "..", "", "There was a file opening\nerror."},
+                    // Longer than the 127 characters of the output name: refused, not cut.
+                    SafeNameCase{"TooLong", std::string(200, 'N'), "", "There was a file opening\nerror."}),
     [](const testing::TestParamInfo<SafeNameCase> &i) { return std::string(i.param.name); });
 
 // ---- malformed input ----

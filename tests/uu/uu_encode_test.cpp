@@ -118,6 +118,18 @@ TEST(UuEncode, NamesMissingAndFrameFailures) {
     EXPECT_FALSE(sb.exists("OUT\\A.ozt"));
 }
 
+// The absolute output path has room for 79 characters: a longer one is refused, not cut.
+TEST(UuEncode, OutputPathTooLong) {
+    UuSandbox sb;
+    sb.write("IN\\A.BIN", "Cat");
+    std::string folder = "OUT\\" + std::string(70, 'D');
+    std::filesystem::create_directories(sb.host(folder));
+    RunResult r = sb.run_module("ozt", ozt_line("", "C:\\IN\\A.BIN", "C:\\" + folder + "\\A"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, box("OZT", "There was a file opening\nerror.") + "ok]\n");
+    EXPECT_TRUE(sb.list(folder).empty());
+}
+
 TEST(UuEncode, InputAloneWritesToTheFinalNumber) {
     UuSandbox sb;
     sb.write("IN\\A.BIN", "Cat");
