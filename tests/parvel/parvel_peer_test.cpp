@@ -218,4 +218,28 @@ TEST(ParvelRoundTrip, MimeToParvel)
     }
 }
 
+// A series the encoder wrote, handed over one file a run, last file first: nothing is decoded
+// until the last segment arrives, then the file is whole and the parts folder is gone.
+TEST(ParvelRoundTrip, MimeSeriesOverSeparateRuns)
+{
+    if (!std::filesystem::exists(ovtest::bin_dir() / "mime")) GTEST_SKIP() << "mime not built";
+    Sandbox sb;
+    const std::string payload = ovtest::random_bytes(70000, 6);
+    sb.write("SRC/round.bin", payload);
+    std::filesystem::create_directories(sb.host("ENC"));
+    auto e = sb.run_module("mime", ovtest::module_path("mime.exe") +
+                                       "\n-s <No Subject>\n-m20000\n-o C:\\ENC\\round.m\nC:\\SRC\\round.bin\n",
+                           "", 1);
+    ASSERT_EQ(e.status, 0) << e.err;
+    std::vector<std::string> files = sb.list("ENC");
+    ASSERT_GE(files.size(), 3u);
+    for (size_t i = files.size(); i-- > 0;) {
+        EXPECT_FALSE(sb.exists("OUT/round.bin")) << "decoded before " << files[i];
+        auto r = parvel(sb, "C:\\ENC\\" + files[i]);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_EQ(sb.read("OUT/round.bin"), payload);
+    EXPECT_TRUE(sb.list("TMP/parts").empty());
+}
+
 }  // namespace
