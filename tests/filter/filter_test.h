@@ -41,15 +41,7 @@ inline std::string box(const std::string &text) { return "Ovarine [FILTER]: " + 
 const char kNoStart[] =
     "The end of the inpuit file was\nreached without encountering the\ndata start identifier.";
 
-// LF line ends to CR LF, as text-mode output has them.
-inline std::string crlf(const std::string &lf) {
-    std::string s;
-    for (char c : lf) {
-        if (c == '\n') s += '\r';
-        s += c;
-    }
-    return s;
-}
+using ovtest::crlf;
 
 inline size_t count(const std::string &hay, const std::string &needle) {
     size_t n = 0;

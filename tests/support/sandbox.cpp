@@ -184,6 +184,16 @@ std::string module_path(const std::string &exe) { return "C:\\OVARINE\\" + exe; 
 
 fs::path bin_dir() { return OVARINE_BIN_DIR; }
 
+std::string crlf(const std::string &lf) {
+    std::string s;
+    s.reserve(lf.size() + lf.size() / 32);
+    for (char c : lf) {
+        if (c == '\n') s += '\r';
+        s += c;
+    }
+    return s;
+}
+
 std::string random_bytes(size_t n, unsigned seed) {
     std::mt19937 gen(seed);
     std::string s(n, '\0');

@@ -57,6 +57,8 @@ private:
 std::string module_path(const std::string &exe);
 // Folder of the built programs.
 std::filesystem::path bin_dir();
+// LF line ends to CR LF, as text-mode output has them.
+std::string crlf(const std::string &lf);
 // Bytes of a pseudo-random file (same seed, same bytes).
 std::string random_bytes(size_t n, unsigned seed);
 // Whether a program exists on PATH (for the peers: uuencode, binhex, python3 ...).

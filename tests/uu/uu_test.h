@@ -34,15 +34,7 @@ inline std::string box(const std::string &tag, const std::string &text) {
     return "Ovarine [" + tag + "]: " + text + " [";
 }
 
-// LF line ends to CR LF, as the text-mode output has them.
-inline std::string crlf(const std::string &lf) {
-    std::string s;
-    for (char c : lf) {
-        if (c == '\n') s += '\r';
-        s += c;
-    }
-    return s;
-}
+using ovtest::crlf;
 
 // The table block the encoder writes: "table" and the alphabet in two lines of 32.
 inline std::string table_block() {
