@@ -1,25 +1,29 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a fuzz build for a fixed time over its committed corpus.
-# A target fuzz/<area>/<name>.cpp has its corpus in fuzz/<area>/corpus-<name>/.
+# Runs every fuzz target of a fuzz build (BUILD/fuzz/NAME) for a fixed time, starting from its
+# committed corpus fuzz/<area>/corpus-NAME/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-fuzz}
 seconds=${2:-20}
 shopt -s nullglob
 status=0
-for src in fuzz/*/*.cpp; do
-  name=$(basename "$src" .cpp)
-  exe="$build/fuzz/$name"
-  [ -x "$exe" ] || continue
-  corpus="$(dirname "$src")/corpus-$name"
+ran=0
+for exe in "$build"/fuzz/*; do
+  [ -f "$exe" ] && [ -x "$exe" ] || continue
+  name=$(basename "$exe")
   work=$(mktemp -d)
-  [ -d "$corpus" ] && cp -r "$corpus/." "$work/"
+  for corpus in fuzz/*/corpus-"$name"; do cp -r "$corpus/." "$work/"; done
   echo "-- $name (${seconds}s)"
-  if ! (cd "$work" && ASAN_OPTIONS=detect_leaks=0 "$OLDPWD/$exe" -max_total_time="$seconds" -rss_limit_mb=1024 \
-        -timeout=10 -print_final_stats=0 . >"$work.log" 2>&1); then
+  # An absolute corpus path: some targets change their working folder.
+  if ! ASAN_OPTIONS=detect_leaks=0 "$exe" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=10 \
+        -print_final_stats=0 -artifact_prefix="$work/" "$work" >"$work.log" 2>&1; then
     tail -n 40 "$work.log"
+    cp "$work"/crash-* "$work"/timeout-* "$work"/oom-* "$build/" 2>/dev/null || true  # kept for a rerun
     status=1
   fi
   rm -rf "$work" "$work.log"
+  ran=$((ran + 1))
 done
+echo "fuzz: $ran targets run"
+[ "$ran" -gt 0 ] || status=1
 exit $status

@@ -346,7 +346,8 @@ TEST(ParvelModule, HostileInput)
                       "Content-Type: message/partial; id=loop; number=1; total=1\n\n"
                       "Content-Type: message/partial; id=loop; number=1; total=1\n\nx\n"});
 
-    const bool timed = ovtest::have_program("/usr/bin/time");
+    // A sanitizer's own bookkeeping would swamp the figure: measure plain builds only.
+    const bool timed = ovtest::have_program("/usr/bin/time") && !ovtest::sanitized();
     for (const auto &in : inputs) {
         Sandbox sb;
         sb.write("IN/h", in.second);

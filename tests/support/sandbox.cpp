@@ -184,6 +184,14 @@ std::string module_path(const std::string &exe) { return "C:\\OVARINE\\" + exe; 
 
 fs::path bin_dir() { return OVARINE_BIN_DIR; }
 
+bool sanitized() {
+#ifdef OVARINE_SANITIZED
+    return true;
+#else
+    return false;
+#endif
+}
+
 std::string crlf(const std::string &lf) {
     std::string s;
     s.reserve(lf.size() + lf.size() / 32);

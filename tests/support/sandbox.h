@@ -57,6 +57,8 @@ private:
 std::string module_path(const std::string &exe);
 // Folder of the built programs.
 std::filesystem::path bin_dir();
+// Whether the programs were built with AddressSanitizer (memory and time figures mean little then).
+bool sanitized();
 // LF line ends to CR LF, as text-mode output has them.
 std::string crlf(const std::string &lf);
 // Bytes of a pseudo-random file (same seed, same bytes).
