@@ -1,4 +1,367 @@
 // Module commands: File-menu conversions that write a command file and start a module.
+#include "launch.h"
+
 #include "shell.h"
 
-void LaunchCommand(HWND, int) {}
+#include "dos/dos.h"
+#include "helpers.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+char szCmdLine[8192];
+
+const ModuleRow ModuleTable[10] = {
+    {"ozt.exe", &lFilesUUEncoded, "  OZT.EXE", CMD_TOKEN_FORM},
+    {"ekh.exe", &lFilesUUDecoded, "  EKH.EXE", CMD_TOKEN_FORM},
+    {"mime.exe", &lFilesMIMEEncoded, "  MIME.EXE", CMD_MIME_LINE_FORM},
+    {"parvel.exe", &lFilesMIMEDecoded, "  PARVEL.EXE", CMD_TOKEN_FORM},
+    {"ship.exe", &lFilesSHIPEncoded, "  SHIP.EXE", CMD_TOKEN_FORM},
+    {"tavrix.exe", &lFilesSHIPDecoded, "  TAVRIX.EXE", CMD_TOKEN_FORM},
+    {"btoa.exe", &lFilesBTOAEncoded, "  BTOA.EXE", CMD_TOKEN_FORM},
+    {"fenx.exe", &lFilesBTOADecoded, "  FENX.EXE", CMD_TOKEN_FORM},
+    {"hoxl.exe", &lFilesHOXLDecoded, "  HOXL.EXE", CMD_TOKEN_FORM},
+    {"filter.exe", nullptr, "  FILTER.EXE", CMD_FILTER_LINE_FORM},
+};
+
+static const char szClipFile[] = "C:\\CLIP";
+
+// Set when an addition to szCmdLine did not fit; the command then starts nothing.
+static int16_t iCmdLineFull = 0;
+
+static bool AppendV(const char *fmt, va_list ap) {
+    if (iCmdLineFull) return false;
+    size_t n = strlen(szCmdLine);
+    int w = vsnprintf(szCmdLine + n, sizeof szCmdLine - n, fmt, ap);
+    if (w < 0 || static_cast<size_t>(w) >= sizeof szCmdLine - n) {
+        szCmdLine[n] = '\0';
+        iCmdLineFull = 1;
+        return false;
+    }
+    return true;
+}
+
+bool AppendCmdLine(const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    bool ok = AppendV(fmt, ap);
+    va_end(ap);
+    return ok;
+}
+
+static void StartCmd(int iModule, const char *szAfter) {
+    szCmdLine[0] = '\0';
+    iCmdLineFull = 0;
+    AppendCmdLine("%s%s%s", gszServerPath, ModuleTable[iModule].szProgram, szAfter);
+}
+
+static void Cursor(LPCSTR which) { SetCursor(LoadCursor(nullptr, which)); }
+
+void LaunchModule(HWND hWnd, int iModule) {
+    const ModuleRow &row = ModuleTable[iModule];
+    // A line cut short would decode only part of a series: refuse it whole.
+    if (iCmdLineFull) {
+        iCmdLineFull = 0;
+        ResMessageBox(hWnd, IDS_EXEC_ERROR, row.szFailure);
+        return;
+    }
+    char szTemp[256], szFull[256];
+    if (!command_file_name(szTemp, sizeof szTemp)) {
+        ResMessageBox(hWnd, IDS_TEMP_CREATE, "");
+        return;
+    }
+    if (!write_command_file(szTemp, row.form, szCmdLine)) {
+        ResMessageBox(hWnd, IDS_TEMP_ACCESS, szTemp);
+        return;
+    }
+    if (!_fullpath(szFull, szTemp, sizeof szFull)) snprintf(szFull, sizeof szFull, "%s", szTemp);
+    snprintf(szCmdLine, sizeof szCmdLine, "%s%s %s", gszServerPath, row.szProgram, szFull);
+
+    Cursor(IDC_WAIT);
+    UINT result = WinExec(szCmdLine, static_cast<UINT>(iShowMode));
+    Cursor(IDC_ARROW);
+
+    if (row.plCounter) {
+        ++*row.plCounter;
+        ++lTotalConversions;
+        InvalidateRect(hWnd, nullptr, TRUE);
+    }
+    if (result <= 31) ResMessageBox(hWnd, IDS_EXEC_ERROR, row.szFailure);
+}
+
+int GetBeginLine(const char *szPath, char *out) {
+    FILE *f = dos_fopen(szPath, "r");
+    if (!f) return 0;
+    char line[511];
+    int found = 0;
+    for (int i = 0; i < 51 && fgets(line, sizeof line, f); ++i) {
+        for (char *p = line; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+        if (!strstr(line, "BEGIN")) continue;
+        if (strlen(line) > 9) {
+            size_t o = 0;
+            for (const char *p = line + 9; *p && o < 255; ++p)
+                if (*p != '\n' && *p != '\r') out[o++] = *p;
+            out[o] = '\0';
+            found = 1;
+        }
+        break;
+    }
+    fclose(f);
+    return found;
+}
+
+// ---- sources and destinations ----
+
+// The source of a command into src (256 bytes): a pending dropped file, for decoders a pending
+// clipboard file, else the dialog.  False on Cancel.
+static bool GetSource(HWND hWnd, char *src, const char *szPrompt, int iType, bool bClipboard) {
+    if (iDoDrop == 1) {
+        iDoDrop = 0;
+        snprintf(gszFilename, sizeof gszFilename, "%s", szDragFile);
+    } else if (bClipboard && iDecodingFromClipboard == 1) {
+        iDecodingFromClipboard = 0;
+        snprintf(gszFilename, sizeof gszFilename, "%s", szClipFile);
+    } else if (!GetName(hWnd, szPrompt, OFN_SET_SOURCE, GETNAME_OPEN, iType)) {
+        return false;
+    }
+    snprintf(src, 256, "%s", gszFilename);
+    return true;
+}
+
+static bool GetDestination(HWND hWnd, char *dest, bool bEncoder) {
+    if (!GetName(hWnd, "Select Destination", bEncoder ? OFN_SET_ENCODE_DEST : OFN_SET_DEST, GETNAME_SAVE, 1))
+        return false;
+    snprintf(dest, 256, "%s", gszFilename);
+    return true;
+}
+
+static void AddConfirmAndQuit() {
+    if (iConfirmOverwrites) AppendCmdLine(" -c");
+    if (iQuickTermination) AppendCmdLine(" --quicktermination");
+}
+
+static void UpperCopy(char *copy, const char *name) {
+    size_t i = 0;
+    for (; name[i] && i < 255; ++i) copy[i] = static_cast<char>(toupper(static_cast<unsigned char>(name[i])));
+    copy[i] = '\0';
+}
+
+// Files chosen one by one with the numbered prompt, each appended; with bStopAtMessage a name
+// holding ".M" (a whole message) ends the asking.  Answers how many were chosen.
+static int AskFiles(HWND hWnd, const char *szFormat, bool bStopAtMessage) {
+    int n = 0;
+    while (!iCmdLineFull) {
+        snprintf(gszBuffer, sizeof gszBuffer, szFormat, n + 1);
+        if (!GetName(hWnd, gszBuffer, OFN_SET_SOURCE, GETNAME_OPEN, 1)) break;
+        ++n;
+        AppendCmdLine(" %s", gszFilename);
+        if (bStopAtMessage && (strstr(gszFilename, ".M") || strstr(gszFilename, ".m"))) break;
+    }
+    return n;
+}
+
+// Appends every existing file of a series, numbered from 1, until the first missing one.
+static void AddSeries(const char *szBase, const char *szFormat) {
+    char name[300];
+    for (int n = 1; !iCmdLineFull; ++n) {
+        snprintf(name, sizeof name, szFormat, szBase, n);
+        if (file_exists(name) != 1) break;
+        AppendCmdLine(" %s", name);
+    }
+}
+
+// ---- the nine commands ----
+
+// The common end: source, destination, start.  The btoa encoder cannot segment and says so.
+static void SourceAndDestination(HWND hWnd, int iModule, const char *szPrompt, int iType, bool bDecoder) {
+    char src[256], dest[256];
+    if (!GetSource(hWnd, src, szPrompt, iType, bDecoder)) return;
+    AppendCmdLine(" %s", src);
+    if (!GetDestination(hWnd, dest, !bDecoder)) return;
+    if (iModule == MOD_BTOA && lSegmentSize > 0) ResMessageBox(hWnd, IDS_BTOA_SEGMENTS, "");
+    AppendCmdLine(" %s", dest);
+    LaunchModule(hWnd, iModule);
+}
+
+static void UUEncode(HWND hWnd) {
+    StartCmd(MOD_OZT, "");
+    if (iOZTFullPathSpecification) AppendCmdLine(" -f");
+    if (iOZTUseTables) AppendCmdLine(" -t");
+    if (iUnixLineTermination) AppendCmdLine(" -u");
+    AddConfirmAndQuit();
+    if (lSegmentSize > 0) AppendCmdLine(" -s%ld", static_cast<long>(lSegmentSize / 62));
+    SourceAndDestination(hWnd, MOD_OZT, "UUEncode File", 1, false);
+}
+
+static void UUDecode(HWND hWnd) {
+    char src[256], dest[256];
+    StartCmd(MOD_EKH, "");
+    AddConfirmAndQuit();
+    if (!GetSource(hWnd, src, "UUDecode File", 2, true)) return;
+    AppendCmdLine(" %s", src);
+    if (GetBeginLine(src, NameInDest) == 1) iFoundName = 1;
+    bool ok = GetDestination(hWnd, dest, false);
+    iFoundName = 0;
+    if (!ok) return;
+    AppendCmdLine(" %s", dest);
+    LaunchModule(hWnd, MOD_EKH);
+}
+
+static void MIMEEncode(HWND hWnd) {
+    char src[256], dest[256];
+    StartCmd(MOD_MIME, "\n");
+    if (!GetSource(hWnd, src, "MIME-Encode File", 1, false)) return;
+    if (!GetDestination(hWnd, dest, true)) return;
+    if (iMIMEIncludeSubject) {
+        ResetPositionalStructures(hWnd);
+        if (DialogBox(ghInstance, MAKEINTRESOURCE(IDD_SUBJECT), hWnd, SUBJECTDLGPROC) == 1)
+            AppendCmdLine("-s \"%s\"\n", gszBuffer);
+        else
+            AppendCmdLine("-s <No Subject>\n");
+    } else {
+        AppendCmdLine("-s <No Subject>\n");
+    }
+    if (iMIMEIncludeDescription && GetName(hWnd, "Description File", OFN_SET_SOURCE, GETNAME_OPEN, 7))
+        AppendCmdLine("-d %s\n", gszFilename);
+    if (iConfirmOverwrites) AppendCmdLine("-c\n");
+    if (iQuickTermination) AppendCmdLine("--quicktermination\n");
+    if (iMIMESetContentType) {
+        ResetPositionalStructures(hWnd);
+        if (DialogBox(ghInstance, MAKEINTRESOURCE(IDD_CONTENT), hWnd, CONTENTDLGPROC) == 1)
+            AppendCmdLine("-t \"%s\"\n", gszBuffer);
+    }
+    if (iUnixLineTermination) AppendCmdLine("-u\n");
+    if (lSegmentSize > 0) AppendCmdLine("-m%ld\n", static_cast<long>(lSegmentSize));
+    AppendCmdLine("-o %s\n%s\n", dest, src);
+    LaunchModule(hWnd, MOD_MIME);
+}
+
+static void MIMEDecode(HWND hWnd) {
+    StartCmd(MOD_PARVEL, "");
+    AddConfirmAndQuit();
+    if (iDecodingFromClipboard == 1 || iDoDrop == 1 || iMIMEQF) {
+        char name[256], upper[260];
+        bool clip = iDecodingFromClipboard == 1;
+        if (clip) {
+            snprintf(name, sizeof name, "%s", szClipFile);  // a pending drop waits for the next command
+        } else if (iDoDrop == 1) {
+            iDoDrop = 0;
+            snprintf(name, sizeof name, "%s", szDragFile);
+        } else if (GetName(hWnd, "MIME-Decode File (Quick Find)", OFN_SET_SOURCE, GETNAME_OPEN, 4)) {
+            snprintf(name, sizeof name, "%s", gszFilename);
+        } else {
+            return;
+        }
+        UpperCopy(upper, name);
+        if (clip) {
+            strcat(upper, ".M");
+            iDecodingFromClipboard = 0;
+        }
+        if (strstr(upper, ".01")) {
+            strrpl(name, ".01", "", -1);
+            AddSeries(name, "%s.%02d");
+        } else if (strstr(upper, ".M")) {
+            AppendCmdLine(" %s", name);
+        } else {
+            ResMessageBox(hWnd, IDS_QUICK_FIND, "MIME.  (IE:  *.01)");
+            return;
+        }
+    } else if (AskFiles(hWnd, "MIME-Decode File (#%d/Cancel = Done)", true) == 0) {
+        return;
+    }
+    LaunchModule(hWnd, MOD_PARVEL);
+}
+
+static void SHIPEncode(HWND hWnd) {
+    StartCmd(MOD_SHIP, "");
+    if (iSHIPFastMode) AppendCmdLine(" -f");
+    if (iUnixLineTermination) AppendCmdLine(" -u");
+    AddConfirmAndQuit();
+    if (lSegmentSize > 0) AppendCmdLine(" -s%ld", static_cast<long>(lSegmentSize / 75));
+    SourceAndDestination(hWnd, MOD_SHIP, "SHIP-Encode File", 1, false);
+}
+
+static void SHIPDecode(HWND hWnd) {
+    char dest[256];
+    StartCmd(MOD_TAVRIX, "");
+    AddConfirmAndQuit();
+    if (iDoDrop == 1 || iDecodingFromClipboard == 1 || iSHIPQF) {
+        char name[256], upper[256];
+        bool series = true;
+        if (iDoDrop == 1) {
+            iDoDrop = 0;
+            snprintf(name, sizeof name, "%s", szDragFile);
+        } else if (iDecodingFromClipboard == 1) {
+            iDecodingFromClipboard = 0;
+            AppendCmdLine(" %s", szClipFile);
+            series = false;
+        } else if (GetName(hWnd, "SHIP-Decode File (Quick Find)", OFN_SET_SOURCE, GETNAME_OPEN, 5)) {
+            snprintf(name, sizeof name, "%s", gszFilename);
+        } else {
+            return;
+        }
+        if (series) {
+            UpperCopy(upper, name);
+            if (!strstr(upper, "PART0001")) {
+                ResMessageBox(hWnd, IDS_QUICK_FIND, "SHIP.  (IE: PART0001)");
+                return;
+            }
+            strrpl(name, "PART0001", "", -1);
+            strrpl(name, "Part0001", "", -1);
+            strrpl(name, "part0001", "", -1);
+            AddSeries(name, "%sPART%04d");
+        }
+    } else if (AskFiles(hWnd, "SHIP-Decode File (#%d/Cancel = Done)", false) == 0) {
+        return;
+    }
+    if (iCmdLineFull) {
+        LaunchModule(hWnd, MOD_TAVRIX);  // refuses before the destination is asked in vain
+        return;
+    }
+    if (!GetDestination(hWnd, dest, false)) return;
+    AppendCmdLine(" %s", dest);
+    LaunchModule(hWnd, MOD_TAVRIX);
+}
+
+static void BTOAEncode(HWND hWnd) {
+    StartCmd(MOD_BTOA, "");
+    if (iUnixLineTermination) AppendCmdLine(" -u");
+    AddConfirmAndQuit();
+    SourceAndDestination(hWnd, MOD_BTOA, "BTOA-Encode File", 1, false);
+}
+
+static void BTOADecode(HWND hWnd) {
+    StartCmd(MOD_FENX, "");
+    AddConfirmAndQuit();
+    SourceAndDestination(hWnd, MOD_FENX, "BTOA-Decode File", 3, true);
+}
+
+static void BinHexDecode(HWND hWnd) {
+    char src[256], dest[256];
+    StartCmd(MOD_HOXL, "");
+    AddConfirmAndQuit();
+    if (!GetSource(hWnd, src, "BinHex-Decode File", 9, true)) return;
+    if (!GetDestination(hWnd, dest, false)) return;
+    // The output name without its extension: the decoder adds the file's own.
+    if (char *dot = strrchr(dest, '.')) *dot = '\0';
+    AppendCmdLine(" -n %s %s", dest, src);
+    LaunchModule(hWnd, MOD_HOXL);
+}
+
+void LaunchCommand(HWND hWnd, int id) {
+    switch (id) {
+    case IDM_UUENCODE: UUEncode(hWnd); break;
+    case IDM_UUDECODE: UUDecode(hWnd); break;
+    case IDM_MIMEENCODE: MIMEEncode(hWnd); break;
+    case IDM_MIMEDECODE: MIMEDecode(hWnd); break;
+    case IDM_SHIPENCODE: SHIPEncode(hWnd); break;
+    case IDM_SHIPDECODE: SHIPDecode(hWnd); break;
+    case IDM_BTOAENCODE: BTOAEncode(hWnd); break;
+    case IDM_BTOADECODE: BTOADecode(hWnd); break;
+    case IDM_BINHEXDECODE: BinHexDecode(hWnd); break;
+    default: break;
+    }
+    iCmdLineFull = 0;  // a command that ended early leaves nothing for the next line
+}

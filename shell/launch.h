@@ -1,0 +1,29 @@
+// The launch sequence every module command ends in: the command line in szCmdLine, the command
+// file, the start under the console host, the counters.
+#pragma once
+
+#include <cstdint>
+
+#include "cmdfile.h"
+#include "win16/windows.h"
+
+// The module command line while it is built; then the text given to WinExec.
+extern char szCmdLine[8192];
+
+struct ModuleRow {
+    const char *szProgram;   // file name in the module folder
+    int32_t *plCounter;      // nullptr: not counted
+    const char *szFailure;   // appended to message 23019
+    CommandFileForm form;
+};
+
+enum { MOD_OZT, MOD_EKH, MOD_MIME, MOD_PARVEL, MOD_SHIP, MOD_TAVRIX, MOD_BTOA, MOD_FENX, MOD_HOXL, MOD_FILTER };
+extern const ModuleRow ModuleTable[10];
+
+// Appends to szCmdLine.  An addition that does not fit whole is left out, false is answered,
+// and the next LaunchModule refuses the line (message 23019) instead of starting a cut one.
+bool AppendCmdLine(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// Writes szCmdLine into a new command file and starts the module on it.
+void LaunchModule(HWND hWnd, int iModule);
+// The name after "begin <mode>" in the first 51 lines of the file, into out (256 bytes): 1, else 0.
+int GetBeginLine(const char *szPath, char *out);
