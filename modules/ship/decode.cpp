@@ -30,84 +30,155 @@ static void mkinv() {
         invsafe[static_cast<uint8_t>(aliases[i])] = invsafe[static_cast<uint8_t>(aliases[i + 1])];
 }
 
-// A decoded byte enters the window; the oldest leaves it for the CRC and the output.
-static inline void take(cfile *cf, uint32_t b) {
-    if (cf->count < 4) {
-        cf->window |= b << (8 * cf->count++);
-        return;
+// Per character of the fast alphabet: the bits it stands for and their number (0: skipped).
+static uint8_t fastval[256];
+static uint8_t fastlen[256];
+
+static void mkfast() {
+    for (int c = 0; c < 256; ++c) {
+        uint32_t i = invsafe[c];
+        fastval[c] = static_cast<uint8_t>(i > 85 ? 0 : i < 22 ? i : i < 44 ? i - 22 + 64 : i - 22);
+        fastlen[c] = static_cast<uint8_t>(i > 85 ? 0 : i < 44 ? 7 : 6);
     }
-    int old = static_cast<int>(cf->window & 0xFF);
-    cf->window = (cf->window >> 8) | (b << 24);
-    cf->crc = crc_add(cf->crc, old);
-    putc_unlocked(old, cf->f);
-    ++ccnt;
 }
 
-static void shdecode(const char *line, cfile *cf) {
+// The window (cf->count bytes, oldest first) and the bytes decoded from the current line after
+// it.  A line gives at most one byte per character, so this holds any line.
+static uint8_t held[4 + static_cast<size_t>(LINE_MAX_READ) + 8];
+
+// The line's bytes enter after the window; all but the last four leave it for the CRC and the
+// output, in one write.
+static void take_line(cfile *cf, size_t n) {
+    size_t total = static_cast<size_t>(cf->count) + n;
+    if (total > 4) {
+        size_t out = total - 4;
+        cf->crc = crc_block(cf->crc, held, out);
+        fwrite(held, 1, out, cf->f);
+        ccnt += static_cast<uint32_t>(out);
+        memmove(held, held + out, 4);
+        total = 4;
+    }
+    cf->count = static_cast<int16_t>(total);
+    cf->window = 0;
+    for (size_t i = 0; i < total; ++i) cf->window |= static_cast<uint32_t>(held[i]) << (8 * i);
+}
+
+static void shdecode(const char *line, size_t len, cfile *cf) {
+    uint8_t *o = held + cf->count;
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(line);
     if (fast) {
-        for (const char *p = line; *p; ++p) {
-            uint32_t i = invsafe[static_cast<uint8_t>(*p)];
-            if (i > 85) continue;
-            if (i < 22) {
-                decb |= static_cast<uint16_t>(i << decn);
-                decn += 7;
-            } else if (i < 44) {
-                decb |= static_cast<uint16_t>((i - 22 + 64) << decn);
-                decn += 7;
-            } else {
-                decb |= static_cast<uint16_t>((i - 22) << decn);
-                decn += 6;
+        // Eight characters add at most 56 bits to the fewer than 8 pending; whole bytes then
+        // leave, as an 8-byte store of which the bytes past them are overwritten later.
+        uint64_t acc = decb;
+        uint32_t an = static_cast<uint32_t>(decn);
+        size_t i = 0;
+        for (;;) {
+            size_t m = len - i < 8 ? len - i : 8;
+            for (size_t k = 0; k < m; ++k, ++i) {
+                acc |= static_cast<uint64_t>(fastval[p[i]]) << an;
+                an += fastlen[p[i]];
             }
-            while (decn >= 8) {
-                take(cf, decb & 0xFF);
-                decb >>= 8;
-                decn -= 8;
-            }
+            uint64_t w = acc;
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            w = __builtin_bswap64(w);
+#endif
+            memcpy(o, &w, 8);
+            o += an >> 3;
+            acc >>= an & ~7u;
+            an &= 7;
+            if (i == len) break;
         }
+        decb = static_cast<uint16_t>(acc);
+        decn = static_cast<int16_t>(an);
+        take_line(cf, static_cast<size_t>(o - (held + cf->count)));
         return;
     }
     static const uint32_t power[5] = {1u, 85u, 7225u, 614125u, 52200625u};
     uint32_t v = 0;
     int k = 0;
-    for (const char *p = line; *p; ++p) {
-        uint32_t d = invsafe[static_cast<uint8_t>(*p)];
+    for (size_t i = 0; i < len; ++i) {
+        uint32_t d = invsafe[p[i]];
         if (d > 84) continue;
         v += d * power[k];
         if (++k == 5) {
-            for (int j = 0; j < 4; ++j) take(cf, (v >> (8 * j)) & 0xFF);
+            for (int j = 0; j < 4; ++j) *o++ = static_cast<uint8_t>(v >> (8 * j));
             v = 0;
             k = 0;
         }
     }
-    for (int j = 0; j < k - 1; ++j) take(cf, (v >> (8 * j)) & 0xFF);
+    for (int j = 0; j < k - 1; ++j) *o++ = static_cast<uint8_t>(v >> (8 * j));
+    take_line(cf, static_cast<size_t>(o - (held + cf->count)));
 }
 
-// One read: at most LINE_MAX_READ characters, up to and with the line end.
-static size_t read_piece(FILE *in, char *buf) {
-    size_t n = 0;
-    while (n < LINE_MAX_READ) {
-        int c = getc_unlocked(in);
-        if (c == EOF) break;
-        buf[n++] = static_cast<char>(c);
-        if (c == '\n') break;
+// The input is read in blocks; a piece is at most LINE_MAX_READ characters, up to and with the
+// line end.
+enum { READ_BLOCK = 64 * 1024 };
+static char rbuf[READ_BLOCK];
+static size_t rpos, rlen;
+static bool reof;
+
+static void reader_reset() {
+    rpos = rlen = 0;
+    reof = false;
+}
+
+static size_t read_piece(FILE *in, const char **piece) {
+    while (rlen - rpos < LINE_MAX_READ && !reof) {
+        memmove(rbuf, rbuf + rpos, rlen - rpos);
+        rlen -= rpos;
+        rpos = 0;
+        size_t got = fread(rbuf + rlen, 1, READ_BLOCK - rlen, in);
+        if (got == 0) reof = true;
+        rlen += got;
     }
+    size_t avail = rlen - rpos;
+    size_t n = avail < size_t{LINE_MAX_READ} ? avail : size_t{LINE_MAX_READ};
+    const char *from = rbuf + rpos;
+    const char *lf = static_cast<const char *>(memchr(from, '\n', n));
+    if (lf) n = static_cast<size_t>(lf - from) + 1;
+    rpos += n;
+    *piece = from;
     return n;
 }
 
-// Leading blanks, control characters and high bytes go; of the rest the line end, the blank and
-// the characters 33 to 127 stay.
-static void clean(char *buf, size_t n) {
+// Whether any of the n bytes is below the blank or above 127, eight at a time.
+static bool any_outside(const unsigned char *s, size_t n) {
+    const uint64_t ones = 0x0101010101010101u, high = 0x8080808080808080u;
+    uint64_t bad = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        memcpy(&w, s + i, 8);
+        bad |= (w | ((w - 32 * ones) & ~w)) & high;
+    }
+    for (; i < n; ++i) bad |= static_cast<uint8_t>(s[i] - 32) > 95;
+    return bad != 0;
+}
+
+// Into buf: the piece less its leading blanks, control characters and high bytes; of the rest
+// the line end, the blank and the characters 33 to 127 stay.  Returns the length.
+static size_t clean(const char *piece, size_t n, char *buf) {
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(piece);
+    // The usual line: printable throughout but for its CR LF or LF.
+    size_t body = n;
+    bool lf = body && s[body - 1] == '\n';
+    if (lf) --body;
+    if (lf && body && s[body - 1] == '\r') --body;
+    if (body && s[0] > ' ' && s[0] < 127 && !any_outside(s, body)) {
+        memcpy(buf, piece, body);
+        if (lf) buf[body++] = '\n';
+        buf[body] = '\0';
+        return body;
+    }
     size_t i = 0, o = 0;
-    while (i < n && buf[i] != '\n') {
-        unsigned char c = static_cast<unsigned char>(buf[i]);
-        if (c > ' ' && c < 127) break;
+    while (i < n && s[i] != '\n') {
+        if (s[i] > ' ' && s[i] < 127) break;
         ++i;
     }
-    for (; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(buf[i]);
-        if (c == '\n' || (c >= ' ' && c <= 127)) buf[o++] = static_cast<char>(c);
-    }
+    for (; i < n; ++i)
+        if (s[i] == '\n' || (s[i] >= ' ' && s[i] <= 127)) buf[o++] = static_cast<char>(s[i]);
     buf[o] = '\0';
+    return o;
 }
 
 // Name of the file a ship line leads to: no folder, and never "", "." or "..", which name no
@@ -133,12 +204,19 @@ int tavrix(int n) {
     int err = 0;
 
     mkinv();
+    mkfast();
     for (;;) {
         size_t len = 0;
-        while (!len) {
+        bool got = false;  // a piece, which may be empty once cleaned
+        while (!got) {
             if (in) {
-                len = read_piece(in, line);
-                if (len) break;
+                const char *piece;
+                len = read_piece(in, &piece);
+                if (len) {
+                    len = clean(piece, len, line);
+                    got = true;
+                    break;
+                }
                 fclose(in);
                 in = nullptr;
             }
@@ -148,15 +226,15 @@ int tavrix(int n) {
                 err = SHIP_FILE_NOT_FOUND;
                 goto fail;
             }
+            reader_reset();
             snprintf(inname, sizeof inname, "%s", xflist[index]);
             if (index > 0) progress_reading(inname, true);
             ++index;
             if (state == 1) state = 0;
             if (state == 3) state = 2;
         }
-        if (!len) break;
-        clean(line, len);
-        size_t ll = strlen(line);
+        if (!got) break;
+        size_t ll = len;
         bool ended = ll && line[ll - 1] == '\n';
 
         switch (state) {
@@ -167,7 +245,7 @@ int tavrix(int n) {
             }
             [[fallthrough]];
         case 1:
-            shdecode(line, out);
+            shdecode(line, ll, out);
             state = ended ? 0 : 1;
             break;
         case 2:
@@ -208,6 +286,8 @@ int tavrix(int n) {
                     err = SHIP_WRITE_ERROR;
                     goto fail;
                 }
+                static char outbuf[64 * 1024];  // the lines' bytes leave in large writes
+                setvbuf(f, outbuf, _IOFBF, sizeof outbuf);
                 out = chook(f);
                 if (!out) {
                     fclose(f);

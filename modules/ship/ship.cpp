@@ -107,9 +107,8 @@ static bool refill() {
     return true;
 }
 
-// ccnt and the CRC bytes taken, from the bytes the encoder has used so far.
-static void sync_counts() {
-    uint32_t used = inbase + static_cast<uint32_t>(inpos);
+// ccnt and the CRC bytes taken, from the stream bytes the encoder has used so far.
+static void sync_counts(uint32_t used) {
     ccnt = used < file_total ? used : file_total;
     cf->count = static_cast<int16_t>(used - ccnt);
 }
@@ -121,7 +120,8 @@ static void end_line() {
     lpos = 0;
 }
 
-static int newline(const char *path) {
+// used: the stream bytes whose bits have been written, wholly or in part.
+static int newline(const char *path, uint32_t used) {
     end_line();
     ++slns;
     if (slmax == 0 || slmax - 2 > slns) return 0;
@@ -129,7 +129,7 @@ static int newline(const char *path) {
     if (endship() || newship()) return -1;
     // Counts every byte of the stream taken so far, the CRC bytes too: that is what the decoder
     // has decoded when a part ends among the CRC bytes.
-    sync_counts();
+    sync_counts(used);
     fprintf(shp_file, "$%s\ncont %lu %s\n", mode_mark(), static_cast<unsigned long>(ccnt + static_cast<uint32_t>(cf->count)),
             nopath(path));
     slns += 2;
@@ -162,43 +162,71 @@ static int encode_normal(const char *path) {
         if (k < 4) break;
         if (++groups == 15) {
             groups = 0;
-            if (newline(path)) return -1;
+            if (newline(path, inbase + static_cast<uint32_t>(inpos))) return -1;
         }
     }
     return 0;
 }
 
-// One unit of the pending bits: 6 bits when their low six are 22 or more, else 7.  The second
-// unit of a byte is written only when enough bits are pending (ok).  Kept free of branches and
-// of globals: the bits are random, and this is the encoder's inner loop.
-static inline void fast_unit(uint32_t &v, int &n, int &pos, uint32_t ok) {
-    uint32_t x = v & 63;
+// One unit of the pending bits: 6 bits when their low six are 22 or more, else 7.  The units
+// are a parse of the bit stream alone; when the bytes are taken does not change them.
+static inline void fast_unit(uint64_t &v, int &n, char *out) {
+    uint32_t x = static_cast<uint32_t>(v) & 63;
     uint32_t six = x >= 22;
-    line[pos] = safe[x + 22 * (six | ((v >> 6) & 1))];
-    pos += static_cast<int>(ok);
-    uint32_t bits = (7 - six) * ok;
-    v >>= bits;
-    n -= static_cast<int>(bits);
+    *out = safe[x + 22 * (six | (static_cast<uint32_t>(v >> 6) & 1))];
+    v >>= 7 - six;
+    n -= static_cast<int>(7 - six);
 }
 
+static inline uint64_t load64(const uint8_t *p) {
+    uint64_t w;
+    memcpy(&w, p, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    return w;
+}
+
+// v holds n pending bits, low first.  Where a whole line's bytes are in the block, eight bytes
+// are read at once and as many taken as fit; the bits above n are then bytes not yet taken,
+// which are ORed in again, unchanged, when they are.  Elsewhere (block ends, the CRC bytes) a
+// byte is taken only when the pending bits make no unit.
 static int encode_fast(const char *path) {
-    uint32_t v = 0;
+    uint64_t v = 0;
     int n = 0;
     int pos = lpos;
     for (;;) {
-        if (inpos == inlen && !refill()) break;
-        v |= static_cast<uint32_t>(inbuf[inpos++]) << n;
-        n += 8;
-        for (int unit = 0; unit < 2; ++unit) {
-            fast_unit(v, n, pos, unit == 0 ? 1u : (n >= 7) | ((n >= 6) & ((v & 63) >= 22)));
-            if (pos == 79) {
-                lpos = static_cast<int16_t>(pos);
-                if (newline(path)) return -1;
-                pos = 0;
+        if (inlen - inpos >= 80) {
+            // 79 units take at most 70 bytes; the last read reaches 8 bytes past where it starts.
+            while (pos < 79) {
+                v |= load64(inbuf + inpos) << n;
+                inpos += static_cast<size_t>((63 - n) >> 3);
+                n |= 56;
+                if (79 - pos >= 8) {
+                    for (int u = 0; u < 8; ++u) fast_unit(v, n, line + pos + u);
+                    pos += 8;
+                } else {
+                    for (; pos < 79; ++pos) fast_unit(v, n, line + pos);
+                }
             }
+        } else if (n >= 7 || (n == 6 && (v & 63) >= 22)) {
+            fast_unit(v, n, line + pos++);
+        } else {
+            if (inpos == inlen && !refill()) break;
+            v |= static_cast<uint64_t>(inbuf[inpos++]) << n;
+            n += 8;
+            continue;
+        }
+        if (pos == 79) {
+            lpos = static_cast<int16_t>(pos);
+            if (newline(path, inbase + static_cast<uint32_t>(inpos) - static_cast<uint32_t>(n >> 3))) return -1;
+            pos = 0;
         }
     }
-    if (n > 0) line[pos++] = safe[v < 22 ? v : v + 22];
+    if (n > 0) {
+        v &= (uint64_t{1} << n) - 1;
+        line[pos++] = safe[v < 22 ? v : v + 22];
+    }
     lpos = static_cast<int16_t>(pos);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "dos/dos.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -175,4 +176,66 @@ TEST_F(DosEnv, TmpInDosFormOthersPassThrough) {
     EXPECT_STREQ(dos_getenv("SPLITSIZE"), "1000");
     env("HOSTNAME", nullptr);
     EXPECT_EQ(dos_getenv("HOSTNAME"), nullptr);
+}
+
+using DosFolderListing = DosSandbox;
+
+// A program making thousands of files in one folder (a split into parts) must not read the
+// whole folder once per new name.
+TEST_F(DosFolderListing, ManyNewFilesInOneFolderStayFast) {
+    mkdirs("c/Parts");
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 1; i <= 5000; ++i) {
+        char name[32];
+        snprintf(name, sizeof name, "C:\\PARTS\\part%04d", i);
+        dos_stat_t st;
+        ASSERT_NE(dos_stat(name, &st), 0) << name;
+        FILE *f = dos_fopen(name, "w");
+        ASSERT_NE(f, nullptr) << name;
+        fclose(f);
+    }
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(secs, 5.0);
+    EXPECT_EQ(entries("C:\\PARTS"), 5000);
+    EXPECT_TRUE(exists(c + "/Parts/part2500"));
+    dos_stat_t st;
+    EXPECT_EQ(dos_stat("C:\\parts\\PART2500", &st), 0);
+}
+
+// The kept listing of a folder follows the layer's own changes and, through the folder's times,
+// those made by anything else.
+TEST_F(DosFolderListing, FollowsChangesFromEverywhere) {
+    mkdirs("c/Box");
+    dos_stat_t st;
+    auto found = [&](const char *dosname) { return dos_stat(dosname, &st) == 0; };
+    // Each step after a lookup that read the folder; the pause lets the folder's time move on
+    // file systems whose clock is coarse.
+    auto pause = [] { usleep(20000); };
+    const char *lookups[] = {"C:\\BOX\\ONE.TXT", "C:\\BOX\\TWO.TXT", "C:\\BOX\\LONGNA~1.TXT"};
+
+    EXPECT_FALSE(found(lookups[0]));
+    pause();
+    put("c/Box/One.txt", "1");  // made by someone else
+    EXPECT_TRUE(found(lookups[0]));
+    pause();
+    put("c/Box/long name.txt", "L");
+    EXPECT_TRUE(found(lookups[2]));
+    pause();
+    ASSERT_EQ(unlink((c + "/Box/One.txt").c_str()), 0);
+    EXPECT_FALSE(found(lookups[0]));
+
+    FILE *f = dos_fopen("C:\\box\\Two.Txt", "wb");  // made by the layer
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_TRUE(found(lookups[1]));
+    EXPECT_EQ(dos_rename("C:\\BOX\\TWO.TXT", "C:\\BOX\\Three.txt"), 0);
+    EXPECT_FALSE(found(lookups[1]));
+    EXPECT_TRUE(found("C:\\BOX\\THREE.TXT"));
+    EXPECT_EQ(dos_remove("C:\\BOX\\three.TXT"), 0);
+    EXPECT_FALSE(found("C:\\BOX\\THREE.TXT"));
+    EXPECT_EQ(dos_mkdir("C:\\BOX\\Sub"), 0);
+    EXPECT_TRUE(found("C:\\BOX\\SUB"));
+    EXPECT_EQ(dos_rmdir("C:\\BOX\\sub"), 0);
+    EXPECT_FALSE(found("C:\\BOX\\SUB"));
+    EXPECT_TRUE(found(lookups[2]));
 }

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <pwd.h>
 #include <set>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,6 +214,154 @@ std::string dos_name(const std::string &hostdir, const std::string &name) {
     return name;
 }
 
+// ---- folder listings kept for lookups ----
+//
+// Finding a name that is not spelled as on disk (ignoring case, or by its alias) takes the
+// whole listing; a program creating many files in one folder would scan it once per new name.
+// So the listing is kept per folder, as long as the folder's identity and times are those it was
+// read at, and the layer's own creations and removals are applied to it as they happen.
+
+namespace {
+
+std::string lower(std::string s) {
+    for (auto &c : s) c = (char)tolower((unsigned char)c);
+    return s;
+}
+
+struct folder_key {
+    dev_t dev;
+    ino_t ino;
+    struct timespec mtime, ctime;
+    bool operator==(const folder_key &o) const {
+        return dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+               ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+bool key_of(const std::string &dir, folder_key &k) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    k = folder_key{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+    return true;
+}
+
+struct folder_listing {
+    folder_key key;
+    std::set<std::string> entries;
+    std::unordered_map<std::string, std::set<std::string>> by_lower;  // spellings of one name
+    size_t need_alias = 0;     // entries that have an alias
+    bool aliases_ok = false;   // the alias table below is that of the entries
+    std::unordered_map<std::string, std::string> by_alias;  // lower-cased alias -> entry
+
+    void add(const std::string &e) {
+        if (!entries.insert(e).second) return;
+        by_lower[lower(e)].insert(e);
+        if (needs_alias(e)) ++need_alias;
+        aliases_ok = false;
+    }
+    void drop(const std::string &e) {
+        if (!entries.erase(e)) return;
+        auto it = by_lower.find(lower(e));
+        if (it != by_lower.end() && it->second.erase(e) && it->second.empty()) by_lower.erase(it);
+        if (needs_alias(e)) --need_alias;
+        aliases_ok = false;
+    }
+};
+
+std::unordered_map<std::string, folder_listing> listings;  // by host folder
+constexpr size_t MAX_LISTINGS = 64;
+
+folder_listing *listing_of(const std::string &dir) {
+    folder_key k;
+    if (!key_of(dir, k)) {
+        listings.erase(dir);
+        return nullptr;
+    }
+    auto it = listings.find(dir);
+    if (it != listings.end() && it->second.key == k) return &it->second;
+    DIR *d = opendir(dir.c_str());
+    if (!d) {
+        if (it != listings.end()) listings.erase(it);
+        return nullptr;
+    }
+    closedir(d);
+    if (it == listings.end()) {
+        if (listings.size() >= MAX_LISTINGS) listings.clear();
+        it = listings.emplace(dir, folder_listing()).first;
+    }
+    folder_listing &l = it->second;
+    l = folder_listing();
+    l.key = k;
+    for (auto &e : list_dir(dir)) l.add(e);
+    return &l;
+}
+
+std::string find_kept(const std::string &dir, const std::string &name);
+
+}  // namespace
+
+std::string find_nocase(const std::string &dir, const std::string &name) {
+    for (int attempt = 0;; ++attempt) {
+        std::string found = find_kept(dir, name);
+        // Something else may have removed it since: then the folder is read again, once.
+        struct stat st;
+        if (found.empty() || attempt == 1 || lstat((dir == "/" ? "/" : dir + "/").append(found).c_str(), &st) == 0)
+            return found;
+        listings.erase(dir);
+    }
+}
+
+namespace {
+
+std::string find_kept(const std::string &dir, const std::string &name) {
+    folder_listing *l = listing_of(dir);
+    if (!l) return std::string();
+    auto it = l->by_lower.find(lower(name));
+    std::string found;
+    if (it != l->by_lower.end()) {
+        found = *it->second.begin();  // the first in listing order, as a scan finds it
+    } else if (l->need_alias) {
+        if (!l->aliases_ok) {
+            l->by_alias.clear();
+            for (auto &[n, a] : folder_aliases(std::vector<std::string>(l->entries.begin(), l->entries.end())))
+                l->by_alias.emplace(lower(a), n);
+            l->aliases_ok = true;
+        }
+        auto a = l->by_alias.find(lower(name));
+        if (a != l->by_alias.end()) found = a->second;
+    }
+    return found;
+}
+
+}  // namespace
+
+folder_edit edit_begin(const std::string &hostpath) {
+    folder_edit e;
+    size_t slash = hostpath.rfind('/');
+    if (slash == std::string::npos) return e;
+    e.dir = slash == 0 ? "/" : hostpath.substr(0, slash);
+    e.name = hostpath.substr(slash + 1);
+    auto it = listings.find(e.dir);
+    folder_key k;
+    e.current = it != listings.end() && key_of(e.dir, k) && it->second.key == k;
+    return e;
+}
+
+void edit_end(const folder_edit &e, int change) {
+    auto it = listings.find(e.dir);
+    if (it == listings.end()) return;
+    folder_key k;
+    if (!e.current || !key_of(e.dir, k)) {
+        listings.erase(it);
+        return;
+    }
+    if (change > 0) it->second.add(e.name);
+    if (change < 0) it->second.drop(e.name);
+    it->second.key = k;
+}
+
+void forget_listings() { listings.clear(); }
+
 bool parse(const char *dospath, int &drive, std::vector<std::string> &comps) {
     comps.clear();
     if (!dospath) return false;
@@ -260,20 +409,8 @@ bool resolve(int drive, const std::vector<std::string> &comps, std::string &host
         bool last = i + 1 == comps.size();
         std::string cand = cur + "/" + c;
         if (lstat(cand.c_str(), &st) != 0) {
-            // One scan of the folder: the name ignoring case, else a short alias.
-            std::vector<std::string> entries = list_dir(cur.empty() ? "/" : cur);
-            std::string found;
-            for (auto &e : entries)
-                if (eq_nocase(e, c)) {
-                    found = e;
-                    break;
-                }
-            if (found.empty())
-                for (auto &[n, a] : folder_aliases(entries))
-                    if (eq_nocase(a, c)) {
-                        found = n;
-                        break;
-                    }
+            // The name ignoring case, else a short alias.
+            std::string found = find_nocase(cur.empty() ? "/" : cur, c);
             if (!found.empty()) {
                 cand = cur + "/" + found;
             } else if (!last) {
@@ -341,13 +478,17 @@ std::string dos_drive_root(char letter) {
     if (!S.made[d]) {
         S.made[d] = true;
         make_tree(S.root[d]);
+        forget_listings();
         char buf[PATH_MAX];
         if (realpath(S.root[d].c_str(), buf)) S.real[d] = buf;
     }
     return S.root[d];
 }
 
-void dos_reset() { S = state(); }
+void dos_reset() {
+    S = state();
+    forget_listings();
+}
 
 std::string dos_windows_dir() {
     dos_mkdir("C:\\WINDOWS");

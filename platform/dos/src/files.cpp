@@ -36,7 +36,10 @@ int dos_stat(const char *path, dos_stat_t *st) {
 int dos_remove(const char *path) {
     std::string host;
     if (!dos_to_host(path, host)) return -1;
-    return unlink(host.c_str());
+    folder_edit e = edit_begin(host);
+    int r = unlink(host.c_str());
+    edit_end(e, r == 0 ? -1 : 0);
+    return r;
 }
 
 int dos_rename(const char *from, const char *to) {
@@ -59,7 +62,11 @@ int dos_rename(const char *from, const char *to) {
         }
         ht = ht.substr(0, ht.rfind('/') + 1) + comps.back();
     }
-    return rename(hf.c_str(), ht.c_str());
+    folder_edit ef = edit_begin(hf), et = edit_begin(ht);
+    int r = rename(hf.c_str(), ht.c_str());
+    edit_end(ef, r == 0 ? -1 : 0);
+    edit_end(et, r == 0 ? 1 : 0);
+    return r;
 }
 
 int dos_mkdir(const char *path) {
@@ -70,15 +77,22 @@ int dos_mkdir(const char *path) {
         errno = EACCES;
         return -1;
     }
-    if (mkdir(host.c_str(), 0777) == 0) return 0;
-    if (errno == EEXIST) errno = EACCES;
+    folder_edit e = edit_begin(host);
+    int r = mkdir(host.c_str(), 0777);
+    int err = errno;
+    edit_end(e, r == 0 ? 1 : 0);
+    if (r == 0) return 0;
+    errno = err == EEXIST ? EACCES : err;
     return -1;
 }
 
 int dos_rmdir(const char *path) {
     std::string host;
     if (!dos_to_host(path, host)) return -1;
-    return rmdir(host.c_str());
+    folder_edit e = edit_begin(host);
+    int r = rmdir(host.c_str());
+    edit_end(e, r == 0 ? -1 : 0);
+    return r;
 }
 
 // ---- folder listings ----

@@ -21,6 +21,21 @@ std::vector<std::pair<std::string, std::string>> folder_aliases(const std::vecto
 // DOS name of one host entry of a folder (its alias when it needs one).
 std::string dos_name(const std::string &hostdir, const std::string &name);
 
+// The entry of host folder dir that DOS name matches ignoring case, else the one whose alias it
+// is; "" for none.  The folder's listing is kept between calls while the folder is unchanged.
+std::string find_nocase(const std::string &dir, const std::string &name);
+
+// A change the layer makes to a folder (a file created or removed) is applied to its kept
+// listing: edit_begin before, with the entry's host path; edit_end after, change +1 when the
+// entry was made, -1 when removed, 0 when nothing happened.
+struct folder_edit {
+    std::string dir, name;
+    bool current = false;  // the kept listing was up to date before the change
+};
+folder_edit edit_begin(const std::string &hostpath);
+void edit_end(const folder_edit &e, int change);
+void forget_listings();
+
 // Host path of a drive-relative component list, resolved as dos_to_host does.
 bool resolve(int drive, const std::vector<std::string> &comps, std::string &host);
 

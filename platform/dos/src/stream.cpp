@@ -205,14 +205,24 @@ bool prepare(const char *path, const char *mode, std::string &host, open_mode &m
     return true;
 }
 
+// Opening for writing or appending may make the file: its folder's kept listing learns of it.
+FILE *open_noted(const std::string &host, const open_mode &m) {
+    if (!(m.flags & O_CREAT)) return m.binary ? fopen(host.c_str(), m.host) : open_text(host, m);
+    dosrt::folder_edit e = dosrt::edit_begin(host);
+    FILE *f = m.binary ? fopen(host.c_str(), m.host) : open_text(host, m);
+    int err = errno;
+    dosrt::edit_end(e, f ? 1 : 0);
+    errno = err;
+    return f;
+}
+
 }  // namespace
 
 FILE *dos_fopen(const char *path, const char *mode) {
     std::string host;
     open_mode m;
     if (!prepare(path, mode, host, m)) return nullptr;
-    if (m.binary) return fopen(host.c_str(), m.host);
-    return open_text(host, m);
+    return open_noted(host, m);
 }
 
 FILE *dos_freopen(const char *path, const char *mode, FILE *stream) {
@@ -223,10 +233,17 @@ FILE *dos_freopen(const char *path, const char *mode, FILE *stream) {
         return nullptr;
     }
     bool ours = stream && text_streams.count(stream);
-    if (m.binary && !ours) return freopen(host.c_str(), m.host, stream);
+    if (m.binary && !ours) {
+        dosrt::folder_edit e = dosrt::edit_begin(host);
+        FILE *f = freopen(host.c_str(), m.host, stream);
+        int err = errno;
+        dosrt::edit_end(e, f && (m.flags & O_CREAT) ? 1 : 0);
+        errno = err;
+        return f;
+    }
     // A text stream is a FILE of its own and cannot take over another; the standard streams are
     // variables of the C library, so they are pointed at the new one.
-    FILE *f = m.binary ? fopen(host.c_str(), m.host) : open_text(host, m);
+    FILE *f = open_noted(host, m);
     if (stream) fclose(stream);
     if (f) {
         if (stream == stdin) stdin = f;

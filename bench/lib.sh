@@ -1,0 +1,73 @@
+# Shared by the benchmark scripts (sourced, POSIX sh): arguments, the sandbox, the command file,
+# timing and the report line.
+#
+#   . "$(dirname "$0")/lib.sh"
+#   bench_args "$@"                       build folder, MiB, runs -> build mib runs bin
+#   bench_need "Debian: time" /usr/bin/time ...   stops when a program is missing
+#   bench_sandbox name [folder ...]       temporary drive C (with TMP and the folders), the
+#                                          environment pointing into it, cd there, and DATA.BIN
+#                                          of $mib MiB of random bytes; removed on exit
+#   cmdfile "C:\OVARINE\x.exe ..."        the command file as the shell writes it
+#   prepare='...' measure cmd args ...    best wall clock in secs, largest peak memory in kib
+#   bench_report name secs kib peer-name peer-secs peer-kib goal
+#                                          one line: both, the ratio, and what misses a goal
+#                                          (ratio above goal, more than 8 MiB for ours)
+
+bench_args() {
+    build=${1:-build}
+    mib=${2:-64}
+    runs=${3:-3}
+    bin=$(cd "$build/bin" && pwd)
+}
+
+bench_need() {  # hint program ...
+    _hint=$1
+    shift
+    for _p in "$@"; do
+        command -v "$_p" >/dev/null 2>&1 || { echo "$(basename "$0"): $_p is missing ($_hint)" >&2; exit 1; }
+    done
+}
+
+bench_sandbox() {  # name folder ...
+    work=$(mktemp -d "${TMPDIR:-/tmp}/ovbench-$1.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    shift
+    mkdir -p "$work/c/TMP" "$work/home"
+    for _d in "$@"; do mkdir -p "$work/c/$_d"; done
+    OVARINE_DRIVES="C=$work/c;Z=/"
+    TMP='C:\TMP'
+    HOME=$work/home
+    XDG_DATA_HOME=$work/home/.local/share
+    export OVARINE_DRIVES TMP HOME XDG_DATA_HOME
+    unset OVARINE_ANSWERS OVCON_CHANNEL 2>/dev/null || true
+    cd "$work/c"
+    head -c $((mib * 1024 * 1024)) /dev/urandom > DATA.BIN
+}
+
+# The command file as the shell writes it: the command line, CR LF, the number 0.
+cmdfile() { printf '%s\r\n0' "$1" > TMP/vrl0.\$\$\$; }
+
+# Runs "$@" $runs times, after eval "$prepare" each time; sets secs (best wall clock, to the
+# millisecond: a copy of 64 MiB takes only some hundredths) and kib (largest peak resident set).
+measure() {
+    secs= kib=0
+    _i=0
+    while [ "$_i" -lt "$runs" ]; do
+        [ -n "${prepare:-}" ] && eval "$prepare"
+        _t0=$(date +%s%N)
+        /usr/bin/time -v -o "$work/time.txt" "$@" > /dev/null 2>> "$work/stderr.txt"
+        _t1=$(date +%s%N)
+        _t=$(awk -v a="$_t0" -v b="$_t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+        _m=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+        if [ -z "$secs" ] || awk "BEGIN { exit !($_t < $secs) }"; then secs=$_t; fi
+        [ "$_m" -gt "$kib" ] && kib=$_m
+        _i=$((_i + 1))
+    done
+}
+
+bench_report() {  # name secs kib peer-name peer-secs peer-kib goal
+    awk -v n="$1" -v a="$2" -v am="$3" -v pn="$4" -v b="$5" -v bm="$6" -v lim="$7" 'BEGIN {
+        r = b > 0 ? a / b : 0
+        printf "%-12s ours %7.3f s %6.1f MiB   %-7s %7.3f s %6.1f MiB   ratio %5.2f (goal %g)%s%s\n", n, a, am / 1024,
+            pn, b, bm / 1024, r, lim, (r <= lim ? "" : "  OVER"), (am > 8192 ? "  OVER 8 MiB" : "") }'
+}
