@@ -13,7 +13,8 @@
 int16_t iShowSummary;
 int16_t quiet;
 
-static const char kDescFile[] = "tempdesc.txt";
+const char kDescFile[] = "tempdesc.txt";
+const char kBinHexMarker[] = "(This file must be converted with BinHex 4.0!)\n";
 static int nesting;  // handleMessage calls open at the moment
 
 void chat(const char *text)

@@ -80,6 +80,17 @@ static void append_file(FILE *out, FILE *in)
         fputs(buf, out);
 }
 
+bool parts_present(const char *dir, int nparts)
+{
+    char name[300];
+    for (int i = nparts; i >= 1; i--) {
+        snprintf(name, sizeof name, "%s%d", dir, i);
+        if (file_exists(name) != 1)
+            return false;
+    }
+    return true;
+}
+
 int handlePartial(part *inpart, char *headers, char **contentParams, int16_t extractText)
 {
     char dir[256], name[300], line[LINE];
@@ -144,13 +155,8 @@ int handlePartial(part *inpart, char *headers, char **contentParams, int16_t ext
         copy_body(out, inpart);
     fclose(out);
 
-    if (nparts == 0)
+    if (nparts == 0 || !parts_present(dir, nparts))
         return 0;
-    for (int i = nparts; i >= 1; i--) {
-        snprintf(name, sizeof name, "%s%d", dir, i);
-        if (file_exists(name) != 1)
-            return 0;
-    }
 
     char full[300];
     snprintf(full, sizeof full, "%sFULL", dir);

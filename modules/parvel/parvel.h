@@ -23,6 +23,12 @@ inline bool is_space7(int c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+inline bool is_digit7(int c) { return c >= '0' && c <= '9'; }
+
+// Names of the description scratch file, and the line that announces BinHex text.
+extern const char kDescFile[];
+extern const char kBinHexMarker[];
+
 // Progress line: marks the input as productive, prints text and a newline unless quiet.
 void chat(const char *text);
 
@@ -43,7 +49,20 @@ int handleText(part *inpart, int contentEncoding);
 int saveToFile(part *inpart, int16_t inAppleDouble, char *contentType, char **contentParams, int contentEncoding,
                char *contentDisposition, char *contentMD5);
 int handlePartial(part *inpart, char *headers, char **contentParams, int16_t extractText);
+// Whether the part files 1 to nparts ("%s%d") all exist in the parts directory dir.
+bool parts_present(const char *dir, int nparts);
 int16_t handleUuencode(part *inpart, char *subject, int16_t extractText);
+
+// Uuencoded postings.  Numbers in subjects and posting lines are read by read_number, which
+// stops counting at NUMBER_TOO_BIG: a number past the 16-bit range names no part.
+enum { NUMBER_TOO_BIG = 32768 };
+int32_t read_number(const char *s, const char **endp);
+int16_t parseSubject(char *subject, char **fnamep, int16_t *partp, int16_t *npartsp);
+int16_t descEnd(const char *line);
+int16_t saveUuFile(part *inpart, const char *fname, int16_t part, int16_t nparts, const char *firstline);
+FILE *startDescFile(const char *fname);
+int16_t uudecodefiles(char *dir, int16_t nparts);
+void uudecodeline(const char *line, FILE *outfile);
 
 // Body decoders; digestp receives the Content-MD5 text (caller frees) when not null.
 void from64(part *inpart, FILE *outfile, char **digestp, int suppressCR);

@@ -1,10 +1,318 @@
-// Plain top-level text: where uuencoded postings are looked for.  Until that scanner is in,
-// the text is kept as the description of the next decoded file, as a text part would be.
+// Plain top-level text: uuencoded files posted in one message or spread over several, a BinHex
+// upload, or MIME headers standing inside the body.  The first line that shows where the data
+// begin hands the rest of the body to its handler; the free text before the data of part 1
+// describes the posted file.
+#include <cstring>
+
+#include "dosos.h"
+#include "mstring.h"
 #include "parvel.h"
+
+enum { LINE = 1024, FNAME_ROOM = 80 };
+
+
+// Characters of a multipart boundary.
+static unsigned char bchar[256];
+
+static void init_bchar()
+{
+    if (bchar[(unsigned char)'a'])
+        return;
+    for (const char *c = " '()+,-./:=?_#"; *c != '\0'; c++)
+        bchar[(unsigned char)*c] = 1;
+    for (int c = '0'; c <= '9'; c++)
+        bchar[c] = 1;
+    for (int c = 'A'; c <= 'Z'; c++)
+        bchar[c] = bchar[c + 'a' - 'A'] = 1;
+}
+
+static bool is_headerchar(int c) { return c >= '!' && c <= '~' && c != ':'; }
+static bool begins(const char *s, const char *prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
+
+static bool header_shaped(const char *s)
+{
+    const char *p = s;
+    while (is_headerchar((unsigned char)*p))
+        p++;
+    return p > s && *p == ':';
+}
+
+// A number of a posting line; 0 (no part) for none and for one past the 16-bit range.
+static int16_t line_number(const char *s, const char **endp)
+{
+    int32_t n = read_number(s, endp);
+    return n > INT16_MAX ? 0 : (int16_t)n;
+}
+
+// The name that begins at p and ends at the next blank, which becomes its end mark; null when no
+// blank follows.  *after is the place of that blank.
+static char *name_to_blank(char *p, char **after)
+{
+    char *blank = strchr(p, ' ');
+    if (blank == NULL)
+        return NULL;
+    *after = blank;
+    return p;
+}
+
+// "x-part: 3": leading white space, a sign, digits; 0 for anything not above 0 or too big.
+static int16_t header_number(const char *s)
+{
+    while (is_space7((unsigned char)*s))
+        s++;
+    bool negative = *s == '-';
+    if (*s == '-' || *s == '+')
+        s++;
+    int16_t n = line_number(s, NULL);
+    return negative ? 0 : n;
+}
+
+// Where a posting line hands over: the name, part and total it names.
+struct posting {
+    char *name;
+    int16_t part, nparts;
+};
+
+// A posting line names part n of m (m 0: no total) of the file whose name ends at blank.
+static int found(posting *p, char *blank, int16_t n, int16_t m)
+{
+    *blank = '\0';
+    p->part = n;
+    p->nparts = m;
+    return 1;
+}
+
+// Rules for the posting lines: 1 when the line names a part (p is filled), 0 when the line
+// is taken and skipped, -1 when the line is not of these forms, -2 for a "section N" line of
+// no known form (only the boundary and description rules see it).  An end mark is written
+// where the name ends.
+static int posting_line(char *buf, posting *p)
+{
+    const char *q;
+    char *blank;
+    if (begins(buf, "section ") && is_digit7((unsigned char)buf[8])) {
+        int16_t n = line_number(buf + 8, &q);
+        if (n == 0)
+            return 0;
+        if (begins(q, " of ")) {
+            char *file = strstr((char *)q + 4, " of file ");
+            if (file == NULL || (p->name = name_to_blank(file + 9, &blank)) == NULL)
+                return 0;
+            return found(p, blank, n, 0);
+        }
+        if (q[0] == '/' && is_digit7((unsigned char)q[1])) {
+            int16_t m = line_number(q + 1, &q);
+            while (is_space7((unsigned char)*q))
+                q++;
+            if (m == 0 || n > m || !begins(q, "file ") || (p->name = name_to_blank((char *)q + 5, &blank)) == NULL)
+                return 0;
+            return found(p, blank, n, m);
+        }
+        return -2;  // neither: only the boundary and description rules see it
+    }
+    if (begins(buf, "POST V")) {
+        char *start = strchr(buf + 6, ' ');
+        if (start == NULL || (p->name = name_to_blank(start + 1, &blank)) == NULL || !begins(blank, " (Part "))
+            return 0;
+        int16_t n = line_number(blank + 7, &q);
+        if (n == 0 || *q != '/')
+            return 0;
+        int16_t m = line_number(q + 1, &q);
+        if (m == 0 || n > m || *q != ')')
+            return 0;
+        return found(p, blank, n, m);
+    }
+    if (begins(buf, "File: ")) {
+        if ((p->name = name_to_blank(buf + 6, &blank)) == NULL || !begins(blank, " -- part "))
+            return 0;
+        int16_t n = line_number(blank + 9, &q);
+        if (n == 0 || !begins(q, " of "))
+            return 0;
+        int16_t m = line_number(q + 4, &q);
+        if (m == 0 || n > m || !begins(q, " -- "))
+            return 0;
+        return found(p, blank, n, m);
+    }
+    if (begins(buf, "[Section: ")) {
+        int16_t n = line_number(buf + 10, &q);
+        if (n == 0)
+            return 0;
+        if (*q != '\0')
+            q++;
+        int16_t m = line_number(q, &q);
+        while (is_space7((unsigned char)*q))
+            q++;
+        if (m == 0 || n > m || !begins(q, "File: ") || (p->name = name_to_blank((char *)q + 6, &blank)) == NULL)
+            return 0;
+        return found(p, blank, n, m);
+    }
+    if (buf[0] == '[') {
+        if ((p->name = name_to_blank(buf + 1, &blank)) == NULL)
+            return 0;
+        const char *at = blank + 1;
+        while (at != NULL && !begins(at, "- part "))
+            at = *at != '\0' ? strchr(at + 1, '-') : NULL;
+        if (at == NULL)
+            return 0;
+        int16_t n = line_number(at + 7, &q);
+        if (n == 0 || !begins(q, " of "))
+            return 0;
+        int16_t m = line_number(q + 4, &q);
+        if (m == 0 || n > m || *q != ']')
+            return 0;
+        return found(p, blank, n, m);
+    }
+    return -1;
+}
+
+// A "--" line of boundary characters: the boundary's length (1 to 70), else 0.
+static size_t boundary_line(const char *buf)
+{
+    if (!begins(buf, "--"))
+        return 0;
+    const char *p = buf + 2;
+    while (bchar[(unsigned char)*p])
+        p++;
+    if (*p != '\n')
+        return 0;
+    while (p > buf + 2 && p[-1] == ' ')
+        p--;
+    size_t end = (size_t)(p - buf);
+    return end >= 3 && end <= 72 ? end - 2 : 0;
+}
+
+static void close_desc(FILE **descfile)
+{
+    if (*descfile != NULL)
+        fclose(*descfile);
+    *descfile = NULL;
+}
 
 int16_t handleUuencode(part *inpart, char *subject, int16_t extractText)
 {
-    (void)subject;
-    (void)extractText;
-    return (int16_t)handleText(inpart, enc_none);
+    char buf[LINE], buf2[LINE], fnamebuf[FNAME_ROOM];
+    char *fname = NULL;
+    int16_t part = -1, nparts = 0;
+    bool wantdescfile = false;
+    FILE *descfile = NULL;
+    init_bchar();
+
+    if (parseSubject(subject, &fname, &part, &nparts) != 0) {
+        part = -1;
+        nparts = 0;
+    }
+    if (part == 0)
+        return saveUuFile(inpart, fname, 0, nparts, NULL);
+    if (part == 1)
+        wantdescfile = true;
+
+    while (part_gets(buf, sizeof buf, inpart) != NULL) {
+        // A uuencode begin line: "begin 644 name".
+        if (begins(buf, "begin ") && is_digit7((unsigned char)buf[6]) && is_digit7((unsigned char)buf[7]) &&
+            is_digit7((unsigned char)buf[8]) && buf[9] == ' ') {
+            close_desc(&descfile);
+            if (part == -1)
+                return saveUuFile(inpart, NULL, 1, 0, buf);
+            return saveUuFile(inpart, fname, part, nparts, buf);
+        }
+
+        posting post;
+        int form = posting_line(buf, &post);
+        if (form == 1) {
+            close_desc(&descfile);
+            return saveUuFile(inpart, post.name, post.part, post.nparts, NULL);
+        }
+        if (form == 0)
+            continue;
+
+        if (form == -1) {
+            if (fname != NULL && part > 0 && part <= nparts &&
+                (begins(buf, "BEGIN") || begins(buf, "--- BEGIN ---") || (buf[0] == 'M' && strlen(buf) == 62))) {
+                close_desc(&descfile);
+                return saveUuFile(inpart, fname, part, nparts, buf);
+            }
+            if (cistrncmp(buf, "x-file-name: ", 13) == 0) {
+                size_t n = 0;
+                for (const char *s = buf + 13; *s != '\0' && !is_space7((unsigned char)*s) && n < FNAME_ROOM - 1; s++)
+                    fnamebuf[n++] = *s;
+                fnamebuf[n] = '\0';
+                fname = fnamebuf;
+                continue;
+            }
+            if (cistrncmp(buf, "x-part: ", 8) == 0) {
+                int16_t n = header_number(buf + 8);
+                if (n > 0)
+                    part = n;
+                continue;
+            }
+            if (cistrncmp(buf, "x-part-total: ", 14) == 0) {
+                int16_t n = header_number(buf + 14);
+                if (n > 0)
+                    nparts = n;
+                continue;
+            }
+            if (part == 1 && fname != NULL && descfile == NULL && cistrncmp(buf, "x-file-desc: ", 13) == 0) {
+                // The header's text is the whole description.
+                FILE *f = startDescFile(fname);
+                if (f != NULL) {
+                    fputs(buf + 13, f);
+                    fclose(f);
+                }
+                continue;
+            }
+            if (strcmp(buf, kBinHexMarker) == 0) {
+                close_desc(&descfile);
+                return (int16_t)os_binhex(inpart, 1, 1);
+            }
+            if (cistrncmp(buf, "content-", 8) == 0) {
+                const char *p = buf + 8;
+                while (is_headerchar((unsigned char)*p))
+                    p++;
+                if (*p == ':') {
+                    close_desc(&descfile);
+                    part_ungets(buf, inpart);
+                    return (int16_t)handleMessage(inpart, "text/plain", 0, extractText);
+                }
+            }
+        }
+
+        // A boundary line followed by a header: a multipart body without its header.
+        size_t blen = boundary_line(buf);
+        if (blen != 0 && part_gets(buf2, sizeof buf2, inpart) != NULL) {
+            part_ungets(buf2, inpart);
+            if (header_shaped(buf2)) {
+                char header[LINE];
+                snprintf(header, sizeof header, "Content-type: multipart/mixed; boundary=\"%.*s\"\n\n", (int)blen,
+                         buf + 2);
+                close_desc(&descfile);
+                part_ungets(buf, inpart);
+                part_ungets(header, inpart);
+                return (int16_t)handleMessage(inpart, "text/plain", 0, extractText);
+            }
+        }
+
+        // The description.
+        if (wantdescfile && descfile == NULL) {
+            const char *p = buf;
+            while (is_space7((unsigned char)*p))
+                p++;
+            if (*p == '\0')
+                continue;
+            if (cistrncmp(p, "x-", 2) == 0 && header_shaped(p))
+                continue;
+            if (!descEnd(buf)) {
+                descfile = startDescFile(fname);
+                if (descfile != NULL)
+                    fputs(buf, descfile);
+            }
+            wantdescfile = false;
+        } else if (descfile != NULL) {
+            if (descEnd(buf))
+                close_desc(&descfile);
+            else
+                fputs(buf, descfile);
+        }
+    }
+    close_desc(&descfile);
+    return 0;
 }

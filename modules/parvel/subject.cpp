@@ -1,0 +1,165 @@
+// Subjects of files posted in several messages: "foo.zip (1/3)", "Repost: foo.zip [2/3]",
+// "v12i034: foo.zip, part 01/02" ...  Parsed in place; end marks are written into the subject.
+#include <cstring>
+
+#include "mstring.h"
+#include "parvel.h"
+
+static bool is_alpha7(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+static bool is_print7(int c) { return c >= ' ' && c <= '~'; }
+static bool is_namechar(int c)
+{
+    return is_alpha7(c) || is_digit7(c) || c == '-' || c == '+' || c == '&' || c == '_' || c == '.';
+}
+static bool at_end(const char *s) { return *s == '\0' || *s == '\n'; }
+
+int32_t read_number(const char *s, const char **endp)
+{
+    int32_t n = 0;
+    for (; is_digit7((unsigned char)*s); s++)
+        if (n <= NUMBER_TOO_BIG)
+            n = n * 10 + (*s - '0');
+    if (endp != NULL)
+        *endp = s;
+    return n > NUMBER_TOO_BIG ? NUMBER_TOO_BIG : n;
+}
+
+// The number whose run of digits holds the digit at p (the run cannot reach before start).
+static int32_t number_around(const char *start, const char *p)
+{
+    while (p > start && is_digit7((unsigned char)p[-1]))
+        p--;
+    return read_number(p, NULL);
+}
+
+// Ends the word at p: the character there becomes the end mark; returns where parsing goes on.
+static char *end_word(char *p)
+{
+    if (*p == '\0')
+        return p;
+    bool last = *p == '\n';
+    *p = '\0';
+    return last ? p : p + 1;  // the subject's own end is never passed
+}
+
+int16_t parseSubject(char *subject, char **fnamep, int16_t *partp, int16_t *npartsp)
+{
+    int32_t part = -1, nparts = 0;
+    bool hasdot = false;
+    if (subject == NULL)
+        return 1;
+    char *s = subject;
+    while (*s == ' ' || *s == '\t' || *s == '-')
+        s++;
+    if (cistrncmp(s, "repost", 6) == 0) {
+        s += 6;
+        while (*s == ' ' || *s == '\t' || *s == ':' || *s == '-')
+            s++;
+    }
+    if (cistrncmp(s, "re:", 3) == 0)
+        return 1;
+
+    // The first word.
+    char *word;
+    for (;;) {
+        while (!at_end(s) && is_print7((unsigned char)*s) && !is_alpha7((unsigned char)*s) &&
+               !is_digit7((unsigned char)*s) && *s != '_')
+            s++;
+        *fnamep = s;
+        word = s;
+        for (; is_namechar((unsigned char)*s); s++)
+            if (*s == '.')
+                hasdot = true;
+        if (at_end(s)) {
+            *s = '\0';
+            return 1;
+        }
+        if (s == word) {
+            // A control character or a byte above 127: passed over like punctuation.
+            s++;
+            continue;
+        }
+        if (word[0] == 'v' && is_digit7((unsigned char)word[1]) && *s == ':')
+            continue;  // a volume and issue word: the search goes on from the ':'
+        s = end_word(s);
+        break;
+    }
+
+    // A later word with a dot that is no version dot makes a better name.
+    if (!hasdot) {
+        char *p = s;
+        while (!at_end(p)) {
+            while (is_space7((unsigned char)*p) && *p != '\n')
+                p++;
+            char *w = p;
+            bool counts = false;
+            for (; is_namechar((unsigned char)*p); p++)
+                if (*p == '.' && !(p > subject && is_digit7((unsigned char)p[-1]) && is_digit7((unsigned char)p[1])))
+                    counts = true;
+            if (counts) {
+                *fnamep = w;
+                s = end_word(p);
+                break;
+            }
+            while (!at_end(p) && !is_alpha7((unsigned char)*p) && !is_digit7((unsigned char)*p))
+                p++;
+        }
+    }
+
+    // The numbers.
+    const char *start = s;
+    const char *p = s;
+    while (!at_end(p)) {
+        if (*p == 'v' && is_digit7((unsigned char)p[1])) {
+            p++;
+            while (is_digit7((unsigned char)*p))
+                p++;
+            continue;
+        }
+        if (is_digit7((unsigned char)*p)) {
+            const char *n = p + 1;
+            if (*n == '/' || strncmp(n, " /", 2) == 0 || strncmp(n, " of", 3) == 0 || strncmp(n, "-of", 3) == 0 ||
+                (*n == 'o' && is_digit7((unsigned char)n[1]))) {
+                part = number_around(start, p);
+                read_number(p, &n);
+                while (!at_end(n) && !is_digit7((unsigned char)*n))
+                    n++;
+                if (is_digit7((unsigned char)*n))
+                    nparts = read_number(n, NULL);
+                break;
+            }
+        }
+        if (cistrncmp(p, "part", 4) == 0) {
+            if (p[4] == 's') {
+                const char *q = p;
+                while (q > subject && !is_digit7((unsigned char)*q))
+                    q--;
+                if (is_digit7((unsigned char)*q) && q != subject)
+                    nparts = number_around(subject, q);
+            } else {
+                const char *q = p + 4;
+                while (!at_end(q) && !is_digit7((unsigned char)*q))
+                    q++;
+                if (is_digit7((unsigned char)*q)) {
+                    part = read_number(q, NULL);
+                    p = q;
+                    continue;
+                }
+            }
+        }
+        p++;
+    }
+
+    // Numbers beyond the 16-bit range name no part.
+    if (nparts == 0 || part < 0 || part > nparts || nparts > INT16_MAX)
+        return 1;
+    *partp = (int16_t)part;
+    *npartsp = (int16_t)nparts;
+    return 0;
+}
+
+int16_t descEnd(const char *line)
+{
+    return strncmp(line, "---", 3) == 0 || strncmp(line, "#!", 2) == 0 || cistrncmp(line, "part=", 5) == 0 ||
+           cistrncmp(line, "begin", 5) == 0;
+}

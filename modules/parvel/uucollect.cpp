@@ -1,0 +1,270 @@
+// Uuencoded files posted in one message or in several: the data of each message are kept as a
+// part file in the parts directory of the posted file's name, over as many runs as it takes,
+// until every part is there; then the parts are decoded in order into the output file.
+#include <cstring>
+
+#include <dos/dos.h>
+
+#include "dosos.h"
+#include "module.h"
+#include "mstring.h"
+#include "parvel.h"
+
+enum { LINE = 1024, PATH = 300 };
+
+
+enum { st_start, st_inactive, st_decode, st_nextlast, st_last, st_binhex };
+
+int16_t saveUuFile(part *inpart, const char *fname, int16_t part, int16_t nparts, const char *firstline)
+{
+    char dir[256], path[PATH], buf[LINE];
+    if (fname != NULL) {
+        int n = snprintf(buf, sizeof buf, "Writing:  Part #%d ", part);
+        if (nparts != 0)
+            n += snprintf(buf + n, sizeof buf - n, "/ #%d ", nparts);
+        snprintf(buf + n, sizeof buf - n, "%s", fname);
+        chat(buf);
+    } else {
+        fname = "unknown";
+    }
+    char *d = os_idtodir(fname);
+    if (d == NULL)
+        return 1;
+    snprintf(dir, sizeof dir, "%s", d);
+
+    snprintf(path, sizeof path, "%s%d", dir, part);
+    FILE *out = dos_fopen(path, "w");
+    if (out == NULL) {
+        os_perror(path);
+        return 1;
+    }
+    if (firstline != NULL)
+        fputs(firstline, out);
+    while (part_gets(buf, sizeof buf, inpart) != NULL) {
+        fputs(buf, out);
+        if (nparts == 0 && strcmp(buf, "end\n") == 0) {
+            // The posting gave no total: the part with the end line is the last one.
+            nparts = part;
+            fclose(out);
+            out = NULL;
+            snprintf(path, sizeof path, "%sCT", dir);
+            FILE *ct = dos_fopen(path, "w");
+            if (ct == NULL) {
+                os_perror(path);
+            } else {
+                fprintf(ct, "%d\n", nparts);
+                fclose(ct);
+            }
+            break;
+        }
+    }
+    if (out != NULL)
+        fclose(out);
+
+    if (nparts == 0) {
+        snprintf(path, sizeof path, "%sCT", dir);
+        FILE *ct = dos_fopen(path, "r");
+        if (ct != NULL) {
+            if (fgets(buf, sizeof buf, ct) != NULL && buf[0] != '-') {
+                int32_t n = read_number(buf, NULL);
+                nparts = n > INT16_MAX ? 0 : (int16_t)n;
+            }
+            fclose(ct);
+        }
+    }
+    if (nparts == 0 || !parts_present(dir, nparts))
+        return 0;  // the series waits for more parts
+    return uudecodefiles(dir, nparts);
+}
+
+FILE *startDescFile(const char *fname)
+{
+    char path[PATH];
+    char *dir = os_idtodir(fname != NULL ? fname : "unknown");
+    if (dir == NULL)
+        return NULL;
+    snprintf(path, sizeof path, "%s0", dir);
+    FILE *f = dos_fopen(path, "r");
+    if (f != NULL) {
+        fclose(f);
+        return NULL;
+    }
+    f = dos_fopen(path, "w");
+    if (f == NULL)
+        os_perror(path);
+    return f;
+}
+
+static const char *type_of(const char *name)
+{
+    const char *dot = strrchr(name, '.');
+    if (dot == NULL)
+        return "application/octet-stream";
+    if (cistrcmp(dot, ".gif") == 0)
+        return "image/gif";
+    if (cistrcmp(dot, ".jpg") == 0 || cistrcmp(dot, ".jpeg") == 0)
+        return "image/jpeg";
+    if (cistrcmp(dot, ".mpg") == 0 || cistrcmp(dot, ".mpeg") == 0)
+        return "video/mpeg";
+    return "application/octet-stream";
+}
+
+// The rest of a part file goes to the BinHex hook, which closes it.
+static void to_binhex(FILE *infile, int part, int nparts)
+{
+    ::part *reader = part_init(infile);
+    os_binhex(reader, part, nparts);
+    part_close(reader);
+}
+
+static bool zero_count(char c) { return c == ' ' || c == '`'; }
+
+int16_t uudecodefiles(char *dir, int16_t nparts)
+{
+    // A held last line is kept whole, however long the first data line made the lines.
+    char path[PATH], buf[LINE], lastline[LINE] = "";
+    snprintf(path, sizeof path, "%s0", dir);
+    FILE *desc = dos_fopen(path, "r");
+    if (desc != NULL) {
+        FILE *scratch = dos_fopen(kDescFile, "w");
+        if (scratch != NULL) {
+            while (fgets(buf, sizeof buf, desc) != NULL)
+                fputs(buf, scratch);
+            fclose(scratch);
+        }
+        fclose(desc);
+        dos_remove(path);
+    }
+
+    int state = st_start;
+    int16_t line_length = 0;  // of the first data line, newline included
+    FILE *outfile = NULL;
+    for (int part = 1; part <= nparts; part++) {
+        snprintf(path, sizeof path, "%s%d", dir, part);
+        FILE *infile = dos_fopen(path, "r");
+        if (infile == NULL) {
+            os_perror(path);
+            if (outfile != NULL)
+                os_closetypedfile(outfile);
+            dos_remove(kDescFile);
+            return 1;
+        }
+        bool handed = false;  // the rest of the part file went to the BinHex hook
+        while (!handed && fgets(buf, sizeof buf, infile) != NULL) {
+            int16_t len = (int16_t)strlen(buf);  // lines are at most 1023 bytes
+            switch (state) {
+            case st_start:
+                if (strcmp(buf, kBinHexMarker) == 0) {
+                    to_binhex(infile, part, nparts);
+                    handed = true;
+                    state = st_binhex;
+                } else if (strncmp(buf, "begin ", 6) == 0) {
+                    char *p = buf + 6;
+                    while (*p != '\0' && !is_space7((unsigned char)*p))
+                        p++;
+                    while (is_space7((unsigned char)*p))
+                        p++;
+                    char *name = p;
+                    while (*p != '\0' && !is_space7((unsigned char)*p))
+                        p++;
+                    *p = '\0';
+                    if (*name == '\0') {
+                        fclose(infile);
+                        return 1;
+                    }
+                    // The name comes from the message: os_newtypedfile keeps it inside the
+                    // current folder.
+                    outfile = os_newtypedfile(name, type_of(name), 1, NULL);
+                    if (outfile == NULL) {
+                        fclose(infile);
+                        return 1;
+                    }
+                    state = st_decode;
+                }
+                break;
+            case st_inactive:
+                if (buf[0] == 'M' && len == line_length) {
+                    uudecodeline(buf, outfile);
+                    state = st_decode;
+                } else if (strncmp(buf, "BEGIN", 5) == 0) {
+                    state = st_decode;
+                }
+                break;
+            case st_decode:
+                if (line_length == 0)
+                    line_length = len;
+                if (buf[0] == 'M' && len == line_length) {
+                    uudecodeline(buf, outfile);
+                } else if (len > line_length) {
+                    state = st_inactive;
+                } else {
+                    // Perhaps the short last line: it counts only when the end follows.
+                    memcpy(lastline, buf, (size_t)len + 1);
+                    state = zero_count(buf[0]) ? st_last : st_nextlast;
+                }
+                break;
+            case st_nextlast:
+                state = zero_count(buf[0]) ? st_last : st_inactive;
+                break;
+            case st_last:
+                if (strncmp(buf, "end", 3) == 0 && is_space7((unsigned char)buf[3])) {
+                    uudecodeline(lastline, outfile);
+                    fclose(infile);
+                    os_closetypedfile(outfile);
+                    for (int i = part; i <= nparts; i++) {
+                        snprintf(path, sizeof path, "%s%d", dir, i);
+                        dos_remove(path);
+                    }
+                    snprintf(path, sizeof path, "%sCT", dir);
+                    dos_remove(path);
+                    os_donewithdir(dir);
+                    return 0;
+                }
+                state = st_inactive;
+                break;
+            case st_binhex:
+                if (strncmp(buf, "---", 3) == 0) {
+                    to_binhex(infile, part, nparts);
+                    handed = true;
+                }
+                break;
+            }
+        }
+        if (!handed)
+            fclose(infile);
+        // Text between parts is passed over; before the begin line the search for it goes on.
+        if (state != st_binhex && state != st_start)
+            state = st_inactive;
+        dos_remove(path);
+    }
+    if (outfile != NULL)
+        os_closetypedfile(outfile);
+    else
+        dos_remove(kDescFile);  // a description no output file took would go to the next one
+    if (state == st_binhex)
+        os_binhex(NULL, 0, 0);
+    snprintf(path, sizeof path, "%sCT", dir);
+    dos_remove(path);
+    os_donewithdir(dir);
+    return 0;
+}
+
+void uudecodeline(const char *line, FILE *outfile)
+{
+    if (outfile == NULL)
+        return;  // data with no begin line before them have nowhere to go
+    size_t len = strcspn(line, "\n");
+    if (len == 0)
+        return;
+    int count = ((unsigned char)line[0] - 32) & 63;
+    const unsigned char *data = (const unsigned char *)line + 1;
+    len--;
+    for (size_t i = 0; count > 0; i += 4) {
+        int v[4];
+        for (int k = 0; k < 4; k++)
+            v[k] = i + k < len ? (data[i + k] - 32) & 63 : 0;
+        int bytes[3] = {v[0] << 2 | v[1] >> 4, v[1] << 4 | v[2] >> 2, v[2] << 6 | v[3]};
+        for (int k = 0; k < 3 && count > 0; k++, count--)
+            putc(bytes[k] & 0xFF, outfile);
+    }
+}
