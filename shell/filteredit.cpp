@@ -1,4 +1,174 @@
-// The filter editor and its Apply Filter command.
+// The filter editor (dialog 1400), filter files (.FLT) and the Apply Filter command that hands
+// the filter on to the segment filter module.
 #include "shell.h"
 
-void ApplyFilter(HWND) {}
+#include "launch.h"
+
+#include "dos/dos.h"
+#include "helpers.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+static const char szFilterHeader[] = "[Ovarine Filter]";
+static const char szEmptyLine[] = "<!EMPTYLINE>";
+
+// Read limits of the fields, terminator included; a filter file line holds 126 characters, and
+// its buffer has room for the line end too, so that a saved description of 126 loads back.
+enum { DESCRIPTION_ROOM = 127, FIELD_ROOM = 60, FILE_LINE_CHARS = 126, FILE_LINE_ROOM = 128 };
+
+// The five fields as the dialog holds them, each cut to its read limit.
+struct FilterFields {
+    char szDescription[DESCRIPTION_ROOM];
+    char szStart[FIELD_ROOM];
+    char szStartInstance[FIELD_ROOM];
+    char szEnd[FIELD_ROOM];
+    char szEndInstance[FIELD_ROOM];
+};
+
+static void ReadFields(HWND hDlg, FilterFields &f) {
+    GetDlgItemText(hDlg, IDC_FILTER_START, f.szStart, FIELD_ROOM);
+    GetDlgItemText(hDlg, IDC_FILTER_END, f.szEnd, FIELD_ROOM);
+    GetDlgItemText(hDlg, IDC_FILTER_DESCRIPTION, f.szDescription, DESCRIPTION_ROOM);
+    GetDlgItemText(hDlg, IDC_FILTER_START_INSTANCE, f.szStartInstance, FIELD_ROOM);
+    GetDlgItemText(hDlg, IDC_FILTER_END_INSTANCE, f.szEndInstance, FIELD_ROOM);
+}
+
+static const char *OrDefault(const char *s, const char *d) { return s[0] ? s : d; }
+
+// Appends to szCmdLine; false when the addition did not fit whole (it is then left out).
+static bool AddFilterCmd(const char *fmt, ...) {
+    size_t n = strlen(szCmdLine);
+    va_list ap;
+    va_start(ap, fmt);
+    int w = vsnprintf(szCmdLine + n, sizeof szCmdLine - n, fmt, ap);
+    va_end(ap);
+    if (w < 0 || static_cast<size_t>(w) >= sizeof szCmdLine - n) {
+        szCmdLine[n] = '\0';
+        return false;
+    }
+    return true;
+}
+
+// One line of a filter file into line (FILE_LINE_ROOM bytes) without its line end, cut to 126
+// characters; the rest of a longer line is skipped so that it cannot spill into the next field.
+// At the end of the file the line keeps the text it had.
+static void ReadFilterLine(FILE *f, char *line) {
+    char piece[FILE_LINE_ROOM];
+    if (!fgets(piece, sizeof piece, f)) return;
+    size_t n = strlen(piece);
+    if (n > 0 && piece[n - 1] == '\n') {
+        piece[--n] = '\0';
+    } else {
+        for (int c = fgetc(f); c != EOF && c != '\n'; c = fgetc(f)) {
+        }
+    }
+    if (n > FILE_LINE_CHARS) piece[FILE_LINE_CHARS] = '\0';
+    snprintf(line, FILE_LINE_ROOM, "%s", piece);
+}
+
+static void LoadFilter(HWND hDlg) {
+    if (!GetName(hDlg, "Load Filter", OFN_SET_SOURCE, GETNAME_OPEN, 8)) return;
+    FILE *f = dos_fopen(gszFilename, "r");
+    if (!f) {
+        ResMessageBox(hDlg, IDS_FILTER_OPEN, gszFilename);
+        return;
+    }
+    char line[FILE_LINE_ROOM] = "";
+    ReadFilterLine(f, line);
+    if (!strstr(line, szFilterHeader)) {
+        ResMessageBox(hDlg, IDS_NOT_FILTER, gszFilename);
+        fclose(f);
+        return;
+    }
+    static const struct {
+        int id;
+        bool marker;
+    } kLines[] = {{IDC_FILTER_DESCRIPTION, false},   {IDC_FILTER_START, true},        {IDC_FILTER_END, true},
+                  {IDC_FILTER_START_INSTANCE, false}, {IDC_FILTER_END_INSTANCE, false}};
+    for (const auto &l : kLines) {
+        ReadFilterLine(f, line);
+        if (l.marker) strrpl(line, szEmptyLine, "", -1);
+        SetDlgItemText(hDlg, l.id, line);
+    }
+    fclose(f);
+}
+
+static void SaveFilter(HWND hDlg) {
+    if (!GetName(hDlg, "Save Filter", OFN_SET_DEST, GETNAME_SAVE, 8)) return;
+    FILE *f = dos_fopen(gszFilename, "w");
+    if (!f) {
+        ResMessageBox(hDlg, IDS_FILTER_OPEN, gszFilename);
+        return;
+    }
+    FilterFields ff;
+    ReadFields(hDlg, ff);
+    snprintf(szCmdLine, sizeof szCmdLine, "%s\n%s\n%s\n%s\n%s\n", ff.szDescription, OrDefault(ff.szStart, szEmptyLine),
+             OrDefault(ff.szEnd, szEmptyLine), OrDefault(ff.szStartInstance, "0"), OrDefault(ff.szEndInstance, "0"));
+    fprintf(f, "%s\n%s", szFilterHeader, szCmdLine);
+    fclose(f);
+}
+
+BOOL CALLBACK FILTERDODLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
+    static int16_t iDialogHelp = 0;
+    switch (message) {
+    case WM_SHOWWINDOW:
+        CenterDialog(hDlg);
+        return TRUE;
+    case WM_INITDIALOG:
+        SetFocus(hDlg);
+        for (int id : {IDC_FILTER_START, IDC_FILTER_END, IDC_FILTER_DESCRIPTION, IDC_FILTER_START_INSTANCE,
+                       IDC_FILTER_END_INSTANCE})
+            SetDlgItemText(hDlg, id, "");
+        return TRUE;
+    case WM_COMMAND:
+        switch (wParam) {
+        case IDOK: {
+            FilterFields f;
+            ReadFields(hDlg, f);
+            snprintf(szCmdLine, sizeof szCmdLine, "-s %s\n-e %s\n-d %s\n-cs %s\n-ce %s", OrDefault(f.szStart, szEmptyLine),
+                     OrDefault(f.szEnd, szEmptyLine), f.szDescription, OrDefault(f.szStartInstance, "0"),
+                     OrDefault(f.szEndInstance, "0"));
+            EndDialog(hDlg, 1);
+            break;
+        }
+        case IDCANCEL: EndDialog(hDlg, 0); break;
+        case IDC_HELP: KeyHelp(hDlg, iDialogHelp, IDD_FILTER); break;
+        case IDC_LOADFILTER: LoadFilter(hDlg); break;
+        case IDC_SAVEFILTER: SaveFilter(hDlg); break;
+        default: break;
+        }
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+void ApplyFilter(HWND hWnd) {
+    ResetPositionalStructures(hWnd);
+    if (DialogBox(ghInstance, MAKEINTRESOURCE(IDD_FILTER), hWnd, FILTERDODLGPROC) != 1) return;
+    // The dialog's five lines are short; only the segment names can fill the line.
+    bool fits = true;
+    if (iConfirmOverwrites) fits = fits && AddFilterCmd("\n-c");
+    if (iQuickTermination) fits = fits && AddFilterCmd("\n--quicktermination");
+    int nSegments = 0;
+    while (fits) {
+        snprintf(gszBuffer, sizeof gszBuffer, "Select Segment (#%d/Cancel = Done)", nSegments + 1);
+        if (!GetName(hWnd, gszBuffer, OFN_SET_SOURCE, GETNAME_OPEN, 1)) break;
+        ++nSegments;
+        fits = AddFilterCmd("\n%s", gszFilename);
+    }
+    if (!fits) {
+        // A line cut short would drop segments without a word: start nothing.
+        ResMessageBox(hWnd, IDS_EXEC_ERROR, ModuleTable[MOD_FILTER].szFailure);
+        return;
+    }
+    if (!GetName(hWnd, "Select Destination", OFN_SET_DEST, GETNAME_SAVE, 1)) return;
+    if (!AddFilterCmd("\n-o %s", gszFilename)) {
+        ResMessageBox(hWnd, IDS_EXEC_ERROR, ModuleTable[MOD_FILTER].szFailure);
+        return;
+    }
+    if (nSegments == 0) return;
+    LaunchModule(hWnd, MOD_FILTER);
+}

@@ -242,8 +242,13 @@ int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpszCmdLi
         OptionsFilePath(gszBuffer);
         LoadOptions(ghWnd, gszBuffer);
         if (lpszCmdLine && lpszCmdLine[0]) {
-            snprintf(szDragFile, sizeof szDragFile, "%s", lpszCmdLine);
-            DropDialog(ghWnd);
+            // A name cut to fit would be another file.
+            if (strlen(lpszCmdLine) > 255) {
+                ResMessageBox(ghWnd, IDS_SOURCE_OPEN, lpszCmdLine);
+            } else {
+                snprintf(szDragFile, sizeof szDragFile, "%s", lpszCmdLine);
+                DropDialog(ghWnd);
+            }
         }
     }
 

@@ -71,6 +71,9 @@ enum {
     IDC_HELP = 1102,
     IDC_SUBJECT = 1201,
     IDC_CONTENT = 1301,
+    IDD_DROP = 1600,
+    IDC_DROPLIST = 1601,
+    IDC_DROPFILE = 1602,
 
     // Help context of the help index
     HELP_INDEX_CONTEXT = 26000,

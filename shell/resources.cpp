@@ -156,6 +156,47 @@ static const ResControl kContentControls[] = {
     {"BUTTON", "Help", IDC_HELP, kButton, 136, 72, 50, 14},
 };
 
+static const ResControl kDropControls[] = {
+    {"STATIC", "What would you like to do with the file that you", -1, SS_LEFT, 8, 8, 176, 8},
+    {"STATIC", "dropped on Ovarine?", -1, SS_LEFT, 8, 16, 80, 8},
+    {"STATIC", "File:", -1, SS_LEFT, 8, 34, 16, 8},
+    {"EDIT", "", IDC_DROPFILE, kEditStyle | ES_READONLY, 24, 32, 160, 12},
+    {"STATIC", "I would like to", -1, SS_LEFT, 8, 56, 48, 8},
+    {"COMBOBOX", "", IDC_DROPLIST, DWORD(CBS_DROPDOWNLIST) | WS_VSCROLL | WS_TABSTOP, 64, 56, 80, 33},
+    {"STATIC", "this file.", -1, SS_LEFT, 152, 56, 32, 8},
+    {"BUTTON", "OK", IDOK, kDefButton, 12, 88, 50, 14},
+    {"BUTTON", "Cancel", IDCANCEL, kButton, 72, 88, 50, 14},
+    {"BUTTON", "Help", IDC_HELP, kButton, 132, 88, 50, 14},
+};
+
+static const ResControl kFilterControls[] = {
+    {"STATIC", "There are many ways to segment a file that has been", -1, SS_LEFT, 8, 8, 196, 8},
+    {"STATIC", "encoded.  Unfortunately, each of these ways is slightly", -1, SS_LEFT, 8, 16, 196, 8},
+    {"STATIC", "different.  If you find that Ovarine cannot process a file", -1, SS_LEFT, 8, 24, 196, 8},
+    {"STATIC", "as it is, you can pass the file through a filter.  There are", -1, SS_LEFT, 8, 32, 196, 8},
+    {"STATIC", "several filters included with Ovarine.  If one of the", -1, SS_LEFT, 8, 40, 196, 8},
+    {"STATIC", "included filters does not meet your needs, you can", -1, SS_LEFT, 8, 48, 196, 8},
+    {"STATIC", "create a custom filter using the fields below.", -1, SS_LEFT, 8, 56, 196, 8},
+    {"STATIC", "This process usually only applies to files that have been", -1, SS_LEFT, 8, 72, 196, 8},
+    {"STATIC", "UUEncoded.  The other file conversion methods have not", -1, SS_LEFT, 8, 80, 196, 8},
+    {"STATIC", "been so badly corrupted.", -1, SS_LEFT, 8, 88, 196, 8},
+    {"STATIC", "Description:", -1, SS_LEFT, 8, 106, 46, 8},
+    {"EDIT", "", IDC_FILTER_DESCRIPTION, kEditStyle, 56, 104, 136, 12},
+    {"STATIC", "Data Start:", -1, SS_LEFT, 8, 122, 46, 8},
+    {"EDIT", "", IDC_FILTER_START, kEditStyle, 56, 120, 104, 12},
+    {"STATIC", "Instance:", -1, SS_LEFT, 8, 138, 46, 8},
+    {"EDIT", "", IDC_FILTER_START_INSTANCE, kEditStyle, 56, 136, 16, 12},
+    {"STATIC", "Data End:", -1, SS_LEFT, 8, 154, 46, 8},
+    {"EDIT", "", IDC_FILTER_END, kEditStyle, 56, 152, 104, 12},
+    {"STATIC", "Instance:", -1, SS_LEFT, 8, 170, 46, 8},
+    {"EDIT", "", IDC_FILTER_END_INSTANCE, kEditStyle, 56, 168, 16, 12},
+    {"BUTTON", "Load Filter", IDC_LOADFILTER, kButton, 19, 192, 64, 14},
+    {"BUTTON", "Save Filter", IDC_SAVEFILTER, kButton, 126, 192, 64, 14},
+    {"BUTTON", "OK", IDOK, kDefButton, 19, 208, 50, 14},
+    {"BUTTON", "Cancel", IDCANCEL, kButton, 79, 208, 50, 14},
+    {"BUTTON", "Help", IDC_HELP, kButton, 140, 208, 50, 14},
+};
+
 const ShellString kShellStrings[] = {
     {23001, "Install Error!  The source file could\nnot be opened:\n"},
     {23002, "Install Error!  The destination file could\nnot be opened:\n"},
@@ -264,6 +305,9 @@ void RegisterShellResources() {
                  kSubjectControls);
     ResAddDialog(MAKEINTRESOURCE(IDD_CONTENT), {kDialogStyle, 20, 20, 194, 88, "Ovarine", 8, "MS Sans Serif"},
                  kContentControls);
+    ResAddDialog(MAKEINTRESOURCE(IDD_DROP), {kDialogStyle, 20, 20, 194, 105, "Ovarine", 8, "MS Sans Serif"}, kDropControls);
+    ResAddDialog(MAKEINTRESOURCE(IDD_FILTER), {kDialogStyle, 5, 18, 209, 225, "Ovarine", 8, "MS Sans Serif"},
+                 kFilterControls);
     ResAddIcon(MAKEINTRESOURCE(IDI_OVARINE), {32, 32, kIconRows, nullptr, 0, 0});
     ResAddCursor(MAKEINTRESOURCE(IDC_HELPCURSOR), {32, 32, kHelpCursorRows, nullptr, 0, 0});
     ResAddBitmap("SPLASH16", {SPLASH_WIDTH, SPLASH_HEIGHT, kSplashRows, nullptr, 0, 0});

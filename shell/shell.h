@@ -111,12 +111,33 @@ void JoinFile(HWND hWnd);
 extern char szDragFile[256];
 extern int16_t iDoDrop;
 extern int16_t iDecodingFromClipboard;
+extern int16_t iEntrySelected;
+struct DropOperation {
+    const char *text;
+    int16_t command;
+};
+extern const DropOperation DropOperations[10];
 void DecodeFromClipboard(HWND hWnd);
 void HandleDrop(HDROP hDrop, HWND hWnd);
+BOOL CALLBACK DRAGDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 // The drop dialog for the file in szDragFile and the command it chose.
 void DropDialog(HWND hWnd);
 
 // ---- filter editor (filteredit.cpp) ----
+// Dialog 1400 and its controls.
+enum {
+    IDD_FILTER = 1400,
+    IDC_FILTER_START = 1401,
+    IDC_FILTER_END = 1402,
+    IDC_FILTER_START_INSTANCE = 1403,
+    IDC_FILTER_END_INSTANCE = 1404,
+    IDC_FILTER_DESCRIPTION = 1405,
+    IDC_LOADFILTER = 1107,
+    IDC_SAVEFILTER = 1108,
+};
+// Dialog 1400: 1 with the filter option lines in szCmdLine (OK), else 0.
+BOOL CALLBACK FILTERDODLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+// Command 60: the filter, the segments and the output, then the segment filter module.
 void ApplyFilter(HWND hWnd);
 
 // ---- conversion wizard (wizard.cpp) ----

@@ -1,5 +1,208 @@
 // Split a file into segments and join segments into one file.
+//
+// A series for the path P: the base B is P without the extension after the last '.' of the
+// file name (the '.' kept; a name without '.' gives B = P); segment n is B followed by n in
+// decimal.  Segments hold the bytes of the file in order, nothing else.
 #include "shell.h"
 
-void SplitFile(HWND) {}
-void JoinFile(HWND) {}
+#include "dos/dos.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// A base is at most a path of 255 characters; a segment name has room for any number after it.
+enum { BASE_NAME = 256, SEGMENT_NAME = BASE_NAME + 24 };
+
+static void Cursor(LPCSTR which) { SetCursor(LoadCursor(nullptr, which)); }
+
+// B of the series that path belongs to, into base (BASE_NAME bytes).
+static void SeriesBase(const char *path, char *base) {
+    snprintf(base, BASE_NAME, "%s", path);
+    char *name = base;
+    for (char *p = base; *p; ++p)
+        if (*p == '\\' || *p == '/') name = p + 1;
+    if (char *dot = strrchr(name, '.')) dot[1] = '\0';
+}
+
+static void SegmentName(char *out, const char *base, long n) { snprintf(out, SEGMENT_NAME, "%s%ld", base, n); }
+
+// The base of the series a chosen segment belongs to.  A name without '.' carries its number
+// glued on (README2), so when the name itself starts no series, the longest trailing number
+// (no leading zero) whose base has a segment 1 is taken off.
+static void JoinBase(const char *segment, char *base) {
+    SeriesBase(segment, base);
+    char first[SEGMENT_NAME];
+    SegmentName(first, base, 1);
+    size_t len = strlen(base);
+    if (file_exists(first) == 1 || (len > 0 && base[len - 1] == '.')) return;
+    size_t digits = len;
+    while (digits > 0 && base[digits - 1] >= '0' && base[digits - 1] <= '9') --digits;
+    for (size_t cut = digits; cut < len; ++cut) {
+        if (base[cut] == '0' || cut == 0 || strchr("\\/:", base[cut - 1])) continue;
+        char candidate[BASE_NAME];
+        snprintf(candidate, sizeof candidate, "%.*s", static_cast<int>(cut), base);
+        SegmentName(first, candidate, 1);
+        if (file_exists(first) == 1) {
+            base[cut] = '\0';
+            return;
+        }
+    }
+}
+
+// Reads up to want bytes; answers the count, -1 on a read error.
+static long ReadFull(FILE *f, char *buf, long want) {
+    long got = 0;
+    while (got < want) {
+        size_t n = fread(buf + got, 1, static_cast<size_t>(want - got), f);
+        if (n == 0) break;
+        got += static_cast<long>(n);
+    }
+    return ferror(f) ? -1 : got;
+}
+
+void SplitFile(HWND hWnd) {
+    if (lSegmentSize == 0) {
+        ResMessageBox(hWnd, IDS_NO_SEGMENT_SIZE, "");
+        return;
+    }
+    if (iDoDrop == 1) {
+        iDoDrop = 0;
+        snprintf(gszFilename, sizeof gszFilename, "%s", szDragFile);
+    } else if (!GetName(hWnd, "Split File", OFN_SET_SOURCE, GETNAME_OPEN, 1)) {
+        return;
+    }
+    char szSource[256];
+    snprintf(szSource, sizeof szSource, "%s", gszFilename);
+
+    Cursor(IDC_WAIT);
+    FILE *in = dos_fopen(szSource, "rb");
+    char *buffer = lSegmentSize > 0 ? static_cast<char *>(malloc(static_cast<size_t>(lSegmentSize) + 1)) : nullptr;
+    if (!in || !buffer) {
+        ResMessageBox(hWnd, IDS_SOURCE_OPEN, szSource);
+    } else {
+        char base[BASE_NAME], segment[SEGMENT_NAME];
+        SeriesBase(szSource, base);
+        for (long n = 1;; ++n) {
+            long got = ReadFull(in, buffer, lSegmentSize);
+            if (got < 0) {
+                ResMessageBox(hWnd, IDS_SOURCE_NOT_RESPONDING, "");
+                break;
+            }
+            if (got == 0) break;
+            SegmentName(segment, base, n);
+            if (iConfirmOverwrites == 1 && file_exists(segment) == 1) {
+                if (ResYNMessageBox(hWnd, IDS_OVERWRITE, segment) != IDYES) break;
+                dos_remove(segment);
+            }
+            // A segment is always a new file: without confirmation nothing existing is replaced.
+            FILE *out = file_exists(segment) == 1 ? nullptr : dos_fopen(segment, "wb");
+            if (!out) {
+                ResMessageBox(hWnd, IDS_DEST_OPEN, segment);
+                break;
+            }
+            bool whole = fwrite(buffer, 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
+            if (fclose(out) != 0) whole = false;
+            if (!whole) {
+                ResMessageBox(hWnd, IDS_WRITE_ERROR, segment);
+                break;
+            }
+        }
+    }
+    free(buffer);
+    if (in) fclose(in);
+    ++lFilesSplit;
+    InvalidateRect(hWnd, nullptr, TRUE);
+    Cursor(IDC_ARROW);
+}
+
+// Whether two DOS paths name the same file (both must exist).
+static bool SameFile(const char *a, const char *b) {
+    std::string ha, hb;
+    return dos_to_host(a, ha) && dos_to_host(b, hb) && ha == hb;
+}
+
+// Whether the destination is one of the segments the join would read.
+static bool DestinationInSeries(const char *base, const char *dest) {
+    if (file_exists(dest) != 1) return false;
+    char segment[SEGMENT_NAME];
+    for (long n = 1;; ++n) {
+        SegmentName(segment, base, n);
+        if (file_exists(segment) != 1) return false;
+        if (SameFile(segment, dest)) return true;
+    }
+}
+
+// Appends the whole segment to out; false after a read or write error.
+static bool CopySegment(FILE *in, FILE *out) {
+    char buf[8192];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, in)) > 0)
+        if (fwrite(buf, 1, n, out) != n) return false;
+    return !ferror(in);
+}
+
+void JoinFile(HWND hWnd) {
+    char szSegment[256], szDest[256];
+    if (iDoDrop == 1) {
+        iDoDrop = 0;
+        snprintf(gszFilename, sizeof gszFilename, "%s", szDragFile);
+    } else if (!GetName(hWnd, "Join File", OFN_SET_SOURCE, GETNAME_OPEN, 1)) {
+        ++lFilesJoined;
+        InvalidateRect(hWnd, nullptr, TRUE);
+        return;
+    }
+    snprintf(szSegment, sizeof szSegment, "%s", gszFilename);
+    if (!GetName(hWnd, "Select Destination", OFN_SET_ENCODE_DEST, GETNAME_SAVE, 1)) {
+        ++lFilesJoined;
+        InvalidateRect(hWnd, nullptr, TRUE);
+        return;
+    }
+    snprintf(szDest, sizeof szDest, "%s", gszFilename);
+
+    Cursor(IDC_WAIT);
+    char base[BASE_NAME];
+    JoinBase(szSegment, base);
+    // Joining into a segment of the series would destroy it, or read the output while it grows.
+    if (DestinationInSeries(base, szDest)) {
+        ResMessageBox(hWnd, IDS_DEST_OPEN, szDest);
+        Cursor(IDC_ARROW);
+        return;
+    }
+    if (iConfirmOverwrites == 1 && file_exists(szDest) == 1) {
+        if (ResYNMessageBox(hWnd, IDS_OVERWRITE, szDest) != IDYES) {
+            Cursor(IDC_ARROW);
+            return;
+        }
+        dos_remove(szDest);
+    }
+    FILE *out = file_exists(szDest) == 1 ? nullptr : dos_fopen(szDest, "wb");
+    if (!out) {
+        ResMessageBox(hWnd, IDS_DEST_OPEN, szDest);
+        Cursor(IDC_ARROW);
+        return;
+    }
+
+    char segment[SEGMENT_NAME];
+    for (long n = 1;; ++n) {
+        SegmentName(segment, base, n);
+        if (file_exists(segment) != 1) break;
+        FILE *in = dos_fopen(segment, "rb");
+        if (!in) {
+            ResMessageBox(hWnd, IDS_SOURCE_OPEN, segment);
+            break;
+        }
+        bool copied = CopySegment(in, out);
+        fclose(in);
+        if (!copied) {
+            char where[2 * SEGMENT_NAME];
+            snprintf(where, sizeof where, "%s\n%s", segment, szDest);
+            ResMessageBox(hWnd, IDS_READ_WRITE_ERROR, where);
+            break;
+        }
+    }
+    if (fclose(out) != 0) ResMessageBox(hWnd, IDS_READ_WRITE_ERROR, szDest);
+    ++lFilesJoined;
+    InvalidateRect(hWnd, nullptr, TRUE);
+    Cursor(IDC_ARROW);
+}
