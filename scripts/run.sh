@@ -13,4 +13,11 @@ Every module can also be run by hand; see "Running a module by hand" in README.m
 MSG
   exit 0
 fi
-exec build/bin/ovarine "$@"
+# The shell's module folder is the folder it starts in (an options file's szServerPath aside),
+# so it starts in build/bin; file arguments are made absolute first.
+args=()
+for a in "$@"; do
+  if [ -e "$a" ]; then args+=("$(realpath -- "$a")"); else args+=("$a"); fi
+done
+cd build/bin
+exec ./ovarine ${args[@]+"${args[@]}"}

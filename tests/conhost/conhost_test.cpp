@@ -1,6 +1,7 @@
 // The console host as WinExec starts it: a module's output in the window, boxes answered
 // through the host, and the window's end with and without the quit message.
 #include "sandbox.h"
+#include "win16/channel.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +28,13 @@ std::string read_file(const std::string &path) {
     return ss.str();
 }
 
-// Starts ovcon on the probe with the given show mode and probe actions.
-Host start(const ovtest::Sandbox &sb, const std::string &mode, const std::vector<std::string> &actions,
-           const std::string &answers = "", const std::string &linger = "") {
+// Starts ovcon with the given show mode on a program (host path) and its arguments.
+Host start_program(const ovtest::Sandbox &sb, const std::string &mode, const std::vector<std::string> &program,
+                   const std::string &answers = "", const std::string &linger = "") {
     Host h;
     h.log = (sb.root() / "ovcon.log").string();
-    std::string ovcon = (ovtest::bin_dir() / "ovcon").string();
-    std::string probe = (ovtest::bin_dir() / "conhost_probe").string();
-    std::vector<std::string> args{ovcon, mode, probe};
-    args.insert(args.end(), actions.begin(), actions.end());
+    std::vector<std::string> args{(ovtest::bin_dir() / "ovcon").string(), mode};
+    args.insert(args.end(), program.begin(), program.end());
     h.pid = fork();
     if (h.pid == 0) {
         setenv("OVCON_LOG", h.log.c_str(), 1);
@@ -50,6 +49,31 @@ Host start(const ovtest::Sandbox &sb, const std::string &mode, const std::vector
         _exit(127);
     }
     return h;
+}
+
+// Starts ovcon on the probe with the given show mode and probe actions.
+Host start(const ovtest::Sandbox &sb, const std::string &mode, const std::vector<std::string> &actions,
+           const std::string &answers = "", const std::string &linger = "") {
+    std::vector<std::string> program{(ovtest::bin_dir() / "conhost_probe").string()};
+    program.insert(program.end(), actions.begin(), actions.end());
+    return start_program(sb, mode, program, answers, linger);
+}
+
+// Starts ovcon on the uuencoder as WinExec does: the module with the command file the shell
+// wrote for this command line.
+Host start_ozt(const ovtest::Sandbox &sb, const std::string &mode, const std::string &opts,
+               const std::string &answers = "") {
+    std::string line = ovtest::module_path("ozt.exe") + (opts.empty() ? "" : " " + opts) + " C:\\in.bin C:\\out.uue";
+    return start_program(sb, mode, {(ovtest::bin_dir() / "ozt").string(), sb.command_file(line)}, answers);
+}
+
+// The text the window received, the log's output lines joined and unescaped.
+std::string shown_text(const std::string &log) {
+    std::string text;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("output ", 0) == 0) text += win16_channel::unescape(line.substr(7));
+    return text;
 }
 
 // Waits for ovcon to end; -1 when it is still running after `ms`.
@@ -168,5 +192,62 @@ TEST(Conhost, BadUsage) {
         std::string cmd = (ovtest::bin_dir() / "ovcon").string();
         for (auto &a : args) cmd += " " + a;
         EXPECT_EQ(ovtest::run_host(cmd + " 2>/dev/null"), 2) << cmd;
+    }
+}
+
+// ---- a real module: the uuencoder ----
+
+TEST(ConhostOzt, OutputShownAndQuickTerminationClosesTheWindow) {
+    ovtest::Sandbox sb;
+    sb.write("in.bin", "Cat");
+    Host h = start_ozt(sb, "1", "-c --quicktermination");
+    ASSERT_EQ(finish(h, 10000), 0);
+    std::string log = read_file(h.log);
+    EXPECT_NE(log.find("title OZT\n"), std::string::npos) << log;
+    EXPECT_EQ(shown_text(log),
+              "Ovarine 7.5 (PC)\n\n"
+              "* Overwrite Confirmation Enabled\n\n"
+              "Reading:  C:\\IN.BIN\n"
+              "Writing:  C:\\OUT.OZT\n");
+    EXPECT_NE(log.find("quit 0\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("ended 0\nclosed\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Inactive"), std::string::npos) << log;
+    EXPECT_EQ(sb.read("out.ozt"), ovtest::crlf("begin 644 IN.BIN\n#0V%Tz\n y\nend\n"));
+    EXPECT_TRUE(sb.list("TMP").empty()) << "the command file is deleted";
+}
+
+TEST(ConhostOzt, WithoutQuickTerminationTheWindowStaysInactive) {
+    ovtest::Sandbox sb;
+    sb.write("in.bin", "Cat");
+    Host h = start_ozt(sb, "background", "");
+    ASSERT_TRUE(wait_for(h, "title Inactive OZT", 10000)) << read_file(h.log);
+    EXPECT_EQ(finish(h, 300), -1) << "the window closed by itself";
+    std::string log = read_file(h.log);
+    EXPECT_NE(shown_text(log).find("Writing:  C:\\OUT.OZT\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("quit"), std::string::npos) << log;
+    EXPECT_TRUE(sb.exists("out.ozt"));
+    kill(h.pid, SIGTERM);  // the user closes it
+    EXPECT_EQ(finish(h, 5000), 0);
+    EXPECT_NE(read_file(h.log).find("ended 0\ntitle Inactive OZT\nclosed\n"), std::string::npos) << read_file(h.log);
+}
+
+TEST(ConhostOzt, OverwriteBoxAnsweredThroughTheHost) {
+    struct Case {
+        std::string answers, answer;
+        bool overwritten;
+    } cases[] = {{"yes", "yes", true}, {"no", "no", false}, {"none", "no", false}};
+    for (const Case &c : cases) {
+        ovtest::Sandbox sb;
+        sb.write("in.bin", "Cat");
+        sb.write("out.ozt", "old");
+        Host h = start_ozt(sb, "1", "-c --quicktermination", c.answers);
+        ASSERT_EQ(finish(h, 10000), 0) << c.answers;
+        std::string log = read_file(h.log);
+        EXPECT_NE(log.find("box Ovarine [OZT]: An existing file will be overwritten if\\nyou continue.  Should the "
+                           "file be\\noverwritten? [" + c.answer + "]\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("closed\n"), std::string::npos) << log;
+        EXPECT_EQ(sb.read("out.ozt") == "old", !c.overwritten) << c.answers << ": " << sb.read("out.ozt");
     }
 }

@@ -470,6 +470,28 @@ TEST_F(Win16Qt, PaintsTheClientAreaAndSavesPictures) {
     EXPECT_TRUE(found);
 }
 
+TEST_F(Win16Qt, DefaultFontFitsAWindowOfThePeriod) {
+    // Programs of the period place text in fixed pixels for the system font: an 83-character
+    // line at x 5 must fit a 605-pixel window, a label must end before a column 115 pixels on,
+    // and lines 20 pixels apart must not overlap.
+    win16_test::Run run;
+    DWORD line = 0, label = 0;
+    RECT client{};
+    run.steps = {[&] {
+        HWND w = win16_test::main_window();
+        GetClientRect(w, &client);
+        HDC dc = GetDC(w);
+        const char *hint = "If this is your first experience with Ovarine, the least complicated way to convert";
+        line = GetTextExtent(dc, hint, static_cast<int>(strlen(hint)));
+        label = GetTextExtent(dc, "HOXL-Decoded:", 13);
+        ReleaseDC(w, dc);
+    }};
+    run.winmain();
+    EXPECT_LE(5 + LOWORD(line), client.right - client.left);
+    EXPECT_LT(LOWORD(label), 110);
+    EXPECT_LE(HIWORD(line), 20);
+}
+
 TEST_F(Win16Qt, CursorsFromTheSystemAndTheProgram) {
     win16_test::Run run;
     HCURSOR help = LoadCursor(GetModuleHandle(nullptr), MAKEINTRESOURCE(6000));
@@ -587,6 +609,28 @@ TEST_F(Win16Qt, HelpViewerShowsContextsContentsAndSearch) {
     WinHelp(nullptr, "C:\\HELP\\TEST.HLP", HELP_QUIT, 0);
     QCoreApplication::processEvents();
     EXPECT_FALSE(win16_test::help().open);
+}
+
+TEST_F(Win16Qt, HelpReopensAfterQuit) {
+    // The shell quits help and asks for a topic again, the event loop running in between or
+    // not: each topic shows.
+    sb.write("HELP\\TEST.HLP", "OVARINE HELP\n#1 One\nFirst.\n#2 Two\nSecond.\n");
+    win16_test::Run run;
+    for (bool idle : {false, true})
+        for (long ctx : {1L, 2L, 1L, 2L}) {
+            ASSERT_TRUE(WinHelp(nullptr, "C:\\HELP\\TEST.HLP", HELP_CONTEXT, ctx));
+            QCoreApplication::processEvents();
+            win16_test::HelpState s = win16_test::help();
+            EXPECT_TRUE(s.open) << ctx << (idle ? " idle" : "");
+            EXPECT_EQ(s.context, ctx);
+            EXPECT_EQ(s.title, ctx == 1 ? "One" : "Two");
+            WinHelp(nullptr, "C:\\HELP\\TEST.HLP", HELP_QUIT, 0);
+            if (idle) QCoreApplication::processEvents();
+            EXPECT_FALSE(win16_test::help().open);
+        }
+    sb.write("HELP\\TEST.HLP", "OVARINE HELP\n#1 Changed\nThe file was edited.\n");
+    WinHelp(nullptr, "C:\\HELP\\TEST.HLP", HELP_CONTEXT, 1);
+    EXPECT_EQ(win16_test::help().title, "Changed") << "the file is read again after a quit";
 }
 
 TEST_F(Win16Qt, HelpFileOfTheDistributionHasItsIndex) {

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QMessageBox>
 
 #include <cstring>
@@ -12,6 +13,16 @@
 
 namespace win16qt {
 namespace {
+
+// Icons and types by name only: Qt's own provider reads each file's first bytes, and a device
+// or a pipe in the folder shown then blocks the dialog for good.
+class NameOnlyIcons : public QFileIconProvider {
+public:
+    QIcon icon(const QFileInfo &info) const override { return QFileIconProvider::icon(info.isDir() ? Folder : File); }
+    QString type(const QFileInfo &info) const override { return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File"); }
+    using QFileIconProvider::icon;
+};
+
 
 DWORD g_error = 0;
 enum : DWORD { FNERR_BUFFERTOOSMALL = 0x3003, CDERR_INITIALIZATION = 0x0002 };
@@ -116,6 +127,8 @@ BOOL run(LPOPENFILENAME ofn, bool save) {
 
     QFileDialog dlg(owner_widget(ofn->hwndOwner), from_ansi(title.c_str()));
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    static NameOnlyIcons icons;
+    dlg.setIconProvider(&icons);
     dlg.setOption(QFileDialog::HideNameFilterDetails, true);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, !(ofn->Flags & OFN_OVERWRITEPROMPT));
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

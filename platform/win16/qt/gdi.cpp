@@ -7,6 +7,10 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
 namespace win16qt {
 
 namespace {
@@ -90,10 +94,32 @@ HCURSOR system_cursor(uintptr_t id) {
 QFont dc_default_font() {
     ensure_app();
     QFont f = QApplication::font();
-    f.setPixelSize(13);
+    f.setPixelSize(12);  // the status lines of a 605-pixel window fit, as with the system font
     f.setBold(true);  // the system font of the period was a bold face
     return f;
 }
+
+namespace {
+
+// For bench/shell.sh: OVARINE_PAINT_MARK names a file that receives the wall-clock time
+// (seconds since the epoch) when the first paint of a top-level window has ended; with
+// OVARINE_PAINT_QUIT set the program is then asked to quit.
+void paint_mark(HWND h) {
+    static bool done = false;
+    if (done || h->type != Win16Window::Top) return;
+    done = true;
+    const char *mark = getenv("OVARINE_PAINT_MARK");
+    if (!mark || !*mark) return;
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    if (FILE *f = fopen(mark, "w")) {
+        fprintf(f, "%lld.%09ld\n", static_cast<long long>(ts.tv_sec), ts.tv_nsec);
+        fclose(f);
+    }
+    if (getenv("OVARINE_PAINT_QUIT")) PostQuitMessage(0);
+}
+
+}  // namespace
 
 void paint_client(HWND h, QWidget *client) {
     QPainter p(client);
@@ -108,6 +134,7 @@ void paint_client(HWND h, QWidget *client) {
     g_paint = &dc;
     send(h, WM_PAINT, 0, 0);
     g_paint = outer;
+    paint_mark(h);
 }
 
 void apply_cursor(HCURSOR c) {

@@ -165,8 +165,9 @@ void show_search(const std::string &key) {
 
 void make_window() {
     if (g_view.window) return;
+    // Closing only hides the viewer: a window deleted later would still be found by the next
+    // WinHelp and vanish under it.
     auto *w = new QWidget(nullptr, Qt::Window);
-    w->setAttribute(Qt::WA_DeleteOnClose);
     w->resize(520, 420);
     auto *v = new QVBoxLayout(w);
     auto *bar = new QHBoxLayout;
@@ -207,7 +208,6 @@ void make_window() {
     QObject::connect(g_view.key, &QLineEdit::returnPressed, w, [] { go_to_selected(); });
     QObject::connect(go, &QPushButton::clicked, w, [] { go_to_selected(); });
     QObject::connect(g_view.titles, &QListWidget::itemActivated, w, [](QListWidgetItem *) { go_to_selected(); });
-    QObject::connect(w, &QObject::destroyed, [] { g_view.dosname.clear(); });
     g_view.window = w;
 }
 
@@ -276,6 +276,8 @@ BOOL WinHelp(HWND, LPCSTR helpFile, UINT command, DWORD_PTR data) {
     ensure_app();
     if (command == HELP_QUIT) {
         if (g_view.window) g_view.window->close();
+        g_view.dosname.clear();  // the next WinHelp reads the file afresh
+        g_view.loaded = false;
         return TRUE;
     }
     std::string name = helpFile ? helpFile : "";
