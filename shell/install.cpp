@@ -1,12 +1,226 @@
-// Installer mode: the program started as install.exe installs the system.
+// Installer mode: the program started as install.exe asks for a folder, moves the distribution
+// into it, offers a Program Manager group, writes the first options file and quits.
 #include "shell.h"
 
+#include "dos/dos.h"
+#include "frame/helpers.h"
+#include "win16/ddeml.h"
+
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+
+// The conversation with the Program Manager.
+DWORD idInst = 0;
+PFNCALLBACK fnDdeCallBack = nullptr;
+HSZ hszService = nullptr, hszTopic = nullptr, hszItem = nullptr;
+HCONV hConv = nullptr;
+HDDEDATA hData = nullptr;
+
+struct DistributionFile {
+    const char *from;
+    const char *to;
+};
+
+// In the order they are moved; the shell itself goes last, so a failure leaves the installer.
+static const DistributionFile kDistribution[25] = {
+    {"fenx.ex_", "fenx.exe"},         {"btoa.ex_", "btoa.exe"},         {"mime.ex_", "mime.exe"},
+    {"parvel.ex_", "parvel.exe"},     {"ship.ex_", "ship.exe"},         {"tavrix.ex_", "tavrix.exe"},
+    {"ozt.ex_", "ozt.exe"},           {"hoxl.ex_", "hoxl.exe"},         {"ekh.ex_", "ekh.exe"},
+    {"filter.ex_", "filter.exe"},     {"ovarine.hl_", "ovarine.hlp"},   {"cuthere.fl_", "cuthere.flt"},
+    {"cutlines.fl_", "cutlines.flt"}, {"dashes.fl_", "dashes.flt"},     {"equals.fl_", "equals.flt"},
+    {"forward.fl_", "forward.flt"},   {"listfoot.fl_", "listfoot.flt"}, {"mailbody.fl_", "mailbody.flt"},
+    {"mimeuu.fl_", "mimeuu.flt"},     {"sections.fl_", "sections.flt"}, {"sigdash.fl_", "sigdash.flt"},
+    {"textpara.fl_", "textpara.flt"}, {"ovarine.txt", "ovarine.txt"},   {"readme.txt", "readme.txt"},
+    {"install.exe", "ovarine.exe"},
+};
+
+static const char szCaption[] = "Ovarine";
 
 bool IsInstaller(const char *szPath) {
     return strstr(szPath, "INSTALL.EXE") || strstr(szPath, "install.exe") || strstr(szPath, "Install.exe");
 }
 
+BOOL CALLBACK INSTALLDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        CenterDialog(hDlg);
+        SetDlgItemText(hDlg, IDC_INSTALL_PATH, "C:\\OVARINE");
+        return TRUE;
+    case WM_COMMAND:
+        if (wParam == IDOK) {
+            GetDlgItemText(hDlg, IDC_INSTALL_PATH, gszBuffer, 127);
+            EndDialog(hDlg, 1);
+            return TRUE;
+        }
+        if (wParam == IDCANCEL) {
+            EndDialog(hDlg, 0);
+            return TRUE;
+        }
+        break;
+    default:
+        break;
+    }
+    return FALSE;
+}
+
+int16_t frmove(const char *szFrom, const char *szTo, HWND hWnd) {
+    // A fixed transfer buffer: a move never fails for want of memory.
+    static char buffer[4098];
+    FILE *in = dos_fopen(szFrom, "rb");
+    if (!in) {
+        ResMessageBox(hWnd, IDS_INSTALL_SOURCE, szFrom);
+        return -1;
+    }
+    FILE *out = dos_fopen(szTo, "wb");
+    if (!out) {
+        dos_remove(szTo);
+        out = dos_fopen(szTo, "wb");
+    }
+    if (!out) {
+        ResMessageBox(hWnd, IDS_INSTALL_DEST, szTo);
+        fclose(in);
+        return -1;
+    }
+    size_t n;
+    while ((n = fread(buffer, 1, 4096, in)) > 0) {
+        if (fwrite(buffer, 1, n, out) < n) {
+            ResMessageBox(hWnd, IDS_INSTALL_FULL, "");
+            fclose(in);
+            fclose(out);
+            return -1;
+        }
+    }
+    // The source goes only when every byte is known to be in the target: a read error ends the
+    // loop like the end of the file, and a full drive often shows only when the target is closed.
+    bool bReadFailed = ferror(in) != 0;
+    fclose(in);
+    if (fclose(out) != 0) {
+        ResMessageBox(hWnd, IDS_INSTALL_FULL, "");
+        return -1;
+    }
+    if (bReadFailed) {
+        ResMessageBox(hWnd, IDS_INSTALL_SOURCE, szFrom);
+        return -1;
+    }
+    dos_copy_mode(szFrom, szTo);  // a moved program stays runnable
+    dos_remove(szFrom);
+    return 0;
+}
+
+HDDEDATA CALLBACK DDECALLBACKPROC(UINT uType, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) {
+    if (uType == XTYP_DISCONNECT) MessageBox(nullptr, "The server forced a premature disconnection!", szCaption, MB_ICONEXCLAMATION);
+    return nullptr;
+}
+
+// The group and its item, through the Program Manager's execute commands.
+static void CreateProgramGroup(HWND hWnd, const char *szItemCommand) {
+    idInst = 0;
+    fnDdeCallBack = MakeProcInstance(DDECALLBACKPROC, ghInstance);
+    if (DdeInitialize(&idInst, fnDdeCallBack, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) {
+        MessageBox(hWnd,
+                   "The program manager group for Ovarine\ncannot be created due to an unexpected\nerror.  You will be "
+                   "required to create\nit manually.",
+                   szCaption, MB_ICONEXCLAMATION);
+        FreeProcInstance(fnDdeCallBack);
+        return;
+    }
+    hszService = DdeCreateStringHandle(idInst, "PROGMAN", CP_WINANSI);
+    hszTopic = DdeCreateStringHandle(idInst, "PROGMAN", CP_WINANSI);
+    hszItem = DdeCreateStringHandle(idInst, "", CP_WINANSI);
+    hConv = DdeConnect(idInst, hszService, hszTopic, nullptr);
+    if (!hConv) {
+        MessageBox(hWnd, "There was an error while\nattempting to create the\nOvarine program group.", szCaption,
+                   MB_ICONEXCLAMATION);
+    } else {
+        const char *szCommands[2] = {"[CreateGroup(Ovarine)]", szItemCommand};
+        for (const char *szCommand : szCommands) {
+            hData = DdeCreateDataHandle(idInst, reinterpret_cast<const BYTE *>(szCommand),
+                                        static_cast<DWORD>(strlen(szCommand) + 1), 0, hszItem, CF_TEXT, 0);
+            if (hData)
+                DdeClientTransaction(reinterpret_cast<const BYTE *>(hData), 0xFFFFFFFF, hConv, nullptr, 0, XTYP_EXECUTE,
+                                     1000, nullptr);
+        }
+        DdeDisconnect(hConv);
+    }
+    DdeFreeStringHandle(idInst, hszService);
+    DdeFreeStringHandle(idInst, hszTopic);
+    DdeFreeStringHandle(idInst, hszItem);
+    FreeProcInstance(fnDdeCallBack);
+    DdeUninitialize(idInst);
+    hConv = nullptr;
+    hData = nullptr;
+}
+
+// A folder the installer can put a program group's item on: a drive letter, a colon and a
+// backslash first, so the module folder in the options file holds from any current folder.
+static bool IsFullFolder(const char *szFolder) {
+    return isalpha(static_cast<unsigned char>(szFolder[0])) && szFolder[1] == ':' && szFolder[2] == '\\';
+}
+
 void RunInstaller(HWND hWnd) {
+    char szSource[256], szTarget[256], szItemCommand[256];
+
+    // The folder the installer was started from, with its trailing backslash.
+    snprintf(szSource, sizeof szSource, "%s", szModuleName);
+    AnsiUpper(szSource);
+    char *pCut = strrchr(szSource, '\\');
+    if (pCut) pCut[1] = '\0';
+
+    for (;;) {
+        DLGPROC lpProc = MakeProcInstance(INSTALLDLGPROC, ghInstance);
+        int iResult = DialogBox(ghInstance, MAKEINTRESOURCE(IDD_INSTALL), hWnd, lpProc);
+        FreeProcInstance(lpProc);
+        if (iResult != 1) {
+            DestroyWindow(hWnd);
+            return;
+        }
+        snprintf(szTarget, sizeof szTarget, "%.126s\\", gszBuffer);
+        strrpl(szTarget, "\\\\", "\\", -1);
+        AnsiUpper(szTarget);
+        if (!IsFullFolder(szTarget)) {
+            MessageBox(hWnd, "Please type the full name of the\nfolder, beginning with its drive,\nsuch as C:\\OVARINE.",
+                       szCaption, MB_ICONEXCLAMATION);
+            continue;
+        }
+        if (strcmp(szSource, szTarget) == 0) {
+            MessageBox(hWnd, "Ovarine cannot be installed in\nthe same directory as the\ninstallation program.", szCaption,
+                       MB_ICONEXCLAMATION);
+            continue;
+        }
+        break;
+    }
+
+    snprintf(gszBuffer, sizeof gszBuffer, "%s", szTarget);
+    snprintf(gszServerPath, sizeof gszServerPath, "%s", szTarget);
+    snprintf(szItemCommand, sizeof szItemCommand, "[AddItem(%.200s\\OVARINE.EXE,Ovarine)]", szTarget);
+    strrpl(szItemCommand, "\\\\", "\\", -1);
+    char szFolder[256];
+    snprintf(szFolder, sizeof szFolder, "%s", szTarget);
+    check_path(szFolder);
+
+    for (const DistributionFile &f : kDistribution) {
+        char szFrom[256], szTo[256];
+        snprintf(szFrom, sizeof szFrom, "%s%s", szSource, f.from);
+        snprintf(szTo, sizeof szTo, "%s%s", szTarget, f.to);
+        if (frmove(szFrom, szTo, hWnd) != 0) {
+            MessageBox(hWnd,
+                       "The installation cannot continue.\nPlease remove all installed files\nin the destination folder, "
+                       "correct\nthe problem, and try again.\nIf the problem persists, please\ncontact your supplier.",
+                       szCaption, MB_ICONEXCLAMATION);
+            DestroyWindow(hWnd);
+            return;
+        }
+    }
+
+    if (MessageBox(hWnd, "Do you want to create a\nprogram group for\nOvarine?", szCaption, MB_YESNO | MB_ICONQUESTION) ==
+        IDYES)
+        CreateProgramGroup(hWnd, szItemCommand);
+
+    char szOptions[256];
+    OptionsFilePath(szOptions);
+    SaveOptions(hWnd, szOptions);
+    MessageBox(hWnd, "The Ovarine installation is\ncomplete!  You may now use\nOvarine.", szCaption, MB_ICONEXCLAMATION);
+    // Its WM_DESTROY posts the quit message.
     DestroyWindow(hWnd);
 }

@@ -51,7 +51,7 @@ bool AppendCmdLine(const char *fmt, ...) {
     return ok;
 }
 
-static void StartCmd(int iModule, const char *szAfter) {
+void StartCmd(int iModule, const char *szAfter) {
     szCmdLine[0] = '\0';
     iCmdLineFull = 0;
     AppendCmdLine("%s%s%s", gszServerPath, ModuleTable[iModule].szProgram, szAfter);
@@ -137,14 +137,14 @@ static bool GetDestination(HWND hWnd, char *dest, bool bEncoder) {
     return true;
 }
 
-static void AddConfirmAndQuit() {
+void AddConfirmAndQuit() {
     if (iConfirmOverwrites) AppendCmdLine(" -c");
     if (iQuickTermination) AppendCmdLine(" --quicktermination");
 }
 
-static void UpperCopy(char *copy, const char *name) {
+static void UpperCopy(char *copy, const char *name, size_t room) {
     size_t i = 0;
-    for (; name[i] && i < 255; ++i) copy[i] = static_cast<char>(toupper(static_cast<unsigned char>(name[i])));
+    for (; name[i] && i + 1 < room; ++i) copy[i] = static_cast<char>(toupper(static_cast<unsigned char>(name[i])));
     copy[i] = '\0';
 }
 
@@ -172,6 +172,36 @@ static void AddSeries(const char *szBase, const char *szFormat) {
     }
 }
 
+bool AddMIMEQuickFind(HWND hWnd, char *name, bool bClipboard) {
+    char upper[520];
+    UpperCopy(upper, name, sizeof upper - 2);
+    if (bClipboard) strcat(upper, ".M");  // the clipboard file is one whole message
+    if (strstr(upper, ".01")) {
+        strrpl(name, ".01", "", -1);
+        AddSeries(name, "%s.%02d");
+    } else if (strstr(upper, ".M")) {
+        AppendCmdLine(" %s", name);
+    } else {
+        ResMessageBox(hWnd, IDS_QUICK_FIND, "MIME.  (IE:  *.01)");
+        return false;
+    }
+    return true;
+}
+
+bool AddSHIPQuickFind(HWND hWnd, char *name) {
+    char upper[520];
+    UpperCopy(upper, name, sizeof upper);
+    if (!strstr(upper, "PART0001")) {
+        ResMessageBox(hWnd, IDS_QUICK_FIND, "SHIP.  (IE: PART0001)");
+        return false;
+    }
+    strrpl(name, "PART0001", "", -1);
+    strrpl(name, "Part0001", "", -1);
+    strrpl(name, "part0001", "", -1);
+    AddSeries(name, "%sPART%04d");
+    return true;
+}
+
 // ---- the nine commands ----
 
 // The common end: source, destination, start.  The btoa encoder cannot segment and says so.
@@ -185,13 +215,17 @@ static void SourceAndDestination(HWND hWnd, int iModule, const char *szPrompt, i
     LaunchModule(hWnd, iModule);
 }
 
-static void UUEncode(HWND hWnd) {
-    StartCmd(MOD_OZT, "");
+void AddUUEncodeOptions() {
     if (iOZTFullPathSpecification) AppendCmdLine(" -f");
     if (iOZTUseTables) AppendCmdLine(" -t");
     if (iUnixLineTermination) AppendCmdLine(" -u");
     AddConfirmAndQuit();
     if (lSegmentSize > 0) AppendCmdLine(" -s%ld", static_cast<long>(lSegmentSize / 62));
+}
+
+static void UUEncode(HWND hWnd) {
+    StartCmd(MOD_OZT, "");
+    AddUUEncodeOptions();
     SourceAndDestination(hWnd, MOD_OZT, "UUEncode File", 1, false);
 }
 
@@ -225,6 +259,12 @@ static void MIMEEncode(HWND hWnd) {
     }
     if (iMIMEIncludeDescription && GetName(hWnd, "Description File", OFN_SET_SOURCE, GETNAME_OPEN, 7))
         AppendCmdLine("-d %s\n", gszFilename);
+    AddMIMEEncodeOptions(hWnd);
+    AppendCmdLine("-o %s\n%s\n", dest, src);
+    LaunchModule(hWnd, MOD_MIME);
+}
+
+void AddMIMEEncodeOptions(HWND hWnd) {
     if (iConfirmOverwrites) AppendCmdLine("-c\n");
     if (iQuickTermination) AppendCmdLine("--quicktermination\n");
     if (iMIMESetContentType) {
@@ -234,15 +274,13 @@ static void MIMEEncode(HWND hWnd) {
     }
     if (iUnixLineTermination) AppendCmdLine("-u\n");
     if (lSegmentSize > 0) AppendCmdLine("-m%ld\n", static_cast<long>(lSegmentSize));
-    AppendCmdLine("-o %s\n%s\n", dest, src);
-    LaunchModule(hWnd, MOD_MIME);
 }
 
 static void MIMEDecode(HWND hWnd) {
     StartCmd(MOD_PARVEL, "");
     AddConfirmAndQuit();
     if (iDecodingFromClipboard == 1 || iDoDrop == 1 || iMIMEQF) {
-        char name[256], upper[260];
+        char name[256];
         bool clip = iDecodingFromClipboard == 1;
         if (clip) {
             snprintf(name, sizeof name, "%s", szClipFile);  // a pending drop waits for the next command
@@ -254,32 +292,24 @@ static void MIMEDecode(HWND hWnd) {
         } else {
             return;
         }
-        UpperCopy(upper, name);
-        if (clip) {
-            strcat(upper, ".M");
-            iDecodingFromClipboard = 0;
-        }
-        if (strstr(upper, ".01")) {
-            strrpl(name, ".01", "", -1);
-            AddSeries(name, "%s.%02d");
-        } else if (strstr(upper, ".M")) {
-            AppendCmdLine(" %s", name);
-        } else {
-            ResMessageBox(hWnd, IDS_QUICK_FIND, "MIME.  (IE:  *.01)");
-            return;
-        }
+        if (clip) iDecodingFromClipboard = 0;
+        if (!AddMIMEQuickFind(hWnd, name, clip)) return;
     } else if (AskFiles(hWnd, "MIME-Decode File (#%d/Cancel = Done)", true) == 0) {
         return;
     }
     LaunchModule(hWnd, MOD_PARVEL);
 }
 
-static void SHIPEncode(HWND hWnd) {
-    StartCmd(MOD_SHIP, "");
+void AddSHIPEncodeOptions() {
     if (iSHIPFastMode) AppendCmdLine(" -f");
     if (iUnixLineTermination) AppendCmdLine(" -u");
     AddConfirmAndQuit();
     if (lSegmentSize > 0) AppendCmdLine(" -s%ld", static_cast<long>(lSegmentSize / 75));
+}
+
+static void SHIPEncode(HWND hWnd) {
+    StartCmd(MOD_SHIP, "");
+    AddSHIPEncodeOptions();
     SourceAndDestination(hWnd, MOD_SHIP, "SHIP-Encode File", 1, false);
 }
 
@@ -288,7 +318,7 @@ static void SHIPDecode(HWND hWnd) {
     StartCmd(MOD_TAVRIX, "");
     AddConfirmAndQuit();
     if (iDoDrop == 1 || iDecodingFromClipboard == 1 || iSHIPQF) {
-        char name[256], upper[256];
+        char name[256];
         bool series = true;
         if (iDoDrop == 1) {
             iDoDrop = 0;
@@ -302,17 +332,7 @@ static void SHIPDecode(HWND hWnd) {
         } else {
             return;
         }
-        if (series) {
-            UpperCopy(upper, name);
-            if (!strstr(upper, "PART0001")) {
-                ResMessageBox(hWnd, IDS_QUICK_FIND, "SHIP.  (IE: PART0001)");
-                return;
-            }
-            strrpl(name, "PART0001", "", -1);
-            strrpl(name, "Part0001", "", -1);
-            strrpl(name, "part0001", "", -1);
-            AddSeries(name, "%sPART%04d");
-        }
+        if (series && !AddSHIPQuickFind(hWnd, name)) return;
     } else if (AskFiles(hWnd, "SHIP-Decode File (#%d/Cancel = Done)", false) == 0) {
         return;
     }
@@ -325,10 +345,14 @@ static void SHIPDecode(HWND hWnd) {
     LaunchModule(hWnd, MOD_TAVRIX);
 }
 
-static void BTOAEncode(HWND hWnd) {
-    StartCmd(MOD_BTOA, "");
+void AddBTOAEncodeOptions() {
     if (iUnixLineTermination) AppendCmdLine(" -u");
     AddConfirmAndQuit();
+}
+
+static void BTOAEncode(HWND hWnd) {
+    StartCmd(MOD_BTOA, "");
+    AddBTOAEncodeOptions();
     SourceAndDestination(hWnd, MOD_BTOA, "BTOA-Encode File", 1, false);
 }
 

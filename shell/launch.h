@@ -23,6 +23,20 @@ extern const ModuleRow ModuleTable[10];
 // Appends to szCmdLine.  An addition that does not fit whole is left out, false is answered,
 // and the next LaunchModule refuses the line (message 23019) instead of starting a cut one.
 bool AppendCmdLine(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// A new command line: the module folder, the module's program file and szAfter.
+void StartCmd(int iModule, const char *szAfter);
+// The option words of the menu commands, from the option settings and lSegmentSize.
+void AddConfirmAndQuit();
+void AddUUEncodeOptions();
+void AddSHIPEncodeOptions();
+void AddBTOAEncodeOptions();
+// The MIME encoder's lines from "-c" to the segment size, the content-type dialog included.
+void AddMIMEEncodeOptions(HWND hWnd);
+// Quick Find: the inputs of a MIME series (name.01, .02 ...; a whole message *.M; the clipboard
+// file) or of a ship series (PART0001, PART0002 ...) appended to szCmdLine.  name is changed.
+// False after message 23023 for a name outside the naming.
+bool AddMIMEQuickFind(HWND hWnd, char *name, bool bClipboard);
+bool AddSHIPQuickFind(HWND hWnd, char *name);
 // Writes szCmdLine into a new command file and starts the module on it.
 void LaunchModule(HWND hWnd, int iModule);
 // The name after "begin <mode>" in the first 51 lines of the file, into out (256 bytes): 1, else 0.

@@ -4,6 +4,7 @@
 
 #include "shell.h"
 #include "splash.h"
+#include "wizard.h"
 #include "win16/resources.h"
 
 static const ResMenuItem kMainMenu[] = {
@@ -197,6 +198,182 @@ static const ResControl kFilterControls[] = {
     {"BUTTON", "Help", IDC_HELP, kButton, 140, 208, 50, 14},
 };
 
+// The question of a script's ASK INFORMATION.
+static const ResControl kInformationControls[] = {
+    {"EDIT", "Question Text", IDC_INFORMATION_QUESTION, DWORD(ES_LEFT) | ES_MULTILINE | ES_READONLY | WS_BORDER, 9, 6, 176, 32},
+    {"EDIT", "", IDC_INFORMATION_ANSWER, kEditStyle, 8, 48, 176, 12},
+    {"BUTTON", "OK", IDOK, kDefButton, 8, 64, 50, 14},
+    {"BUTTON", "Skip", IDCANCEL, kButton, 136, 64, 50, 14},
+};
+
+static const ResControl kInstallControls[] = {
+    {"STATIC", "This program will install Ovarine on your computer.  The installation", -1, SS_LEFT, 8, 8, 264, 8},
+    {"STATIC", "process is automatic, and leaves your system files completely", -1, SS_LEFT, 8, 16, 264, 8},
+    {"STATIC", "untouched.", -1, SS_LEFT, 8, 24, 264, 8},
+    {"STATIC", "The text field shown below contains the name of the folder in which", -1, SS_LEFT, 8, 40, 264, 8},
+    {"STATIC", "Ovarine will be installed.  If you would prefer to install Ovarine", -1, SS_LEFT, 8, 48, 264, 8},
+    {"STATIC", "elsewhere, you may do so.  Please note that Ovarine cannot be", -1, SS_LEFT, 8, 56, 264, 8},
+    {"STATIC", "installed in the same directory as the installation program.  When", -1, SS_LEFT, 8, 64, 264, 8},
+    {"STATIC", "typing a pathname, please do not type a trailing backslash.", -1, SS_LEFT, 8, 72, 264, 8},
+    {"STATIC", "The installation of Ovarine will require 1.1 megabytes of free space.", -1, SS_LEFT, 8, 88, 264, 8},
+    {"STATIC", "Installation Path:", -1, SS_LEFT, 8, 106, 64, 8},
+    {"EDIT", "", IDC_INSTALL_PATH, kEditStyle, 76, 104, 196, 12},
+    {"BUTTON", "OK", IDOK, kDefButton, 80, 126, 50, 14},
+    {"BUTTON", "Cancel", IDCANCEL, kButton, 150, 126, 50, 14},
+};
+
+// ---- the conversion wizard's steps: the same frame and button row, "Next >" or "Finish" ----
+
+static const DWORD kWizText = DWORD(SS_LEFTNOWORDWRAP);
+static const DWORD kWizRadio = DWORD(BS_AUTORADIOBUTTON) | WS_TABSTOP;
+static const DWORD kWizFirstRadio = kWizRadio | WS_GROUP;
+#define WIZ_LINE(y, text) {"STATIC", text, -1, kWizText, 10, y, 258, 8}
+#define WIZ_BUTTONS(next) \
+    {"BUTTON", "< Back", IDC_WIZ_BACK, kButton, 96, 192, 50, 14}, \
+    {"BUTTON", next, IDC_WIZ_NEXT, kDefButton, 146, 192, 50, 14}, \
+    {"BUTTON", "Cancel", IDC_WIZ_CANCEL, kButton, 212, 192, 50, 14}
+#define WIZ_FILE_FIELD(y, id) \
+    {"EDIT", "", id, kEditStyle, 10, y, 196, 12}, \
+    {"BUTTON", "Browse...", IDC_WIZ_BROWSE, kButton, 212, y - 1, 50, 14}
+#define WIZ_DESTINATION_TEXT \
+    WIZ_LINE(32, "You may select a name that does not exist, but the destination location"), \
+    WIZ_LINE(40, "must be an existing folder.  If you select a name that exists, you will be"), \
+    WIZ_LINE(48, "asked if the existing file should be overwritten."), \
+    WIZ_LINE(104, "These are all the answers the conversion wizard needs!  To begin the"), \
+    WIZ_LINE(112, "conversion, please click on the \"Finish\" button.  If you do not want to perform"), \
+    WIZ_LINE(120, "the conversion, you can click the \"Cancel\" button.  If you want to change the"), \
+    WIZ_LINE(128, "answers to some of the questions you were asked, click on the \"Back\" button.")
+
+static const ResControl kWizEncodeOrDecodeControls[] = {
+    WIZ_LINE(8, "The conversion wizard will enable you to quickly convert an application,"),
+    WIZ_LINE(16, "picture, complex document, or sound file to plain-text so that it can easily"),
+    WIZ_LINE(24, "be transmitted over a computer network.  It will also help you return a"),
+    WIZ_LINE(32, "plain-text message to its original state."),
+    WIZ_LINE(48, "The conversion wizard will ask you a series of questions.  It will attempt"),
+    WIZ_LINE(56, "to supply the answers to these questions for you or guide you to suitable"),
+    WIZ_LINE(64, "default responses if it cannot determine the correct response itself."),
+    WIZ_LINE(82, "Do you want to convert to plain-text, or restore from plain-text?"),
+    {"BUTTON", "I want to convert an application, picture, complex document, or", IDC_WIZ_ENCODE, kWizFirstRadio, 14, 98, 254, 10},
+    {"STATIC", "sound file to plain-text.", -1, kWizText, 27, 108, 240, 8},
+    {"BUTTON", "I want to return a previously converted application, sound file, complex", IDC_WIZ_DECODE, kWizRadio, 14, 124, 254, 10},
+    {"STATIC", "document or sound file to its original state.", -1, kWizText, 27, 134, 240, 8},
+    {"BUTTON", "< Back", IDC_WIZ_BACK, kButton | WS_DISABLED, 96, 192, 50, 14},
+    {"BUTTON", "Next >", IDC_WIZ_NEXT, kDefButton, 146, 192, 50, 14},
+    {"BUTTON", "Cancel", IDC_WIZ_CANCEL, kButton, 212, 192, 50, 14},
+};
+
+static const ResControl kWizMethodControls[] = {
+    WIZ_LINE(8, "The next step in creating a plain-text file is to select a conversion method."),
+    WIZ_LINE(24, "There are many conversion methods supported by Ovarine, but you do not"),
+    WIZ_LINE(32, "need to know very much about them to use Ovarine effectively."),
+    WIZ_LINE(48, "Please select a conversion method from the list below:"),
+    {"BUTTON", "", IDC_WIZ_UUENCODE, kWizFirstRadio, 14, 66, 10, 10},
+    {"STATIC", "UUEncode", -1, kWizText, 28, 67, 56, 8},
+    {"STATIC", "Fast; supported on every computer platform.", -1, kWizText, 90, 67, 172, 8},
+    {"BUTTON", "", IDC_WIZ_MIMEENCODE, kWizRadio, 14, 84, 10, 10},
+    {"STATIC", "MIME-Encode", -1, kWizText, 28, 85, 56, 8},
+    {"STATIC", "Slower; supported on most modern computer", -1, kWizText, 90, 85, 172, 8},
+    {"STATIC", "platforms.", -1, kWizText, 90, 93, 172, 8},
+    {"BUTTON", "", IDC_WIZ_BTOAENCODE, kWizRadio, 14, 110, 10, 10},
+    {"STATIC", "BTOA-Encode", -1, kWizText, 28, 111, 56, 8},
+    {"STATIC", "Fast; popular on most UNIX platforms.", -1, kWizText, 90, 111, 172, 8},
+    {"BUTTON", "", IDC_WIZ_SHIPENCODE, kWizRadio, 14, 128, 10, 10},
+    {"STATIC", "SHIP-Encode", -1, kWizText, 28, 129, 56, 8},
+    {"STATIC", "Slow; popular on the HP UNIX platform.", -1, kWizText, 90, 129, 172, 8},
+    WIZ_BUTTONS("Next >"),
+};
+
+static const ResControl kWizMimeOptionsControls[] = {
+    WIZ_LINE(8, "The conversion method you have selected allows you to specify a subject"),
+    WIZ_LINE(16, "for the newly created plain-text file.  You may also, if you wish, specify a"),
+    WIZ_LINE(24, "description file to embed within the newly created plain-text file."),
+    WIZ_LINE(44, "What is the subject of the newly created plain-text file?"),
+    {"EDIT", "", IDC_WIZ_SUBJECT, kEditStyle, 10, 56, 252, 12},
+    WIZ_LINE(80, "What is the name of the description file for the newly created plain-text file?"),
+    WIZ_FILE_FIELD(92, IDC_WIZ_DESCRIPTION),
+    WIZ_BUTTONS("Next >"),
+};
+
+static const ResControl kWizSegmentationControls[] = {
+    WIZ_LINE(8, "If you know that the mail software you are using does not support very large"),
+    WIZ_LINE(16, "messages, you should enable segmentation (the process of splitting a large file"),
+    WIZ_LINE(24, "into several small files) so that your mail package can send the newly created"),
+    WIZ_LINE(32, "plaint-text file without trouble."),
+    WIZ_LINE(48, "If you are using a modern mail package, you should not be required to enable"),
+    WIZ_LINE(56, "segmentation."),
+    WIZ_LINE(74, "How large do you want file segments to be?"),
+    {"BUTTON", "  No Segmentation", IDC_WIZ_NOSEGMENTATION, kWizFirstRadio, 14, 90, 120, 10},
+    {"BUTTON", "  Small", IDC_WIZ_SMALL, kWizRadio, 14, 104, 120, 10},
+    {"BUTTON", "  Medium", IDC_WIZ_MEDIUM, kWizRadio, 14, 118, 120, 10},
+    {"BUTTON", "  Large", IDC_WIZ_LARGE, kWizRadio, 14, 132, 120, 10},
+    WIZ_BUTTONS("Next >"),
+};
+
+static const ResControl kWizFileToEncodeControls[] = {
+    WIZ_LINE(8, "The first step in creating a plain-text file is to select the file you want to"),
+    WIZ_LINE(16, "convert.  This file can be an application, picture, complex document"),
+    WIZ_LINE(24, "or sound file."),
+    WIZ_LINE(40, "If you select a document that is already plain-text (known as a simple"),
+    WIZ_LINE(48, "document) it will be converted just as if you had selected a complex"),
+    WIZ_LINE(56, "document."),
+    WIZ_LINE(72, "Before selecting the document to conver to plain-text, ensure that it is"),
+    WIZ_LINE(80, "not currently open in the application that created it."),
+    WIZ_LINE(98, "What is the name of the document to be converted to plain-text?"),
+    WIZ_FILE_FIELD(110, IDC_WIZ_FILETOENCODE),
+    WIZ_BUTTONS("Next >"),
+};
+
+static const ResControl kWizDestinationControls[] = {
+    WIZ_LINE(8, "The last step in creating a plain-text file is to select the name and location of"),
+    WIZ_LINE(16, "the newly created plain-text file."),
+    WIZ_DESTINATION_TEXT,
+    WIZ_LINE(66, "What is the name of the newly created plain-text file?"),
+    WIZ_FILE_FIELD(78, IDC_WIZ_DESTFILE),
+    WIZ_BUTTONS("Finish"),
+};
+
+static const ResControl kWizDecodeSourceControls[] = {
+    WIZ_LINE(8, "The first step in decoding a plain-text file is to select the name and location of"),
+    WIZ_LINE(16, "the first encoded segment.  If there is only one encoded segment, select"),
+    WIZ_LINE(24, "that segment."),
+    WIZ_LINE(40, "The conversion wizard will analyze the segment you select to determine:"),
+    {"STATIC", "a) the names of other segments (if any).", -1, kWizText, 20, 52, 248, 8},
+    {"STATIC", "b) the method of encoding that was used to create the segment.", -1, kWizText, 20, 60, 248, 8},
+    {"STATIC", "c) the most suitable method of decoding the encoded segment.", -1, kWizText, 20, 68, 248, 8},
+    {"STATIC", "d) the proper name of the decoded and assembled file (if available).", -1, kWizText, 20, 76, 248, 8},
+    WIZ_LINE(94, "What is the name of the first (or only) segment of the encoded plain-text file?"),
+    WIZ_FILE_FIELD(106, IDC_WIZ_DECODEFILE),
+    WIZ_BUTTONS("Next >"),
+};
+
+static const ResControl kWizDecodeDestinationControls[] = {
+    WIZ_LINE(8, "The last step in decoding a plain-text file is to select the name and location of"),
+    WIZ_LINE(16, "the restored binary (machine readable) file."),
+    WIZ_DESTINATION_TEXT,
+    WIZ_LINE(66, "What do you want to name of the restored binary (machine readable) file?"),
+    WIZ_FILE_FIELD(78, IDC_WIZ_DESTFILE),
+    WIZ_BUTTONS("Finish"),
+};
+
+#undef WIZ_LINE
+#undef WIZ_BUTTONS
+#undef WIZ_FILE_FIELD
+#undef WIZ_DESTINATION_TEXT
+
+static void RegisterWizardDialogs() {
+    const ResDialog step = {kDialogStyle, 10, 10, 275, 213, "Conversion Wizard", 8, "MS Sans Serif"};
+    ResDialog method = step;
+    method.cx = 269;
+    ResAddDialog(MAKEINTRESOURCE(IDD_WIZ_ENCODEORDECODE), step, kWizEncodeOrDecodeControls);
+    ResAddDialog(MAKEINTRESOURCE(IDD_WIZ_METHOD), method, kWizMethodControls);
+    ResAddDialog(MAKEINTRESOURCE(IDD_WIZ_MIMEOPTIONS), step, kWizMimeOptionsControls);
+    ResAddDialog(MAKEINTRESOURCE(IDD_WIZ_SEGMENTATION), step, kWizSegmentationControls);
+    ResAddDialog(MAKEINTRESOURCE(IDD_WIZ_FILETOENCODE), step, kWizFileToEncodeControls);
+    ResAddDialog(MAKEINTRESOURCE(IDD_WIZ_DESTINATION), step, kWizDestinationControls);
+    ResAddDialog(MAKEINTRESOURCE(IDD_WIZ_DECODESOURCE), step, kWizDecodeSourceControls);
+    ResAddDialog(MAKEINTRESOURCE(IDD_WIZ_DECODEDESTINATION), step, kWizDecodeDestinationControls);
+}
+
 const ShellString kShellStrings[] = {
     {23001, "Install Error!  The source file could\nnot be opened:\n"},
     {23002, "Install Error!  The destination file could\nnot be opened:\n"},
@@ -308,7 +485,12 @@ void RegisterShellResources() {
     ResAddDialog(MAKEINTRESOURCE(IDD_DROP), {kDialogStyle, 20, 20, 194, 105, "Ovarine", 8, "MS Sans Serif"}, kDropControls);
     ResAddDialog(MAKEINTRESOURCE(IDD_FILTER), {kDialogStyle, 5, 18, 209, 225, "Ovarine", 8, "MS Sans Serif"},
                  kFilterControls);
+    ResAddDialog(MAKEINTRESOURCE(IDD_INSTALL), {kDialogStyle, 20, 20, 280, 148, "Ovarine Installation", 8, "MS Sans Serif"},
+                 kInstallControls);
+    ResAddDialog(MAKEINTRESOURCE(IDD_INFORMATION), {kDialogStyle, 20, 20, 194, 83, "Ovarine", 8, "MS Sans Serif"},
+                 kInformationControls);
     ResAddIcon(MAKEINTRESOURCE(IDI_OVARINE), {32, 32, kIconRows, nullptr, 0, 0});
     ResAddCursor(MAKEINTRESOURCE(IDC_HELPCURSOR), {32, 32, kHelpCursorRows, nullptr, 0, 0});
     ResAddBitmap("SPLASH16", {SPLASH_WIDTH, SPLASH_HEIGHT, kSplashRows, nullptr, 0, 0});
+    RegisterWizardDialogs();
 }

@@ -153,8 +153,31 @@ extern OvarineExtension MenuExtensions[32];
 void ClearExtensions();
 // The EXTENSION line in gszBuffer.
 void ReadExtension();
+void InsertExtension(const char *szText, const char *szScript);
 void HandleExtension(HWND hWnd, char *szScript);
 
+// ---- script language (extensions.cpp) ----
+enum {
+    IDD_INFORMATION = 1800,
+    IDC_INFORMATION_ANSWER = 1801,
+    IDC_INFORMATION_QUESTION = 1802,
+};
+extern char szTemplate[1024];
+extern char yestext[255];
+extern char notext[256];
+extern int16_t iMode;
+extern char info[255];
+// The script line in gszBuffer: 0 to go on, -1 to stop the script.
+int16_t ParseCommand(HWND hWnd);
+// Dialog 1800: 1 with the answer in info (OK), 0 for Skip.
+BOOL CALLBACK INFORMATIONDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+
 // ---- installer mode (install.cpp) ----
+// Dialog 1500 and its folder field.
+enum { IDD_INSTALL = 1500, IDC_INSTALL_PATH = 1501 };
 bool IsInstaller(const char *szPath);
 void RunInstaller(HWND hWnd);
+// Dialog 1500: 1 with the folder text in gszBuffer (OK), else 0.
+BOOL CALLBACK INSTALLDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+// Copies a file and deletes the source: 0, or -1 after its message.
+int16_t frmove(const char *szFrom, const char *szTo, HWND hWnd);

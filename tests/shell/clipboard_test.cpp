@@ -399,7 +399,8 @@ TEST_F(ShellClipboard, AutoWizardPostsTheWizard) {
         win16_test::set_clipboard_text("text\n");
         DoCommand(win16_test::main_window(), IDM_CLIPBOARD);
         MSG msg;
-        ASSERT_TRUE(PeekMessage(&msg, win16_test::main_window(), WM_COMMAND, WM_COMMAND, PM_NOREMOVE));
+        // Taken off the queue: the wizard itself is not this test's business.
+        ASSERT_TRUE(PeekMessage(&msg, win16_test::main_window(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
         EXPECT_EQ(msg.wParam, static_cast<WPARAM>(IDM_WIZARD));
         EXPECT_EQ(iDecodingFromClipboard, 1);
     }});

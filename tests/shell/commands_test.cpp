@@ -267,8 +267,12 @@ TEST_F(ShellCommands, HelpModeShowsTopics) {
             EXPECT_TRUE(IsWindow(win16_test::main_window()));
         });
     }
+    // Decode From Clipboard and the wizard act in help mode too: the wizard's steps are cancelled.
+    answer = [](win16_test::Opened &o) {
+        if (o.kind == Kind::Dialog && o.title == "Conversion Wizard") win16_test::press(o.hwnd, 1104);
+    };
     run_shell(steps);
-    EXPECT_TRUE(seen(Kind::Dialog).empty());
+    for (const win16_test::Opened &o : seen(Kind::Dialog)) EXPECT_EQ(o.title, "Conversion Wizard") << o.name;
     EXPECT_TRUE(seen(Kind::SaveFile).empty());
     EXPECT_TRUE(seen(Kind::OpenFile).empty());
     EXPECT_FALSE(sb.exists("WINDOWS\\OVARINE.INI"));
@@ -317,6 +321,9 @@ TEST_F(ShellCommands, HelpMenu) {
 
 // The wizard command leaves the segment size as it was.
 TEST_F(ShellCommands, WizardKeepsSegmentSize) {
+    answer = [](win16_test::Opened &o) {
+        if (o.kind == Kind::Dialog) win16_test::press(o.hwnd, 1104);  // the wizard's Cancel
+    };
     run_shell({[] { DoCommand(win16_test::main_window(), IDM_SIZE32K); },
                [] {
                    iHelpIsOn = 1;

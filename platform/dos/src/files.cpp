@@ -95,6 +95,14 @@ int dos_rmdir(const char *path) {
     return r;
 }
 
+int dos_copy_mode(const char *from, const char *to) {
+    std::string hf, ht;
+    if (!dos_to_host(from, hf) || !dos_to_host(to, ht)) return -1;
+    struct stat st;
+    if (stat(hf.c_str(), &st) != 0) return -1;
+    return chmod(ht.c_str(), st.st_mode & 07777);
+}
+
 // ---- folder listings ----
 
 struct dos_dir {

@@ -62,6 +62,9 @@ int dos_remove(const char *path);
 int dos_rename(const char *from, const char *to);
 int dos_mkdir(const char *path);  // EACCES when it exists, as DOS answered
 int dos_rmdir(const char *path);
+// Gives `to` the host permissions of `from`, as a move keeps them (a moved program stays
+// runnable; nothing else becomes one).  0 or -1.
+int dos_copy_mode(const char *from, const char *to);
 int dos_chdir(const char *path);  // may name another drive: changes that drive's folder only
 char *dos_getcwd(char *buf, int len);  // "C:\DIR\SUB" of the current drive
 char *_getdcwd(int drive, char *buf, int len);  // drive 1 = A, 0 = current

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Makes the distribution folder the installer expects: the programs and the help and filter files
+# under their underscore names, the two text files, and the shell as install.exe.
+#   scripts/dist.sh [BUILD_DIR [OUT_DIR]]      (default: build, BUILD_DIR/dist)
+# Then run OUT_DIR/install.exe: it moves everything into the folder it asks for.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+out=${2:-$build/dist}
+mkdir -p "$out"
+for m in fenx btoa mime parvel ship tavrix ozt hoxl ekh filter; do
+  cp "$build/bin/$m" "$out/$m.ex_"
+done
+cp dist/OVARINE.HLP "$out/ovarine.hl_"
+for f in dist/filters/*.flt; do
+  b=$(basename "$f" .flt)
+  cp "$f" "$out/$b.fl_"
+done
+printf 'Ovarine 6.4\r\nBinary to text conversion for mail and news.\r\n' > "$out/ovarine.txt"
+printf 'Run INSTALL.EXE and name the folder to install Ovarine into.\r\n' > "$out/readme.txt"
+cp "$build/bin/ovarine" "$out/install.exe"
+echo "$out"
