@@ -10,10 +10,10 @@ scripts/build.sh
 ctest --test-dir build --output-on-failure --timeout 300 -j"$jobs"
 
 echo "== sanitizer build"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DOVARINE_SANITIZE=ON -DOVARINE_SHELL=OFF \
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DOVARINE_SANITIZE=ON -DOVARINE_SHELL=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure --timeout 600 -j"$jobs"
+QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure --timeout 600 -j"$jobs"
 
 echo "== fuzz targets"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVARINE_FUZZ=ON -DOVARINE_SHELL=OFF \
