@@ -9,9 +9,13 @@
 #                                          of $mib MiB of random bytes; removed on exit
 #   cmdfile "C:\OVARINE\x.exe ..."        the command file as the shell writes it
 #   prepare='...' measure cmd args ...    best wall clock in secs, largest peak memory in kib
+#   bench_versus name command-line program peer-name goal peer-command ...
+#                                          ours (run from the command file) then the peer, and the
+#                                          report line; ours_s and ours_k keep our figures
 #   bench_report name secs kib peer-name peer-secs peer-kib goal
-#                                          one line: both, the ratio, and what misses a goal
-#                                          (ratio above goal, more than 8 MiB for ours)
+#                                          one line: both, the ratio ours / peer, and what misses
+#                                          a goal (ratio above goal, more than 8 MiB for ours)
+#   bench_speedup (same arguments)        the same with the speed-up peer / ours (goal: at least)
 
 bench_args() {
     build=${1:-build}
@@ -39,7 +43,7 @@ bench_sandbox() {  # name folder ...
     HOME=$work/home
     XDG_DATA_HOME=$work/home/.local/share
     export OVARINE_DRIVES TMP HOME XDG_DATA_HOME
-    unset OVARINE_ANSWERS OVCON_CHANNEL 2>/dev/null || true
+    unset OVARINE_ANSWERS OVCON_CHANNEL SPLITSIZE 2>/dev/null || true
     cd "$work/c"
     head -c $((mib * 1024 * 1024)) /dev/urandom > DATA.BIN
 }
@@ -65,9 +69,30 @@ measure() {
     done
 }
 
+bench_versus() {  # name command-line program peer-name goal peer-command ...
+    prepare="cmdfile '$2'"
+    measure "$bin/$3" 'C:\TMP\vrl0.$$$'
+    ours_s=$secs ours_k=$kib
+    _n=$1 _pn=$4 _g=$5
+    shift 5
+    prepare=
+    measure "$@"
+    bench_report "$_n" "$ours_s" "$ours_k" "$_pn" "$secs" "$kib" "$_g"
+}
+
 bench_report() {  # name secs kib peer-name peer-secs peer-kib goal
-    awk -v n="$1" -v a="$2" -v am="$3" -v pn="$4" -v b="$5" -v bm="$6" -v lim="$7" 'BEGIN {
-        r = b > 0 ? a / b : 0
-        printf "%-12s ours %7.3f s %6.1f MiB   %-7s %7.3f s %6.1f MiB   ratio %5.2f (goal %g)%s%s\n", n, a, am / 1024,
-            pn, b, bm / 1024, r, lim, (r <= lim ? "" : "  OVER"), (am > 8192 ? "  OVER 8 MiB" : "") }'
+    _bench_line ratio "$@"
+}
+
+# The same line for a goal of being faster: the speed-up peer / ours, and whether it falls short.
+bench_speedup() {  # name secs kib peer-name peer-secs peer-kib goal
+    _bench_line speed-up "$@"
+}
+
+_bench_line() {  # ratio|speed-up name secs kib peer-name peer-secs peer-kib goal
+    awk -v k="$1" -v n="$2" -v a="$3" -v am="$4" -v pn="$5" -v b="$6" -v bm="$7" -v lim="$8" 'BEGIN {
+        if (k == "ratio") { r = b > 0 ? a / b : 0; miss = r > lim }
+        else { r = a > 0 ? b / a : 0; miss = r < lim }
+        printf "%-12s ours %7.3f s %6.1f MiB   %-8s %7.3f s %6.1f MiB   %s %5.2f (goal %g)%s%s\n", n, a, am / 1024,
+            pn, b, bm / 1024, k, r, lim, (miss ? "  MISSED" : ""), (am > 8192 ? "  OVER 8 MiB" : "") }'
 }

@@ -2,6 +2,8 @@
 // when asked, digests the body in its canonical form (lines ended by CR LF) for Content-MD5.
 #include <md5.h>
 
+#include <cstdint>
+
 #include <win16/windows.h>
 
 #include "codes.h"
@@ -10,6 +12,9 @@
 
 static unsigned char index_64[256];   // base64 digit values, 127 for any other byte
 static unsigned char index_hex[256];  // hex digit values, 127 for any other byte
+// A digit's value placed for its position in a group of four (24 bits); bit 31 for any other
+// byte, so one test tells whether a group is four digits.
+static uint32_t group_64[4][256];
 static bool tables_made;
 
 static void make_tables()
@@ -18,6 +23,9 @@ static void make_tables()
         index_64[i] = index_hex[i] = 127;
     for (int i = 0; i < 64; i++)
         index_64[(unsigned char)basis_64[i]] = (unsigned char)i;
+    for (int k = 0; k < 4; k++)
+        for (int c = 0; c < 256; c++)
+            group_64[k][c] = index_64[c] < 64 ? (uint32_t)index_64[c] << (18 - 6 * k) : 0x80000000u;
     for (int i = 0; i < 10; i++)
         index_hex['0' + i] = (unsigned char)i;
     for (int i = 0; i < 6; i++)
@@ -62,6 +70,60 @@ static void digest_finish(digest_buf *d, char **digestp)
     *digestp = md5contextTo64(&d->ctx);
 }
 
+// Decoded bytes gathered in blocks: the digest takes them all, the file all but the CRs that
+// are suppressed; one fwrite and one MD5Update a block instead of a call per byte.
+struct decoded_buf {
+    unsigned char block[8192];
+    int n;
+};
+
+static void decoded_flush(decoded_buf *o, digest_buf *d, FILE *outfile, int suppressCR)
+{
+    if (d->on)
+        MD5Update(&d->ctx, o->block, o->n);
+    int m = o->n;
+    if (suppressCR) {
+        m = 0;
+        for (int i = 0; i < o->n; i++)
+            if (o->block[i] != 13)
+                o->block[m++] = o->block[i];
+    }
+    fwrite(o->block, 1, (size_t)m, outfile);
+    o->n = 0;
+}
+
+static inline void decoded_put(decoded_buf *o, digest_buf *d, FILE *outfile, int suppressCR, int b)
+{
+    o->block[o->n++] = (unsigned char)b;
+    if (o->n == (int)sizeof o->block)
+        decoded_flush(o, d, outfile, suppressCR);
+}
+
+// Whole groups of four digits straight from the reader's buffer, as many as there are and fit
+// in o.  The reader tests for a delimiter only at line feeds, and a line feed is no digit, so
+// these bytes are what part_getc would give.  Returns 1 when o ran out of room.
+static int run64(part *inpart, decoded_buf *o)
+{
+    int room = ((int)sizeof o->block - o->n) / 3;
+    int quads = inpart->cnt > 0 ? inpart->cnt / 4 : 0;
+    int q = quads < room ? quads : room;
+    const unsigned char *s = inpart->ptr;
+    unsigned char *d = o->block + o->n;
+    int i = 0;
+    for (; i < q; i++, s += 4, d += 3) {
+        uint32_t w = group_64[0][s[0]] | group_64[1][s[1]] | group_64[2][s[2]] | group_64[3][s[3]];
+        if (w & 0x80000000u)  // not four digits ("=" among them, or a line feed)
+            break;
+        d[0] = (unsigned char)(w >> 16);
+        d[1] = (unsigned char)(w >> 8);
+        d[2] = (unsigned char)w;
+    }
+    inpart->ptr += 4 * i;
+    inpart->cnt = (int16_t)(inpart->cnt - 4 * i);
+    o->n += 3 * i;
+    return i == room;
+}
+
 // The next base64 digit or "=", skipping everything else; -1 at the end of the entity.
 static inline int next64(part *inpart)
 {
@@ -76,7 +138,20 @@ void from64(part *inpart, FILE *outfile, char **digestp, int suppressCR)
 {
     digest_buf digest;
     digest_start(&digest, digestp);
+    decoded_buf out;
+    out.n = 0;
     for (;;) {
+        if (run64(inpart, &out)) {
+            decoded_flush(&out, &digest, outfile, suppressCR);
+            continue;
+        }
+        // A byte that is no digit and no "=" at the start of a group (a line feed mostly) is
+        // skipped, as next64 would; then whole groups again.
+        if (inpart->cnt > 0 && *inpart->ptr != '=' && index_64[*inpart->ptr] == 127) {
+            if (part_getc(inpart) < 0)
+                break;
+            continue;
+        }
         int c1 = next64(inpart);
         if (c1 < 0)
             break;
@@ -84,6 +159,7 @@ void from64(part *inpart, FILE *outfile, char **digestp, int suppressCR)
         int c3 = c2 < 0 ? -1 : next64(inpart);
         int c4 = c3 < 0 ? -1 : next64(inpart);
         if (c4 < 0) {
+            decoded_flush(&out, &digest, outfile, suppressCR);
             module_box("Unexpected end-of-file\ncondition.", MB_OK | MB_ICONEXCLAMATION);
             break;
         }
@@ -93,28 +169,23 @@ void from64(part *inpart, FILE *outfile, char **digestp, int suppressCR)
             break;
         }
         int b1 = ((index_64[c1] << 2) | ((index_64[c2] & 0x30) >> 4)) & 0xFF;
-        if (!(suppressCR && b1 == 13))
-            putc_unlocked(b1, outfile);
-        digest_feed(&digest, (unsigned char)b1);
+        decoded_put(&out, &digest, outfile, suppressCR, b1);
         if (c3 == '=') {
             while (part_getc(inpart) != -1) {
             }
             break;
         }
         int b2 = (((index_64[c2] & 0x0F) << 4) | ((index_64[c3] & 0x3C) >> 2)) & 0xFF;
-        if (!(suppressCR && b2 == 13))
-            putc_unlocked(b2, outfile);
-        digest_feed(&digest, (unsigned char)b2);
+        decoded_put(&out, &digest, outfile, suppressCR, b2);
         if (c4 == '=') {
             while (part_getc(inpart) != -1) {
             }
             break;
         }
         int b3 = (((index_64[c3] & 0x03) << 6) | index_64[c4]) & 0xFF;
-        if (!(suppressCR && b3 == 13))
-            putc_unlocked(b3, outfile);
-        digest_feed(&digest, (unsigned char)b3);
+        decoded_put(&out, &digest, outfile, suppressCR, b3);
     }
+    decoded_flush(&out, &digest, outfile, suppressCR);
     digest_finish(&digest, digestp);
 }
 

@@ -87,6 +87,42 @@ TEST(ParvelBody, Decoders)
     }
 }
 
+// Bodies many times the decoder's blocks, CRs spread through them and lines of every length
+// that base64 writers use: the bytes and the digest come out as a byte-at-a-time decoder gives them.
+TEST(ParvelBody, LargeBase64BodiesAcrossBlocks)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (size_t size : {8191u, 8192u, 8193u, 40000u}) {
+        for (size_t width : {4u, 76u, 1024u}) {
+            std::string bytes;
+            for (size_t i = 0; i < size; ++i) bytes += (i % 7 == 3) ? '\r' : static_cast<char>((i * 131) & 0xFF);
+            std::string body;
+            size_t col = 0;
+            for (size_t i = 0; i < size; i += 3) {
+                unsigned v = (unsigned char)bytes[i] << 16;
+                if (i + 1 < size) v |= (unsigned char)bytes[i + 1] << 8;
+                if (i + 2 < size) v |= (unsigned char)bytes[i + 2];
+                char group[5] = {digits[v >> 18], digits[(v >> 12) & 63], i + 1 < size ? digits[(v >> 6) & 63] : '=',
+                                 i + 2 < size ? digits[v & 63] : '=', 0};
+                body += group;
+                if ((col += 4) >= width) {
+                    body += "\r\n";
+                    col = 0;
+                }
+            }
+            std::string nocr;
+            for (char c : bytes)
+                if (c != '\r') nocr += c;
+            Result r = decode(B64, body);
+            EXPECT_EQ(r.out, bytes) << size << " " << width;
+            EXPECT_EQ(r.digest, md5of(bytes)) << size << " " << width;
+            r = decode(B64_NOCR, body);
+            EXPECT_EQ(r.out, nocr) << size << " " << width;
+            EXPECT_EQ(r.digest, md5of(bytes)) << size << " " << width;
+        }
+    }
+}
+
 TEST(ParvelBody, StopsAtTheEnclosingBoundary)
 {
     part *p = reader("QUJD\n--b\nrest\n");
