@@ -12,8 +12,7 @@ int16_t iDoDrop = 0;
 int16_t iDecodingFromClipboard = 0;
 int16_t iEntrySelected = -1;
 
-static const char szAppName[] = "Ovarine";
-static const char szClipFile[] = "C:\\CLIP";
+const char szClipFile[] = "C:\\CLIP";
 
 // The drop dialog's list, in this order, and the command each entry starts.
 const DropOperation DropOperations[10] = {
@@ -65,32 +64,23 @@ void DecodeFromClipboard(HWND hWnd) {
 }
 
 BOOL CALLBACK DRAGDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
-    static int16_t iDialogHelp = 0;
-    switch (message) {
-    case WM_SHOWWINDOW:
-        CenterDialog(hDlg);
-        return FALSE;
-    case WM_INITDIALOG:
-        SetFocus(hDlg);
+    int common = CommonDialogMessage(hDlg, message, wParam, 0, IDD_DROP);
+    if (message == WM_INITDIALOG) {
         for (const DropOperation &op : DropOperations)
             SendDlgItemMessage(hDlg, IDC_DROPLIST, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(op.text));
         SetDlgItemText(hDlg, IDC_DROPFILE, szDragFile);
         iEntrySelected = -1;
-        return TRUE;
-    case WM_COMMAND:
-        if (wParam == IDOK) {
-            EndDialog(hDlg, iEntrySelected);
-        } else if (wParam == IDCANCEL) {
-            EndDialog(hDlg, -1);
-        } else if (wParam == IDC_HELP) {
-            KeyHelp(hDlg, iDialogHelp, IDD_DROP);
-        } else if (wParam == IDC_DROPLIST && HIWORD(lParam) == CBN_SELENDOK) {
-            iEntrySelected = static_cast<int16_t>(SendDlgItemMessage(hDlg, IDC_DROPLIST, CB_GETCURSEL, 0, 0));
-        }
-        return FALSE;
-    default:
-        return FALSE;
     }
+    if (common >= 0) return common;
+    if (message != WM_COMMAND) return FALSE;
+    if (wParam == IDOK) {
+        EndDialog(hDlg, iEntrySelected);
+    } else if (wParam == IDCANCEL) {
+        EndDialog(hDlg, -1);
+    } else if (wParam == IDC_DROPLIST && HIWORD(lParam) == CBN_SELENDOK) {
+        iEntrySelected = static_cast<int16_t>(SendDlgItemMessage(hDlg, IDC_DROPLIST, CB_GETCURSEL, 0, 0));
+    }
+    return FALSE;
 }
 
 void DropDialog(HWND hWnd) {

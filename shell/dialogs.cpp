@@ -80,9 +80,7 @@ void CenterDialog(HWND hDlg) {
     SetWindowPos(hDlg, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
-// The parts the three dialogs share: centring, the empty field at start and the Help button.
-// Returns -1 when the message is not one of them.
-static int CommonDialogMessage(HWND hDlg, UINT message, WPARAM wParam, int field, int context) {
+int CommonDialogMessage(HWND hDlg, UINT message, WPARAM wParam, int field, int context) {
     static int16_t iDialogHelp = 0;
     switch (message) {
     case WM_SHOWWINDOW:
@@ -90,10 +88,10 @@ static int CommonDialogMessage(HWND hDlg, UINT message, WPARAM wParam, int field
         return TRUE;
     case WM_INITDIALOG:
         SetFocus(hDlg);
-        SetDlgItemText(hDlg, field, "");
+        if (field) SetDlgItemText(hDlg, field, "");
         return TRUE;
     case WM_COMMAND:
-        if (wParam == IDC_HELP) {
+        if (context && wParam == IDC_HELP) {
             KeyHelp(hDlg, iDialogHelp, context);
             return FALSE;
         }
@@ -118,13 +116,12 @@ BOOL CALLBACK USERDEFINEDDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM)
     return FALSE;
 }
 
-// Dialogs 1200 and 1300: the text with OK, nothing with the second button (also Escape).
-static BOOL TextDialog(HWND hDlg, UINT message, WPARAM wParam, int field, int context) {
+BOOL TextDialog(HWND hDlg, UINT message, WPARAM wParam, int field, int context, char *out, int room) {
     int common = CommonDialogMessage(hDlg, message, wParam, field, context);
     if (common >= 0) return common;
     if (message != WM_COMMAND) return FALSE;
     if (wParam == IDOK) {
-        GetDlgItemText(hDlg, field, gszBuffer, 60);
+        GetDlgItemText(hDlg, field, out, room);
         EndDialog(hDlg, 1);
     } else if (wParam == IDCANCEL) {
         EndDialog(hDlg, 0);
@@ -132,10 +129,11 @@ static BOOL TextDialog(HWND hDlg, UINT message, WPARAM wParam, int field, int co
     return FALSE;
 }
 
+// Dialogs 1200 and 1300: the text with OK, nothing with the second button (also Escape).
 BOOL CALLBACK SUBJECTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
-    return TextDialog(hDlg, message, wParam, IDC_SUBJECT, IDD_SUBJECT);
+    return TextDialog(hDlg, message, wParam, IDC_SUBJECT, IDD_SUBJECT, gszBuffer, 60);
 }
 
 BOOL CALLBACK CONTENTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
-    return TextDialog(hDlg, message, wParam, IDC_CONTENT, IDD_CONTENT);
+    return TextDialog(hDlg, message, wParam, IDC_CONTENT, IDD_CONTENT, gszBuffer, 60);
 }

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-static const char szAppName[] = "Ovarine";
 
 OvarineExtension MenuExtensions[32];
 static int16_t addedsep = 0;
@@ -215,24 +214,7 @@ int16_t ParseCommand(HWND hWnd) {
 }
 
 BOOL CALLBACK INFORMATIONDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_SHOWWINDOW:
-        CenterDialog(hDlg);
-        return TRUE;
-    case WM_INITDIALOG:
-        SetFocus(hDlg);
-        SetDlgItemText(hDlg, IDC_INFORMATION_ANSWER, "");
-        SetDlgItemText(hDlg, IDC_INFORMATION_QUESTION, gszBuffer);
-        return TRUE;
-    case WM_COMMAND:
-        if (wParam == IDOK) {
-            GetDlgItemText(hDlg, IDC_INFORMATION_ANSWER, info, 254);
-            EndDialog(hDlg, 1);
-        } else if (wParam == IDCANCEL) {
-            EndDialog(hDlg, 0);
-        }
-        return FALSE;
-    default:
-        return FALSE;
-    }
+    BOOL result = TextDialog(hDlg, message, wParam, IDC_INFORMATION_ANSWER, 0, info, 254);
+    if (message == WM_INITDIALOG) SetDlgItemText(hDlg, IDC_INFORMATION_QUESTION, gszBuffer);
+    return result;
 }

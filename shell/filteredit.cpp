@@ -7,7 +7,6 @@
 #include "dos/dos.h"
 #include "helpers.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -37,20 +36,6 @@ static void ReadFields(HWND hDlg, FilterFields &f) {
 
 static const char *OrDefault(const char *s, const char *d) { return s[0] ? s : d; }
 
-// Appends to szCmdLine; false when the addition did not fit whole (it is then left out).
-static bool AddFilterCmd(const char *fmt, ...) {
-    size_t n = strlen(szCmdLine);
-    va_list ap;
-    va_start(ap, fmt);
-    int w = vsnprintf(szCmdLine + n, sizeof szCmdLine - n, fmt, ap);
-    va_end(ap);
-    if (w < 0 || static_cast<size_t>(w) >= sizeof szCmdLine - n) {
-        szCmdLine[n] = '\0';
-        return false;
-    }
-    return true;
-}
-
 // One line of a filter file into line (FILE_LINE_ROOM bytes) without its line end, cut to 126
 // characters; the rest of a longer line is skipped so that it cannot spill into the next field.
 // At the end of the file the line keeps the text it had.
@@ -68,13 +53,20 @@ static void ReadFilterLine(FILE *f, char *line) {
     snprintf(line, FILE_LINE_ROOM, "%s", piece);
 }
 
+// The filter file named in the Load or Save dialog, opened to read or write; nullptr after
+// Cancel or the message.
+static FILE *OpenFilterFile(HWND hDlg, bool bSave) {
+    if (!GetName(hDlg, bSave ? "Save Filter" : "Load Filter", bSave ? OFN_SET_DEST : OFN_SET_SOURCE,
+                 bSave ? GETNAME_SAVE : GETNAME_OPEN, 8))
+        return nullptr;
+    FILE *f = dos_fopen(gszFilename, bSave ? "w" : "r");
+    if (!f) ResMessageBox(hDlg, IDS_FILTER_OPEN, gszFilename);
+    return f;
+}
+
 static void LoadFilter(HWND hDlg) {
-    if (!GetName(hDlg, "Load Filter", OFN_SET_SOURCE, GETNAME_OPEN, 8)) return;
-    FILE *f = dos_fopen(gszFilename, "r");
-    if (!f) {
-        ResMessageBox(hDlg, IDS_FILTER_OPEN, gszFilename);
-        return;
-    }
+    FILE *f = OpenFilterFile(hDlg, false);
+    if (!f) return;
     char line[FILE_LINE_ROOM] = "";
     ReadFilterLine(f, line);
     if (!strstr(line, szFilterHeader)) {
@@ -96,12 +88,8 @@ static void LoadFilter(HWND hDlg) {
 }
 
 static void SaveFilter(HWND hDlg) {
-    if (!GetName(hDlg, "Save Filter", OFN_SET_DEST, GETNAME_SAVE, 8)) return;
-    FILE *f = dos_fopen(gszFilename, "w");
-    if (!f) {
-        ResMessageBox(hDlg, IDS_FILTER_OPEN, gszFilename);
-        return;
-    }
+    FILE *f = OpenFilterFile(hDlg, true);
+    if (!f) return;
     FilterFields ff;
     ReadFields(hDlg, ff);
     snprintf(szCmdLine, sizeof szCmdLine, "%s\n%s\n%s\n%s\n%s\n", ff.szDescription, OrDefault(ff.szStart, szEmptyLine),
@@ -111,38 +99,30 @@ static void SaveFilter(HWND hDlg) {
 }
 
 BOOL CALLBACK FILTERDODLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
-    static int16_t iDialogHelp = 0;
-    switch (message) {
-    case WM_SHOWWINDOW:
-        CenterDialog(hDlg);
-        return TRUE;
-    case WM_INITDIALOG:
-        SetFocus(hDlg);
-        for (int id : {IDC_FILTER_START, IDC_FILTER_END, IDC_FILTER_DESCRIPTION, IDC_FILTER_START_INSTANCE,
-                       IDC_FILTER_END_INSTANCE})
+    int common = CommonDialogMessage(hDlg, message, wParam, IDC_FILTER_START, IDD_FILTER);
+    if (message == WM_INITDIALOG)
+        for (int id : {IDC_FILTER_END, IDC_FILTER_DESCRIPTION, IDC_FILTER_START_INSTANCE, IDC_FILTER_END_INSTANCE})
             SetDlgItemText(hDlg, id, "");
-        return TRUE;
-    case WM_COMMAND:
-        switch (wParam) {
-        case IDOK: {
-            FilterFields f;
-            ReadFields(hDlg, f);
-            snprintf(szCmdLine, sizeof szCmdLine, "-s %s\n-e %s\n-d %s\n-cs %s\n-ce %s", OrDefault(f.szStart, szEmptyLine),
-                     OrDefault(f.szEnd, szEmptyLine), f.szDescription, OrDefault(f.szStartInstance, "0"),
-                     OrDefault(f.szEndInstance, "0"));
-            EndDialog(hDlg, 1);
-            break;
-        }
-        case IDCANCEL: EndDialog(hDlg, 0); break;
-        case IDC_HELP: KeyHelp(hDlg, iDialogHelp, IDD_FILTER); break;
-        case IDC_LOADFILTER: LoadFilter(hDlg); break;
-        case IDC_SAVEFILTER: SaveFilter(hDlg); break;
-        default: break;
-        }
-        return FALSE;
-    default:
-        return FALSE;
+    if (common >= 0) return common;
+    if (message != WM_COMMAND) return FALSE;
+    switch (wParam) {
+    case IDOK: {
+        FilterFields f;
+        ReadFields(hDlg, f);
+        // The five lines are short: they always fit a new line.
+        NewCmdLine();
+        AppendCmdLine("-s %s\n-e %s\n-d %s\n-cs %s\n-ce %s", OrDefault(f.szStart, szEmptyLine),
+                      OrDefault(f.szEnd, szEmptyLine), f.szDescription, OrDefault(f.szStartInstance, "0"),
+                      OrDefault(f.szEndInstance, "0"));
+        EndDialog(hDlg, 1);
+        break;
     }
+    case IDCANCEL: EndDialog(hDlg, 0); break;
+    case IDC_LOADFILTER: LoadFilter(hDlg); break;
+    case IDC_SAVEFILTER: SaveFilter(hDlg); break;
+    default: break;
+    }
+    return FALSE;
 }
 
 void ApplyFilter(HWND hWnd) {
@@ -150,25 +130,20 @@ void ApplyFilter(HWND hWnd) {
     if (DialogBox(ghInstance, MAKEINTRESOURCE(IDD_FILTER), hWnd, FILTERDODLGPROC) != 1) return;
     // The dialog's five lines are short; only the segment names can fill the line.
     bool fits = true;
-    if (iConfirmOverwrites) fits = fits && AddFilterCmd("\n-c");
-    if (iQuickTermination) fits = fits && AddFilterCmd("\n--quicktermination");
+    if (iConfirmOverwrites) fits = fits && AppendCmdLine("\n-c");
+    if (iQuickTermination) fits = fits && AppendCmdLine("\n--quicktermination");
     int nSegments = 0;
     while (fits) {
         snprintf(gszBuffer, sizeof gszBuffer, "Select Segment (#%d/Cancel = Done)", nSegments + 1);
         if (!GetName(hWnd, gszBuffer, OFN_SET_SOURCE, GETNAME_OPEN, 1)) break;
         ++nSegments;
-        fits = AddFilterCmd("\n%s", gszFilename);
+        fits = AppendCmdLine("\n%s", gszFilename);
     }
-    if (!fits) {
-        // A line cut short would drop segments without a word: start nothing.
-        ResMessageBox(hWnd, IDS_EXEC_ERROR, ModuleTable[MOD_FILTER].szFailure);
-        return;
+    if (fits) {
+        if (!GetName(hWnd, "Select Destination", OFN_SET_DEST, GETNAME_SAVE, 1)) return;
+        fits = AppendCmdLine("\n-o %s", gszFilename);
+        if (fits && nSegments == 0) return;
     }
-    if (!GetName(hWnd, "Select Destination", OFN_SET_DEST, GETNAME_SAVE, 1)) return;
-    if (!AddFilterCmd("\n-o %s", gszFilename)) {
-        ResMessageBox(hWnd, IDS_EXEC_ERROR, ModuleTable[MOD_FILTER].szFailure);
-        return;
-    }
-    if (nSegments == 0) return;
+    // A full line, which would drop segments without a word, is refused there with its message.
     LaunchModule(hWnd, MOD_FILTER);
 }

@@ -35,8 +35,6 @@ static const DistributionFile kDistribution[25] = {
     {"install.exe", "ovarine.exe"},
 };
 
-static const char szCaption[] = "Ovarine";
-
 bool IsInstaller(const char *szPath) {
     return strstr(szPath, "INSTALL.EXE") || strstr(szPath, "install.exe") || strstr(szPath, "Install.exe");
 }
@@ -109,7 +107,7 @@ int16_t frmove(const char *szFrom, const char *szTo, HWND hWnd) {
 }
 
 HDDEDATA CALLBACK DDECALLBACKPROC(UINT uType, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) {
-    if (uType == XTYP_DISCONNECT) MessageBox(nullptr, "The server forced a premature disconnection!", szCaption, MB_ICONEXCLAMATION);
+    if (uType == XTYP_DISCONNECT) MessageBox(nullptr, "The server forced a premature disconnection!", szAppName, MB_ICONEXCLAMATION);
     return nullptr;
 }
 
@@ -121,7 +119,7 @@ static void CreateProgramGroup(HWND hWnd, const char *szItemCommand) {
         MessageBox(hWnd,
                    "The program manager group for Ovarine\ncannot be created due to an unexpected\nerror.  You will be "
                    "required to create\nit manually.",
-                   szCaption, MB_ICONEXCLAMATION);
+                   szAppName, MB_ICONEXCLAMATION);
         FreeProcInstance(fnDdeCallBack);
         return;
     }
@@ -130,7 +128,7 @@ static void CreateProgramGroup(HWND hWnd, const char *szItemCommand) {
     hszItem = DdeCreateStringHandle(idInst, "", CP_WINANSI);
     hConv = DdeConnect(idInst, hszService, hszTopic, nullptr);
     if (!hConv) {
-        MessageBox(hWnd, "There was an error while\nattempting to create the\nOvarine program group.", szCaption,
+        MessageBox(hWnd, "There was an error while\nattempting to create the\nOvarine program group.", szAppName,
                    MB_ICONEXCLAMATION);
     } else {
         const char *szCommands[2] = {"[CreateGroup(Ovarine)]", szItemCommand};
@@ -180,11 +178,11 @@ void RunInstaller(HWND hWnd) {
         AnsiUpper(szTarget);
         if (!IsFullFolder(szTarget)) {
             MessageBox(hWnd, "Please type the full name of the\nfolder, beginning with its drive,\nsuch as C:\\OVARINE.",
-                       szCaption, MB_ICONEXCLAMATION);
+                       szAppName, MB_ICONEXCLAMATION);
             continue;
         }
         if (strcmp(szSource, szTarget) == 0) {
-            MessageBox(hWnd, "Ovarine cannot be installed in\nthe same directory as the\ninstallation program.", szCaption,
+            MessageBox(hWnd, "Ovarine cannot be installed in\nthe same directory as the\ninstallation program.", szAppName,
                        MB_ICONEXCLAMATION);
             continue;
         }
@@ -207,20 +205,20 @@ void RunInstaller(HWND hWnd) {
             MessageBox(hWnd,
                        "The installation cannot continue.\nPlease remove all installed files\nin the destination folder, "
                        "correct\nthe problem, and try again.\nIf the problem persists, please\ncontact your supplier.",
-                       szCaption, MB_ICONEXCLAMATION);
+                       szAppName, MB_ICONEXCLAMATION);
             DestroyWindow(hWnd);
             return;
         }
     }
 
-    if (MessageBox(hWnd, "Do you want to create a\nprogram group for\nOvarine?", szCaption, MB_YESNO | MB_ICONQUESTION) ==
+    if (MessageBox(hWnd, "Do you want to create a\nprogram group for\nOvarine?", szAppName, MB_YESNO | MB_ICONQUESTION) ==
         IDYES)
         CreateProgramGroup(hWnd, szItemCommand);
 
     char szOptions[256];
     OptionsFilePath(szOptions);
     SaveOptions(hWnd, szOptions);
-    MessageBox(hWnd, "The Ovarine installation is\ncomplete!  You may now use\nOvarine.", szCaption, MB_ICONEXCLAMATION);
+    MessageBox(hWnd, "The Ovarine installation is\ncomplete!  You may now use\nOvarine.", szAppName, MB_ICONEXCLAMATION);
     // Its WM_DESTROY posts the quit message.
     DestroyWindow(hWnd);
 }

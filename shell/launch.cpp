@@ -26,8 +26,6 @@ const ModuleRow ModuleTable[10] = {
     {"filter.exe", nullptr, "  FILTER.EXE", CMD_FILTER_LINE_FORM},
 };
 
-static const char szClipFile[] = "C:\\CLIP";
-
 // Set when an addition to szCmdLine did not fit; the command then starts nothing.
 static int16_t iCmdLineFull = 0;
 
@@ -51,9 +49,13 @@ bool AppendCmdLine(const char *fmt, ...) {
     return ok;
 }
 
-void StartCmd(int iModule, const char *szAfter) {
+void NewCmdLine() {
     szCmdLine[0] = '\0';
     iCmdLineFull = 0;
+}
+
+void StartCmd(int iModule, const char *szAfter) {
+    NewCmdLine();
     AppendCmdLine("%s%s%s", gszServerPath, ModuleTable[iModule].szProgram, szAfter);
 }
 

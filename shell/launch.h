@@ -23,6 +23,8 @@ extern const ModuleRow ModuleTable[10];
 // Appends to szCmdLine.  An addition that does not fit whole is left out, false is answered,
 // and the next LaunchModule refuses the line (message 23019) instead of starting a cut one.
 bool AppendCmdLine(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// A new, empty command line, for a module whose line names no program (the segment filter).
+void NewCmdLine();
 // A new command line: the module folder, the module's program file and szAfter.
 void StartCmd(int iModule, const char *szAfter);
 // The option words of the menu commands, from the option settings and lSegmentSize.

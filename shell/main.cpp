@@ -24,7 +24,7 @@ int32_t lFilesSplit = 0, lFilesHOXLDecoded = 0;
 int32_t lFilesUUDecoded = 0, lFilesSHIPDecoded = 0, lFilesBTOADecoded = 0, lFilesMIMEDecoded = 0;
 int32_t lFilesJoined = 0;
 
-static const char szAppName[] = "Ovarine";
+const char szAppName[] = "Ovarine";
 static const char szHelpFile[] = "OVARINE.HLP";
 
 void OptionsPathIn(const char *windows, char *out) {

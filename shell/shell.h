@@ -10,6 +10,8 @@
 #include "resource.h"
 
 // ---- start-up, main window, status display (main.cpp) ----
+// The window class, and the caption of the shell's own boxes.
+extern const char szAppName[];
 extern HINSTANCE ghInstance;
 extern HWND ghWnd;
 extern HCURSOR ghHelpCursor;
@@ -92,6 +94,13 @@ enum { GETNAME_OPEN = 0, GETNAME_SAVE = 1 };
 int16_t GetName(HWND hWnd, const char *szPrompt, DWORD dwFlags, int iMode, int iFilter);
 void ResetPositionalStructures(HWND hWnd);
 void CenterDialog(HWND hDlg);
+// The prologue every shell dialog shares: centred when shown; on opening the focus and an empty
+// `field` (0: none; the caller fills the rest after it); the Help button shows topic `context`
+// (0: the dialog has none).  Returns -1 when the message is not one of them.
+int CommonDialogMessage(HWND hDlg, UINT message, WPARAM wParam, int field, int context);
+// A dialog of one text field after that prologue: OK keeps the field in out (room bytes) and ends
+// with 1; Cancel ends with 0.
+BOOL TextDialog(HWND hDlg, UINT message, WPARAM wParam, int field, int context, char *out, int room);
 BOOL CALLBACK USERDEFINEDDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK SUBJECTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK CONTENTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
@@ -112,6 +121,8 @@ extern char szDragFile[256];
 extern int16_t iDoDrop;
 extern int16_t iDecodingFromClipboard;
 extern int16_t iEntrySelected;
+// Where Decode From Clipboard puts the clipboard text for the decoders.
+extern const char szClipFile[];
 struct DropOperation {
     const char *text;
     int16_t command;

@@ -23,8 +23,6 @@ char szwOutput[512];
 char szwMimeSubject[256] = "<No Subject>";
 char szwMimeDescriptionFile[512];
 
-static const char szAppName[] = "Ovarine";
-static const char szClipFile[] = "C:\\CLIP";
 static const char szNoSubject[] = "<No Subject>";
 
 int32_t WizardSegmentBytes(int iSize) {
@@ -41,29 +39,20 @@ int32_t WizardSegmentBytes(int iSize) {
 // The parts every step shares: centring, filling on opening, and the four buttons.  `store`
 // keeps the step's answer before the step ends with the button's id; false refuses the button.
 static BOOL StepMessage(HWND hDlg, UINT message, WPARAM wParam, void (*fill)(HWND), bool (*store)(HWND, int)) {
-    switch (message) {
-    case WM_SHOWWINDOW:
-        CenterDialog(hDlg);
-        return FALSE;
-    case WM_INITDIALOG:
-        SetFocus(hDlg);
-        fill(hDlg);
+    int common = CommonDialogMessage(hDlg, message, wParam, 0, 0);
+    if (message == WM_INITDIALOG) fill(hDlg);
+    if (common >= 0) return common;
+    if (message != WM_COMMAND) return FALSE;
+    int id = LOWORD(wParam);
+    if (id == IDC_WIZ_CANCEL || id == IDCANCEL) {
+        EndDialog(hDlg, IDC_WIZ_CANCEL);
         return TRUE;
-    case WM_COMMAND: {
-        int id = LOWORD(wParam);
-        if (id == IDC_WIZ_CANCEL || id == IDCANCEL) {
-            EndDialog(hDlg, IDC_WIZ_CANCEL);
-            return TRUE;
-        }
-        if (id == IDC_WIZ_NEXT || id == IDC_WIZ_BACK || id == IDC_WIZ_BROWSE) {
-            if (store(hDlg, id)) EndDialog(hDlg, id);
-            return TRUE;
-        }
-        return FALSE;
     }
-    default:
-        return FALSE;
+    if (id == IDC_WIZ_NEXT || id == IDC_WIZ_BACK || id == IDC_WIZ_BROWSE) {
+        if (store(hDlg, id)) EndDialog(hDlg, id);
+        return TRUE;
     }
+    return FALSE;
 }
 
 // The radio button of a group that is checked, or 0.

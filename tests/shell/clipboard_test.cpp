@@ -32,29 +32,21 @@ void empty_clipboard() {
 class ShellDrop : public ShellTest {
 protected:
     ShellDrop() {
-        fs::create_directories(sb.host("OVARINE"));
-        for (const char *p : {"ozt.exe", "ekh.exe", "mime.exe", "parvel.exe", "ship.exe", "tavrix.exe", "btoa.exe",
-                              "fenx.exe", "hoxl.exe", "filter.exe"}) {
-            sb.write(std::string("OVARINE\\") + p, "");
-            fs::permissions(sb.host(std::string("OVARINE\\") + p), fs::perms::owner_all, fs::perm_options::replace);
-        }
+        install_modules();
         fs::create_directories(sb.host("OUT"));
         sb.write("IN\\A.ZIP", "zip");
     }
 
     // The drop dialog takes `choice` (-1: none) and then `button`; the Help button first when
-    // `help` is set.  File dialogs take the next of `files` (none left: Cancel); every other
-    // dialog is cancelled.
+    // `help` is set.  File dialogs take the next of `files`; every other dialog is cancelled.
     int choice = -1;
     int button = IDOK;
     bool help = false;
-    std::deque<std::string> files;
 
     void answers() {
         answer = [this](win16_test::Opened &o) {
-            if (o.kind == Kind::OpenFile || o.kind == Kind::SaveFile) {
-                if (!files.empty()) o.file = files.front(), files.pop_front();
-            } else if (o.kind == Kind::Dialog && o.name == "1600") {
+            if (next_file(o)) return;
+            if (o.kind == Kind::Dialog && o.name == "1600") {
                 if (help) win16_test::press(o.hwnd, IDC_HELP);
                 if (choice >= 0) win16_test::select(o.hwnd, IDC_DROPLIST, choice);
                 win16_test::press(o.hwnd, button);

@@ -183,7 +183,6 @@ std::string pick(const fs::path &wanted) {
 
 class ShellEndToEnd : public ShellTest, public ::testing::WithParamInterface<Trip> {
 protected:
-    std::deque<std::string> files;
     int logs = 0;
     std::string logged;  // what the console hosts logged, one run after the other
 
@@ -254,10 +253,7 @@ TEST_P(ShellEndToEnd, GivesTheFileBack) {
 
     // Every file dialog takes a host path, as the user's choice comes back from the dialog.
     answer = [this](win16_test::Opened &o) {
-        if ((o.kind == Kind::OpenFile || o.kind == Kind::SaveFile) && !files.empty()) {
-            o.file = pick(sb.host(files.front()));
-            files.pop_front();
-        }
+        if (!files.empty() && next_file(o)) o.file = pick(sb.host(o.file));
     };
     std::vector<std::function<void()>> steps{[this, &t] {
         run->run_programs = true;

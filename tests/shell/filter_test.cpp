@@ -88,11 +88,10 @@ class ShellFilter : public ShellTest {
 protected:
     ShellFilter() {
         // Every opening of dialog 1400 takes the next editor (none left: Cancel); every file
-        // dialog the next of `files` ("" or none left: Cancel); boxes their safe answer.
+        // dialog the next of `files`; boxes their safe answer.
         answer = [this](Opened &o) {
-            if (o.kind == Kind::OpenFile || o.kind == Kind::SaveFile) {
-                if (!files.empty()) o.file = files.front(), files.pop_front();
-            } else if (o.kind == Kind::Dialog && o.name == "1400") {
+            if (next_file(o)) return;
+            if (o.kind == Kind::Dialog && o.name == "1400") {
                 if (editors.empty()) {
                     win16_test::press(o.hwnd, IDCANCEL);
                     return;
@@ -105,7 +104,6 @@ protected:
     }
 
     std::deque<std::function<void(Opened &)>> editors;
-    std::deque<std::string> files;
 
     // Dialog 1400 run as its caller runs it; answers its result.
     static int show() {
@@ -136,12 +134,6 @@ protected:
         fs::create_symlink(target, sb.host(rel));
     }
 
-    void install() {
-        fs::create_directories(sb.host("OVARINE"));
-        sb.write("OVARINE\\filter.exe", "");
-        fs::permissions(sb.host("OVARINE\\filter.exe"), fs::perms::owner_all, fs::perm_options::replace);
-    }
-
     // Apply Filter with the module folder C:\OVARINE\ and the two flags it looks at.
     void apply(int16_t confirm, int16_t quick, std::function<void()> after = [] {}) {
         run_shell({[confirm, quick] {
@@ -152,16 +144,6 @@ protected:
                    },
                    after},
                   "", std::to_string(++runs));
-    }
-
-    // The command file named by the last start, as bytes.
-    std::string command_file() {
-        const auto &l = win16_test::launches();
-        if (l.empty()) return "<no start>";
-        std::string line = l.back().cmdline;
-        std::string name = line.substr(line.rfind(' ') + 1);
-        EXPECT_EQ(name.rfind("C:\\TMP\\", 0), 0u) << name;
-        return sb.read(name.substr(3));
     }
 
     int runs = 0;
@@ -381,7 +363,7 @@ TEST_F(ShellFilter, ApplyFilterCommandFile) {
          {"dialog:1400", segment_dialog(1), segment_dialog(2), kDestDialog}},
         {"dialog-cancelled", cut, 0, 0, {}, "", {"dialog:1400"}},
     };
-    install();
+    install_modules();
     for (const char *f : {"MAIL\\P1.TXT", "MAIL\\P2.TXT", "MAIL\\P3.TXT"}) sb.write(f, "x");
     fs::create_directories(sb.host("OUT"));
     for (const Case &c : cases) {
@@ -416,7 +398,7 @@ TEST_F(ShellFilter, ApplyFilterCommandFile) {
 
 // In help mode the command shows its topic; a pending dropped file is not its source and stays.
 TEST_F(ShellFilter, ApplyFilterHelpModeAndDrop) {
-    install();
+    install_modules();
     sb.write("IN.TXT", "x");
     run_shell({[] {
                    iHelpIsOn = 1;
@@ -440,7 +422,7 @@ TEST_F(ShellFilter, ApplyFilterHelpModeAndDrop) {
 
 // More segments than the command line holds: nothing is started rather than a line cut short.
 TEST_F(ShellFilter, ApplyFilterLineFull) {
-    install();
+    install_modules();
     // 250 characters a name: the 33rd does not fit beside the option lines.
     const std::string dir(120, 'D'), name(126, 'F');
     sb.write(dir + "\\" + name, "x");

@@ -53,6 +53,11 @@ class ShellInstall : public ShellTest {
 protected:
     ShellInstall() {
         win16_test::dde_reset();
+        write_distribution();
+        win16_test::set_program_path((sb.c() / "DIST" / "install.exe").string());
+    }
+    // The distribution beside the installer, in C:\DIST.
+    void write_distribution() {
         for (const Move &m : kFiles) {
             sb.write(std::string("DIST\\") + m.from, content(m.from));
             // The distribution's programs are runnable files, as scripts/dist.sh copies them.
@@ -60,7 +65,6 @@ protected:
             if (from.size() > 4 && (from.ends_with(".ex_") || from.ends_with(".exe")))
                 fs::permissions(sb.host("DIST\\" + from), fs::perms::owner_exec, fs::perm_options::add);
         }
-        win16_test::set_program_path((sb.c() / "DIST" / "install.exe").string());
     }
     ~ShellInstall() override {
         win16_test::set_program_path("");
@@ -144,13 +148,7 @@ TEST_F(ShellInstall, FolderTextBecomesTheModuleFolder) {
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.typed);
         boxes.clear();
-        for (const Move &m : kFiles) {
-            sb.write(std::string("DIST\\") + m.from, content(m.from));
-            // The distribution's programs are runnable files, as scripts/dist.sh copies them.
-            std::string from = m.from;
-            if (from.size() > 4 && (from.ends_with(".ex_") || from.ends_with(".exe")))
-                fs::permissions(sb.host("DIST\\" + from), fs::perms::owner_exec, fs::perm_options::add);
-        }
+        write_distribution();
         install({c.typed}, IDNO);
         EXPECT_EQ(sb.read(std::string(c.rel) + (c.rel[0] ? "\\" : "") + "readme.txt"), content("readme.txt"));
         EXPECT_NE(options().find(std::string("szServerPath = ") + c.folder + "\r\n"), std::string::npos) << options();
@@ -199,13 +197,7 @@ TEST_F(ShellInstall, FailedMoveStopsTheInstallation) {
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.name);
         boxes.clear();
-        for (const Move &m : kFiles) {
-            sb.write(std::string("DIST\\") + m.from, content(m.from));
-            // The distribution's programs are runnable files, as scripts/dist.sh copies them.
-            std::string from = m.from;
-            if (from.size() > 4 && (from.ends_with(".ex_") || from.ends_with(".exe")))
-                fs::permissions(sb.host("DIST\\" + from), fs::perms::owner_exec, fs::perm_options::add);
-        }
+        write_distribution();
         if (!c.block.empty()) sb.write(c.block, "a file");
         if (c.missing) fs::remove(sb.host(std::string("DIST\\") + c.missing));
         install({c.folder});
@@ -243,13 +235,7 @@ TEST_F(ShellInstall, GroupFailuresAreWarnings) {
         boxes.clear();
         win16_test::dde_reset();
         win16_test::dde_stage() = c.stage;
-        for (const Move &m : kFiles) {
-            sb.write(std::string("DIST\\") + m.from, content(m.from));
-            // The distribution's programs are runnable files, as scripts/dist.sh copies them.
-            std::string from = m.from;
-            if (from.size() > 4 && (from.ends_with(".ex_") || from.ends_with(".exe")))
-                fs::permissions(sb.host("DIST\\" + from), fs::perms::owner_exec, fs::perm_options::add);
-        }
+        write_distribution();
         install({"C:\\OVARINE"});
         EXPECT_EQ(boxes, (std::vector<std::string>{kQuestion, c.warning, kComplete}));
         EXPECT_EQ(commands(), c.sent);

@@ -20,9 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char *const kPrograms[] = {"ozt.exe", "ekh.exe", "mime.exe", "parvel.exe", "ship.exe",
-                                 "tavrix.exe", "btoa.exe", "fenx.exe", "hoxl.exe", "filter.exe"};
-
 // A dialog of one command as the user met it.
 struct Met {
     Kind kind;
@@ -35,27 +32,15 @@ struct Met {
 
 class ShellLaunch : public ShellTest {
 protected:
-    // The module programs in C:\OVARINE (the seam starts nothing, but WinExec looks for them).
-    void install(const char *skip = nullptr) {
-        fs::create_directories(sb.host("OVARINE"));
-        for (const char *p : kPrograms) {
-            if (skip && strcmp(p, skip) == 0) continue;
-            sb.write(std::string("OVARINE\\") + p, "");
-            fs::permissions(sb.host(std::string("OVARINE\\") + p), fs::perms::owner_all, fs::perm_options::replace);
-        }
-    }
-
-    // Answers: file dialogs take the next of `files` ("" or none left: Cancel); dialogs 1200 and
-    // 1300 take the next of `texts` (nullptr: the second button).
-    std::deque<std::string> files;
+    // Answers: file dialogs take the next of `files`; dialogs 1200 and 1300 take the next of
+    // `texts` (nullptr: the second button).
     std::deque<const char *> texts;
 
     // Runs command id after setup, with the module folder C:\OVARINE\.
     void command(int id, std::function<void()> setup = [] {}, std::function<void()> after = [] {}) {
         answer = [this](win16_test::Opened &o) {
-            if (o.kind == Kind::OpenFile || o.kind == Kind::SaveFile) {
-                if (!files.empty()) o.file = files.front(), files.pop_front();
-            } else if (o.kind == Kind::Dialog) {
+            if (next_file(o)) return;
+            if (o.kind == Kind::Dialog) {
                 const char *t = texts.empty() ? nullptr : texts.front();
                 if (!texts.empty()) texts.pop_front();
                 if (t) SetDlgItemText(o.hwnd, o.name == "1200" ? IDC_SUBJECT : IDC_CONTENT, t);
@@ -89,25 +74,11 @@ protected:
         return out;
     }
 
-    // The command file named by the last start, as bytes.
-    std::string command_file() {
-        const auto &l = win16_test::launches();
-        if (l.empty()) return "<no start>";
-        std::string line = l.back().cmdline;
-        std::string name = line.substr(line.rfind(' ') + 1);
-        EXPECT_EQ(name.rfind("C:\\TMP\\", 0), 0u) << name;
-        return sb.read(name.substr(3));
-    }
-
     int runs = 0;
 };
 
 // The command file is written in text mode: DOS line ends.
-static std::string crlf(const std::string &s) {
-    std::string out;
-    for (char ch : s) out += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
-    return out;
-}
+using ovtest::crlf;
 
 static void flags(std::initializer_list<int16_t *> on) {
     for (int16_t *f : on) *f = 1;
@@ -176,7 +147,7 @@ TEST_F(ShellLaunch, CommandFiles) {
         {"binhex-dot-in-folder", 63, [] {}, {"C:\\IN\\PIC.HQX", "C:\\OUT.D\\PIC"}, {},
          "hoxl.exe -n C:\\OUT C:\\IN\\PIC.HQX\n0", &lFilesHOXLDecoded},
     };
-    install();
+    install_modules();
     for (const char *d : {"OUT", "OUT.D"}) fs::create_directories(sb.host(d));
     for (const char *f : {"A.ZIP", "A.UUE", "A.GIF", "A.DSC", "A.B2A", "PIC.HQX"}) sb.write(std::string("IN\\") + f, "x");
     for (const Case &c : cases) {
@@ -213,7 +184,7 @@ TEST_F(ShellLaunch, DialogsAsked) {
         {5, "SHIP-Encode File", 1, enc}, {7, "BTOA-Encode File", 1, enc}, {8, "BTOA-Decode File", 3, dec},
         {63, "BinHex-Decode File", 9, dec},
     };
-    install();
+    install_modules();
     sb.write("IN\\A", "x");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.id);
@@ -242,7 +213,7 @@ TEST_F(ShellLaunch, CancelEndsEveryCommand) {
     } cases[] = {{1, nullptr, 2}, {2, nullptr, 2}, {3, nullptr, 2}, {4, nullptr, 1}, {4, &iMIMEQF, 1},
                  {5, nullptr, 2}, {6, nullptr, 1}, {6, &iSHIPQF, 2},  {7, nullptr, 2}, {8, nullptr, 2},
                  {63, nullptr, 2}};
-    install();
+    install_modules();
     sb.write("IN\\PART0001", "x");
     for (const auto &c : cases) {
         for (int k = 0; k < c.dialogs; ++k) {
@@ -281,7 +252,7 @@ TEST_F(ShellLaunch, MissingProgram) {
         fs::remove_all(sb.host("OVARINE"));
         fs::remove_all(sb.tmp());
         fs::create_directories(sb.tmp());
-        install(c.program);
+        install_modules(c.program);
         restore_start_values();
         files = {"C:\\IN.M", "C:\\OUT"};
         if (c.id == 6) files = {"C:\\IN.M", "", "C:\\OUT"};
@@ -305,7 +276,7 @@ TEST_F(ShellLaunch, MissingProgram) {
 // The command file cannot be had (23021) or cannot be created (23020): nothing started or counted.
 // LaunchModule is driven directly: a file dialog would move the current drive back to C.
 TEST_F(ShellLaunch, CommandFileFailures) {
-    install();
+    install_modules();
     sb.write("NOTADIR", "a file where a drive folder should be");
     const struct {
         const char *name;
@@ -390,7 +361,7 @@ TEST_F(ShellLaunch, QuickFind) {
          {"C:\\OUT\\X"}, {"Select Destination"},
          "tavrix.exe C:\\IN\\PART0001 C:\\IN\\PART0002 C:\\IN\\PART0003 C:\\OUT\\X", 0, 1},
     };
-    install();
+    install_modules();
     for (const char *f : {"MAIL\\MSG.01", "MAIL\\MSG.02", "MAIL\\MSG.04", "MAIL\\ONE.M", "MAIL\\low.m", "MAIL\\NOTE.TXT",
                           "IN\\part0001", "IN\\part0002", "IN\\part0003", "CLIP"})
         sb.write(f, "x");
@@ -429,7 +400,7 @@ TEST_F(ShellLaunch, FilesAskedOneByOne) {
         {4, {"C:\\IN\\B.TXT", ""}, 2, "parvel.exe C:\\IN\\B.TXT"},
         {6, {"C:\\IN\\A.M", "C:\\IN\\B.TXT", "", "C:\\OUT"}, 4, "tavrix.exe C:\\IN\\A.M C:\\IN\\B.TXT C:\\OUT"},
     };
-    install();
+    install_modules();
     for (const char *f : {"IN\\A.M", "IN\\B.TXT", "IN\\c.m"}) sb.write(f, "x");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected);
@@ -465,7 +436,7 @@ TEST_F(ShellLaunch, PendingSources) {
         {63, true, "hoxl.exe -n C:\\OUT\\X C:\\CLIP", 0},
         {1, true, "ozt.exe C:\\IN\\D.ZIP C:\\OUT\\X", 1},   // an encoder asks and leaves the clipboard file pending
     };
-    install();
+    install_modules();
     sb.write("IN\\D.ZIP", "x");
     sb.write("CLIP", "x");
     fs::create_directories(sb.host("OUT"));
@@ -518,13 +489,15 @@ TEST_F(ShellLaunch, GetBeginLine) {
         if (!c.text.empty()) sb.write(name, c.text);
         char out[256] = "";
         EXPECT_EQ(GetBeginLine(("C:\\" + name).c_str(), out), c.found);
-        if (c.found) EXPECT_STREQ(out, c.out);
+        if (c.found) {
+            EXPECT_STREQ(out, c.out);
+        }
     }
 }
 
 // UUDecode proposes the name after "begin" in its destination dialog, only there.
 TEST_F(ShellLaunch, UUDecodeProposesName) {
-    install();
+    install_modules();
     sb.write("IN\\P.UUE", "header\n\nbegin 644 picture.gif\n`\nend\n");
     sb.write("IN\\Q.UUE", "no header\n");
     fs::create_directories(sb.host("OUT"));
@@ -551,7 +524,7 @@ TEST_F(ShellLaunch, UUDecodeProposesName) {
 
 // The btoa encoder cannot segment: 23022 after the destination, and no segment size passed.
 TEST_F(ShellLaunch, BTOAEncodeSegmentNotice) {
-    install();
+    install_modules();
     sb.write("IN\\A.ZIP", "x");
     fs::create_directories(sb.host("OUT"));
     files = {"C:\\IN\\A.ZIP", "C:\\OUT\\A.B2A"};
@@ -570,7 +543,7 @@ TEST_F(ShellLaunch, OverlongCommandLine) {
     // 60 parts of about 200 characters each: well past the line's room.
     std::string folder = "MAIL";
     for (int i = 0; i < 24; ++i) folder += "\\FOLDER" + std::to_string(i);
-    install();
+    install_modules();
     for (int n = 1; n <= 60; ++n) {
         char ext[8];
         snprintf(ext, sizeof ext, ".%02d", n);
@@ -635,9 +608,7 @@ TEST_F(ShellLaunch, UURoundTripThroughModules) {
             ADD_FAILURE() << "module did not end: " << (sb.exists(log) ? sb.read(log) : "no log");
         };
     };
-    answer = [this](win16_test::Opened &o) {
-        if ((o.kind == Kind::OpenFile || o.kind == Kind::SaveFile) && !files.empty()) o.file = files.front(), files.pop_front();
-    };
+    answer = [this](win16_test::Opened &o) { next_file(o); };
     run = std::make_unique<win16_test::Run>();
     run->run_programs = true;
     run->hook = answer;

@@ -1,8 +1,14 @@
 #include "shell_fixture.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace shelltest {
+
+namespace fs = std::filesystem;
+
+const char *const kPrograms[10] = {"ozt.exe",    "ekh.exe",  "mime.exe", "parvel.exe", "ship.exe",
+                                   "tavrix.exe", "btoa.exe", "fenx.exe", "hoxl.exe",   "filter.exe"};
 
 namespace {
 
@@ -86,6 +92,30 @@ int ShellTest::run_shell(std::vector<std::function<void()>> steps, const char *c
     int rc = run->winmain(cmdline);
     EXPECT_TRUE(win16_test::problems().empty()) << win16_test::problems().front();
     return rc;
+}
+
+bool ShellTest::next_file(win16_test::Opened &o) {
+    if (o.kind != win16_test::Kind::OpenFile && o.kind != win16_test::Kind::SaveFile) return false;
+    if (!files.empty()) o.file = files.front(), files.pop_front();
+    return true;
+}
+
+void ShellTest::install_modules(const char *skip) {
+    fs::create_directories(sb.host("OVARINE"));
+    for (const char *p : kPrograms) {
+        if (skip && strcmp(p, skip) == 0) continue;
+        sb.write(std::string("OVARINE\\") + p, "");
+        fs::permissions(sb.host(std::string("OVARINE\\") + p), fs::perms::owner_all, fs::perm_options::replace);
+    }
+}
+
+std::string ShellTest::command_file() {
+    const auto &l = win16_test::launches();
+    if (l.empty()) return "<no start>";
+    std::string line = l.back().cmdline;
+    std::string name = line.substr(line.rfind(' ') + 1);
+    EXPECT_EQ(name.rfind("C:\\TMP\\", 0), 0u) << name;
+    return sb.read(name.substr(3));
 }
 
 bool checked(UINT id) {

@@ -8,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace shelltest {
+
+// The module programs, in the order of the module table.
+extern const char *const kPrograms[10];
 
 // Start values of every shell global a test can change, taken before any test ran.
 void restore_start_values();
@@ -33,6 +37,18 @@ protected:
 
     // What the test's hook does with each opened window.
     std::function<void(win16_test::Opened &)> answer;
+
+    // Answers of the file dialogs, in order ("" Cancel).
+    std::deque<std::string> files;
+    // For `answer`: a file dialog takes the next of `files` (none left: Cancel).  False when o is
+    // no file dialog.
+    bool next_file(win16_test::Opened &o);
+
+    // The module programs in C:\OVARINE but `skip` (the seam starts nothing, but WinExec looks for
+    // them).
+    void install_modules(const char *skip = nullptr);
+    // The command file named by the last start, as bytes.
+    std::string command_file();
 
     ovtest::Sandbox sb;  // first: the layer's fresh state sees the sandbox's drives
     std::unique_ptr<win16_test::Run> run;

@@ -20,17 +20,14 @@ const char kSourceOpen[] = "The source file could not be\nopened:\n";
 
 class ShellSplitJoin : public ShellTest {
 protected:
-    // File dialogs take the next of `files` ("" or none left: Cancel), Yes/No boxes the next of
-    // `yes` (none left: No).
-    std::deque<std::string> files;
+    // File dialogs take the next of `files`, Yes/No boxes the next of `yes` (none left: No).
     std::deque<bool> yes;
 
     // Runs the commands one after another with the segment size and confirmation given.
     void commands(std::vector<int> ids, int32_t size, int16_t confirm) {
         answer = [this](win16_test::Opened &o) {
-            if (o.kind == Kind::OpenFile || o.kind == Kind::SaveFile) {
-                if (!files.empty()) o.file = files.front(), files.pop_front();
-            } else if (o.kind == Kind::Box && (o.style & MB_YESNO)) {
+            if (next_file(o)) return;
+            if (o.kind == Kind::Box && (o.style & MB_YESNO)) {
                 o.answer = !yes.empty() && yes.front() ? IDYES : IDNO;
                 if (!yes.empty()) yes.pop_front();
             }
