@@ -38,7 +38,8 @@ const fs::path &host_temp() {
 }  // namespace
 
 Sandbox::Sandbox() {
-    std::string tmpl = (host_temp() / "ovtest-XXXXXX").string();
+    // No "-" in the name: a path holding "-c" or "-u" would be taken for that option word.
+    std::string tmpl = (host_temp() / "ovtest_XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     root_ = tmpl;
     c_ = root_ / "c";
