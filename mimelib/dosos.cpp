@@ -13,6 +13,7 @@
 int16_t overwrite_files = 0;
 int16_t didchat = 0;
 char *output_fname = nullptr;
+const char *os_input_name = nullptr;
 int16_t os_perror_box = 0;
 
 namespace {
@@ -183,6 +184,10 @@ FILE *os_newtypedfile(char *fname, const char *contentType, int flags, const voi
         if (!fits) generated_name(numbered, sizeof numbered);
         name = numbered;
     } else if (overwrite_files == 1 && file_exists(name) == 1) {
+        if (output_is_input(name, &os_input_name, 1)) {
+            didchat = 1;
+            return nullptr;
+        }
         if (module_box(alerts6a, MB_YESNO | MB_ICONQUESTION) == IDNO) module_exit(0);
     }
 

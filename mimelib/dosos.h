@@ -11,6 +11,7 @@
 extern int16_t overwrite_files;  // decoder "-c": 1 asks before overwriting, 0 picks a new name
 extern int16_t didchat;          // set to 1 whenever an output file is created
 extern char *output_fname;       // copy of the name of the last output file created (heap)
+extern const char *os_input_name; // the file being read (may be null): no output may replace it
 // How os_perror reports: 0 (the decoder) prints "name: system error" on stderr;
 // 1 (the encoder) shows the box "There was an error while..." with the module caption.
 extern int16_t os_perror_box;
@@ -31,7 +32,8 @@ int os_donewithdir(char *dir);
 // Creates a decoded output file and returns the open stream, or null when the open fails.
 // fname (may be null) is cleaned in place, so the caller passes a copy it owns; the result never
 // leads outside the current folder.  flags bit 0: binary ("wb"), else text ("w").
-// contentParams is accepted and not read.  Prints "Writing:  name (contentType)".
+// contentParams is accepted and not read.  Prints "Writing:  name (contentType)".  Null also
+// when the name is os_input_name's file (after the box; overwriting would lose the input).
 FILE *os_newtypedfile(char *fname, const char *contentType, int flags, const void *contentParams);
 int os_closetypedfile(FILE *outfile);
 

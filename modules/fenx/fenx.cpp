@@ -38,6 +38,8 @@ static void on_token(char *token, void *)
 
 static int fenx(const char *in, const char *out)
 {
+    if (output_is_input(out, &in, 1))
+        return -1;
     if (confirm_overwrite(out) == 0)
         return -1;
     bin = dos_fopen(in, "r");

@@ -139,6 +139,9 @@ int main(int argc, char **argv) {
     }
     option_echo_end();
 
+    const char *inputs[MAX_FILES];
+    for (int i = 0; i < nfiles; ++i) inputs[i] = xf[i];
+    if (output_is_input(outfile, inputs, nfiles)) module_exit(0);
     if (!confirm_overwrite(outfile)) module_exit(0);
     progress_writing(outfile, false);
     FILE *out = dos_fopen(outfile, "w");

@@ -30,6 +30,8 @@ unsigned char wbuf[65536];
 size_t wlen;
 
 bool name_from_header;
+char input_name[256];
+const char *input_path;  // the input file; none for standard input
 
 // BinHex 4.0 state.
 unsigned char obuf[3];
@@ -129,8 +131,11 @@ void close_output()
     ofp = NULL;
 }
 
+// Every output is asked for before it is opened, so this is where one that is the input stops.
 void ask_overwrite(const char *path)
 {
+    if (output_is_input(path, &input_path, 1))
+        hoxl_end(-1);
     if (confirm_overwrite(path) == 0)
         hoxl_end(0);
 }
@@ -485,6 +490,7 @@ void hoxl_reset()
     qend = false;
     rep = lastc = 0;
     name_from_header = false;
+    input_path = NULL;
     build_trlookup();
     build_crctab();
 }
@@ -620,6 +626,8 @@ void setup_files(const char *filename, const char *macname)
             hoxl_end(-1);
         }
         hoxl_input(f, false);
+        snprintf(input_name, sizeof input_name, "%s", path);
+        input_path = input_name;
         label = path;
         time_t mtime = dos_stat(path, &st) == 0 ? st.st_mtime : time(NULL);
         mh.m_createtime = mh.m_modifytime = (uint32_t)mtime;

@@ -101,6 +101,10 @@ int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *
             snprintf(name, sizeof name, "%s", outfname);
         else
             series_name(name, sizeof name, outfname, k);
+        if (output_is_input(name, &fname, 1)) {
+            result = 1;
+            break;
+        }
         if (!confirm_overwrite(name)) {
             result = numparts == 1 ? 1 : -1;
             break;

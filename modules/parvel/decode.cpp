@@ -71,6 +71,7 @@ int main(int argc, char **argv)
             continue;
         }
         didchat = 0;
+        os_input_name = name;
         part *inpart = part_init(infile);
         handleMessage(inpart, "text/plain", 0, extractText);
         part_close(inpart);

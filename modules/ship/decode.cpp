@@ -280,6 +280,9 @@ int tavrix(int n) {
                     err = SHIP_WRITE_ERROR;
                     goto fail;
                 }
+                static const char *inputs[XF_SLOTS];
+                for (int i = 0; i < n; ++i) inputs[i] = xflist[i];
+                if (output_is_input(outname, inputs, n)) goto fail;
                 if (!confirm_overwrite(outname)) goto fail;
                 FILE *f = dos_fopen(outname, "wb");
                 if (!f) {

@@ -52,6 +52,8 @@ static int newship() {
         shiperr(SHIP_TOO_MANY_FILES);
         return -1;
     }
+    const char *input = input_name;
+    if (output_is_input(shp_name, &input, 1)) return -1;
     if (!confirm_overwrite(shp_name)) return -1;
     FILE *f = dos_fopen(shp_name, just_cr ? "wb" : "w");
     if (!f) {
@@ -178,6 +180,31 @@ static inline void fast_unit(uint64_t &v, int &n, char *out) {
     n -= static_cast<int>(7 - six);
 }
 
+// The character of a unit from its seven low bits (a six-bit unit ignores the seventh).
+static char unit_char[128];
+
+static void make_unit_chars() {
+    for (uint32_t i = 0; i < 128; ++i) {
+        uint64_t v = i;
+        int n = 7;
+        fast_unit(v, n, unit_char + i);
+    }
+}
+
+// Up to eight units from v, which holds at least 56 valid bits.  A unit's length hangs on the
+// one before it, so seven (bit i set: a unit starting at bit i is seven bits long) is worked out
+// for every start at once; the chain from unit to unit is then a bit test and an add, and the
+// characters are looked up beside it.  Returns the bits taken.
+static inline uint32_t fast_units(uint64_t v, int k, char *out) {
+    uint64_t seven = ~(v >> 5 | (v >> 4 & (v >> 3 | (v >> 2 & v >> 1))));
+    uint32_t p = 0;
+    for (int u = 0; u < k; ++u) {
+        out[u] = unit_char[(v >> p) & 127];
+        p += 6 + ((seven & (uint64_t{1} << p)) != 0);
+    }
+    return p;
+}
+
 static inline uint64_t load64(const uint8_t *p) {
     uint64_t w;
     memcpy(&w, p, 8);
@@ -192,6 +219,7 @@ static inline uint64_t load64(const uint8_t *p) {
 // which are ORed in again, unchanged, when they are.  Elsewhere (block ends, the CRC bytes) a
 // byte is taken only when the pending bits make no unit.
 static int encode_fast(const char *path) {
+    if (unit_char[0] == 0) make_unit_chars();
     uint64_t v = 0;
     int n = 0;
     int pos = lpos;
@@ -202,12 +230,11 @@ static int encode_fast(const char *path) {
                 v |= load64(inbuf + inpos) << n;
                 inpos += static_cast<size_t>((63 - n) >> 3);
                 n |= 56;
-                if (79 - pos >= 8) {
-                    for (int u = 0; u < 8; ++u) fast_unit(v, n, line + pos + u);
-                    pos += 8;
-                } else {
-                    for (; pos < 79; ++pos) fast_unit(v, n, line + pos);
-                }
+                int k = 79 - pos >= 8 ? 8 : 79 - pos;
+                uint32_t used = k == 8 ? fast_units(v, 8, line + pos) : fast_units(v, k, line + pos);
+                v >>= used;
+                n -= static_cast<int>(used);
+                pos += k;
             }
         } else if (n >= 7 || (n == 6 && (v & 63) >= 22)) {
             fast_unit(v, n, line + pos++);

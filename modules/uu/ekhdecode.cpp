@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -144,20 +145,27 @@ int gettable() {
     return result;
 }
 
-int getfile() {
-    char *word = getnword(line, 2);
-    if (!word) {
-        uu_alert("No include filename specified in the data file.");
-        return -1;
-    }
+// The part file an include line (line end removed) names, resolved against the input's folder
+// into dst (NAME_SLOT bytes).  0; -1 when the line names none; -2 when the name does not fit.
+int part_name(char *include_line, char *dst) {
+    char *word = getnword(include_line, 2);
+    if (!word) return -1;
     char name[LINE_ROOM];
     snprintf(name, sizeof name, "%s", word);
     // A name with two extensions keeps the last one.
     char *dot1 = strchr(name, '.'), *dot2 = strrchr(name, '.');
     if (dot1 != dot2) memmove(dot1, dot2, strlen(dot2) + 1);
-    int len = strchr(name, '\\') ? snprintf(if_name, sizeof if_name, "%s", name)
-                                 : snprintf(if_name, sizeof if_name, "%s%s", prepend, name);
-    if (len < 0 || len >= static_cast<int>(sizeof if_name)) {
+    int len = strchr(name, '\\') ? snprintf(dst, NAME_SLOT, "%s", name) : snprintf(dst, NAME_SLOT, "%s%s", prepend, name);
+    return len < 0 || len >= NAME_SLOT ? -2 : 0;
+}
+
+int getfile() {
+    int named = part_name(line, if_name);
+    if (named == -1) {
+        uu_alert("No include filename specified in the data file.");
+        return -1;
+    }
+    if (named < 0) {
         uu_alert(kOpenError);
         return -1;
     }
@@ -270,6 +278,31 @@ int uudecode() {
     }
 }
 
+// The input and the existing part files its include lines lead to, reached before the output is
+// created: the output must be none of them.  Only an existing output can be one, so nothing
+// is scanned otherwise.  1 after the box.
+int output_is_part(const char *input, const char *output) {
+    if (file_exists(output) != 1) return 0;
+    std::vector<std::string> files{input};
+    for (size_t i = 0; i < files.size() && files.size() <= kMaxParts; ++i) {
+        FILE *f = regular_file(files[i].c_str()) ? dos_fopen(files[i].c_str(), "r") : nullptr;
+        if (!f) continue;
+        char text[LINE_ROOM], part[NAME_SLOT];
+        while (fgets(text, sizeof text, f) && files.size() <= kMaxParts) {
+            if (!starts(text, "include")) continue;
+            text[strcspn(text, "\n")] = '\0';
+            if (part_name(text, part) != 0 || file_exists(part) != 1) continue;
+            bool known = false;
+            for (const std::string &k : files) known = known || dos_same_file(k.c_str(), part);
+            if (!known) files.emplace_back(part);
+        }
+        fclose(f);
+    }
+    std::vector<const char *> names;
+    for (const std::string &k : files) names.push_back(k.c_str());
+    return output_is_input(output, names.data(), static_cast<int>(names.size()));
+}
+
 }  // namespace
 
 void decode(const char *input, const char *output) {
@@ -321,6 +354,7 @@ void decode(const char *input, const char *output) {
             }
             snprintf(of_name, sizeof of_name, "%s", base);
         }
+        if (output_is_part(input, of_name)) break;
         if (!confirm_overwrite(of_name)) break;
         out = dos_fopen(of_name, "wb");
         if (!out) {

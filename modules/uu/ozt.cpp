@@ -27,6 +27,7 @@ char ofname[80];           // path of the output being written
 int16_t lenofname = 0;     // length of ofname without its extension
 
 char infile[NAME_SLOT];
+const char *const infile_name = infile;  // the input, as output_is_input takes it
 char outfile[NAME_SLOT];
 int positional = 0;
 
@@ -143,6 +144,7 @@ int next_part() {
     flush_out();
     fclose(outp);
     outp = nullptr;
+    if (output_is_input(ofname, &infile_name, 1)) return -1;
     if (!confirm_overwrite(ofname)) return -1;
     if (!open_output()) {
         uu_alert(kOpenError);
@@ -238,6 +240,10 @@ void encode(char *input, char *destination) {
     lenofname = static_cast<int16_t>(len);
     snprintf(ofname + len, sizeof ofname - len, ".ozt");
     makename();
+    if (output_is_input(ofname, &infile_name, 1)) {
+        fclose(fp);
+        return;
+    }
     if (!confirm_overwrite(ofname)) {
         fclose(fp);
         return;

@@ -118,6 +118,9 @@ void usage()
 
 int run()
 {
+    const char *input = source;
+    if (output_is_input(destination, &input, 1))
+        return 1;
     if (confirm_overwrite(destination) == 0)
         return 0;
     FILE *in = dos_fopen(source, "rb");

@@ -133,6 +133,18 @@ int file_exists(const char *name) { return dos_access(name, 0) == 0 ? 1 : -1; }
 
 int module_box(const char *text, unsigned style) { return MessageBox(GetFocus(), text, caption, style); }
 
+const char kOutputIsInput[] = "The output file is the same as an\ninput file.  Nothing was written.";
+
+int output_is_input(const char *output, const char *const *inputs, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (inputs[i] && dos_same_file(output, inputs[i])) {
+            module_box(kOutputIsInput, MB_OK | MB_ICONEXCLAMATION);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int confirm_overwrite(const char *name) {
     if (!confirmo || file_exists(name) != 1) return 1;
     return module_box(alerts6a, MB_YESNO | MB_ICONQUESTION) == IDNO ? 0 : 1;

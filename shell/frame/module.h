@@ -49,6 +49,11 @@ int file_exists(const char *name);
 // With confirmo set and the file present: the Yes/No overwrite question.  1 go on, 0 abandon.
 int confirm_overwrite(const char *name);
 
+// Before an output is created: 1 when output names the same file as one of the n inputs (any
+// spelling, alias or drive), after the box "The output file is the same as an input file...";
+// else 0.  Opening it for writing would empty the input.  Null inputs are skipped.
+int output_is_input(const char *output, const char *const *inputs, int n);
+
 // Message box with the module caption; returns the button.
 int module_box(const char *text, unsigned style);
 

@@ -239,3 +239,29 @@ TEST_F(DosFolderListing, FollowsChangesFromEverywhere) {
     EXPECT_FALSE(found("C:\\BOX\\SUB"));
     EXPECT_TRUE(found(lookups[2]));
 }
+
+// Two DOS names for one host file: spelling, alias, another drive on the same folder.
+TEST_F(DosFiles, SameFileSeesThroughNames) {
+    put("c/Data/Report.TXT", "x");
+    put("c/Data/other.txt", "y");
+    put("c/My Docs/long name.txt", "z");
+    env("OVARINE_DRIVES", ("C=" + c + ";D=" + c + "/Data;Z=/").c_str());
+    struct Case {
+        const char *a, *b;
+        int same;
+    } cases[] = {
+        {"C:\\DATA\\REPORT.TXT", "C:\\DATA\\REPORT.TXT", 1},
+        {"C:\\DATA\\REPORT.TXT", "c:\\data\\report.txt", 1},
+        {"C:\\DATA\\REPORT.TXT", "C:\\DATA\\..\\Data\\Report.TXT", 1},
+        {"C:\\DATA\\REPORT.TXT", "D:\\REPORT.TXT", 1},
+        {"C:\\MYDOCS~1\\LONGNA~1.TXT", "C:\\My Docs\\long name.txt", 1},
+        {"C:\\DATA\\REPORT.TXT", "C:\\DATA\\OTHER.TXT", 0},
+        {"C:\\DATA\\REPORT.TXT", "C:\\DATA\\MISSING.TXT", 0},
+        {"C:\\DATA\\MISSING.TXT", "C:\\DATA\\MISSING.TXT", 0},
+        {"C:\\DATA\\REPORT.TXT", "Q:\\REPORT.TXT", 0},
+    };
+    for (const Case &k : cases) {
+        EXPECT_EQ(dos_same_file(k.a, k.b), k.same) << k.a << " / " << k.b;
+        EXPECT_EQ(dos_same_file(k.b, k.a), k.same) << k.b << " / " << k.a;
+    }
+}

@@ -12,6 +12,7 @@
 #include <dos/dos.h>
 
 #include "hoxlcore.h"
+#include "samefile.h"
 #include "sandbox.h"
 
 using ovtest::module_path;
@@ -493,6 +494,31 @@ TEST(Hoxl, HeaderNameCannotLeaveTheFolder)
     EXPECT_STREQ(base, ".._x_y_z");
     output_base("C:\\OUT\\A B", false, base, sizeof base);
     EXPECT_STREQ(base, "C:\\OUT\\A_B");
+}
+
+// Each of the three outputs named as the input: refused before it is opened, which would empty
+// the input; what came before it is written.
+TEST(HoxlSameFile, OutputIsTheInput)
+{
+    const std::string text = q_text(q_stream("x", {"Data fork", ""}, {"Resources", ""}));
+    for (const char *ext : {"data", "rsrc", "info"}) {
+        for (const ovtest::SameFileFolder &f : ovtest::kSameFileFolders) {
+            Sandbox sb;
+            std::string folder = f.host;
+            std::string base = std::string("C:\\") + f.dos + "\\S";
+            for (const std::string &in : ovtest::same_file_names(sb, std::string(f.dos) + "\\S." + ext)) {
+                SCOPED_TRACE(in);
+                sb.write(folder + "/S." + ext, text);
+                RunResult r = hoxl(sb, "", base, in);
+                EXPECT_EQ(r.status, 255);  // as after an output that cannot be opened
+                EXPECT_NE(r.err.find(ovtest::same_file_box("HOXL")), std::string::npos) << r.err;
+                EXPECT_EQ(sb.read(folder + "/S." + ext), text);
+                if (std::string(ext) != "data") {
+                    EXPECT_EQ(sb.read(folder + "/S.data"), "Data fork");
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The MIME encoder run as the shell runs it: a MIME line-form command file, the console lines,
 // the boxes, the exit status and the message files.
+#include "samefile.h"
 #include "sandbox.h"
 
 #include <gtest/gtest.h>
@@ -421,6 +422,42 @@ TEST_F(MimeTest, PythonReadsEveryMessage) {
         for (const auto &f : files) cmd += " OUT/" + f;
         std::string out;
         EXPECT_EQ(ovtest::run_host(cmd, sb.c(), &out), 0) << out;
+    }
+}
+
+// A destination, or a file of its series, that is the source: refused before it is opened,
+// which would empty the source.
+using MimeSameFile = MimeTest;
+
+TEST_F(MimeSameFile, OutputIsTheSource) {
+    const std::string bytes = ovtest::random_bytes(10000, 7);
+    struct Case {
+        const char *what;
+        const char *segment;  // option line, or ""
+        const char *source;   // file name of the source in the folder
+    } cases[] = {
+        {"single message", "", "DATA.BIN"},
+        {"second file of a series", "-m2000", "DATA.02"},
+    };
+    for (const Case &c : cases) {
+        for (const ovtest::SameFileFolder &f : ovtest::kSameFileFolders) {
+            std::string rel = std::string(f.host) + "/" + c.source;
+            std::string in = "C:\\" + std::string(f.dos) + "\\" + c.source;
+            for (const std::string &out : ovtest::same_file_names(sb, std::string(f.dos) + "\\" + c.source)) {
+                SCOPED_TRACE(std::string(c.what) + ": " + in + " -> " + out);
+                sb.write(rel, bytes);
+                std::vector<std::string> lines{"-s \"x\""};
+                if (*c.segment) lines.push_back(c.segment);
+                lines.push_back("-o " + out);
+                lines.push_back(in);
+                auto r = mime(lines);
+                EXPECT_EQ(r.status, 1);
+                EXPECT_EQ(r.err, ovtest::same_file_box("MIME"));
+                EXPECT_EQ(sb.read(rel), bytes);
+                // The series stops at the source: the file before it was written.
+                EXPECT_EQ(sb.exists(std::string(f.host) + "/DATA.01"), *c.segment != '\0');
+            }
+        }
     }
 }
 

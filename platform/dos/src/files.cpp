@@ -103,6 +103,14 @@ int dos_copy_mode(const char *from, const char *to) {
     return chmod(ht.c_str(), st.st_mode & 07777);
 }
 
+int dos_same_file(const char *a, const char *b) {
+    std::string ha, hb;
+    if (!a || !b || !dos_to_host(a, ha) || !dos_to_host(b, hb)) return 0;
+    struct stat sa, sb;
+    if (stat(ha.c_str(), &sa) != 0 || stat(hb.c_str(), &sb) != 0) return 0;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? 1 : 0;
+}
+
 // ---- folder listings ----
 
 struct dos_dir {

@@ -65,6 +65,9 @@ int dos_rmdir(const char *path);
 // Gives `to` the host permissions of `from`, as a move keeps them (a moved program stays
 // runnable; nothing else becomes one).  0 or -1.
 int dos_copy_mode(const char *from, const char *to);
+// 1 when both names exist and are one host file (same device and inode), whatever their
+// spelling, alias or drive; else 0.
+int dos_same_file(const char *a, const char *b);
 int dos_chdir(const char *path);  // may name another drive: changes that drive's folder only
 char *dos_getcwd(char *buf, int len);  // "C:\DIR\SUB" of the current drive
 char *_getdcwd(int drive, char *buf, int len);  // drive 1 = A, 0 = current
