@@ -1,7 +1,7 @@
 #!/bin/sh
 # ozt against GNU uuencode and ekh against GNU uudecode on the same generated file, in one run:
 # best wall-clock time of a few runs, the ratio ours / GNU (goal: 1 or less), and the peak
-# memory of each; ozt -u against ozt's own CR LF output too.
+# memory of each.
 #
 #   bench/uu.sh [build-folder] [MiB] [runs]      (defaults: build, 64, 3)
 set -eu
@@ -15,11 +15,6 @@ echo "uu benchmark: $mib MiB of random bytes, best of $runs runs"
 
 bench_versus encode 'C:\OVARINE\ozt.exe C:\DATA.BIN C:\OUT\DATA' ozt GNU 1 \
     sh -c 'exec uuencode DATA.BIN data.bin > OUT/gnu.uue'
-enc_s=$ours_s enc_k=$ours_k
-
-prepare='cmdfile "C:\OVARINE\ozt.exe -u C:\DATA.BIN C:\OUT\UNIX"'
-measure "$bin/ozt" 'C:\TMP\vrl0.$$$'
-bench_report encode-u "$secs" "$kib" "ozt CRLF" "$enc_s" "$enc_k" 1
 
 bench_versus decode 'C:\OVARINE\ekh.exe C:\OUT\DATA.ozt C:\OUT\DATA.DEC' ekh GNU 1 \
     uudecode -o OUT/gnu.dec OUT/gnu.uue
