@@ -13,7 +13,8 @@
 int16_t overwrite_files = 0;
 int16_t didchat = 0;
 char *output_fname = nullptr;
-const char *os_input_name = nullptr;
+const char *const *os_input_names = nullptr;
+int os_input_count = 0;
 int16_t os_perror_box = 0;
 
 namespace {
@@ -184,7 +185,7 @@ FILE *os_newtypedfile(char *fname, const char *contentType, int flags, const voi
         if (!fits) generated_name(numbered, sizeof numbered);
         name = numbered;
     } else if (overwrite_files == 1 && file_exists(name) == 1) {
-        if (output_is_input(name, &os_input_name, 1)) {
+        if (output_is_input(name, os_input_names, os_input_count)) {
             didchat = 1;
             return nullptr;
         }

@@ -11,7 +11,9 @@
 extern int16_t overwrite_files;  // decoder "-c": 1 asks before overwriting, 0 picks a new name
 extern int16_t didchat;          // set to 1 whenever an output file is created
 extern char *output_fname;       // copy of the name of the last output file created (heap)
-extern const char *os_input_name; // the file being read (may be null): no output may replace it
+// The files of the run (none: count 0): no output may replace one of them.
+extern const char *const *os_input_names;
+extern int os_input_count;
 // How os_perror reports: 0 (the decoder) prints "name: system error" on stderr;
 // 1 (the encoder) shows the box "There was an error while..." with the module caption.
 extern int16_t os_perror_box;
@@ -33,7 +35,7 @@ int os_donewithdir(char *dir);
 // fname (may be null) is cleaned in place, so the caller passes a copy it owns; the result never
 // leads outside the current folder.  flags bit 0: binary ("wb"), else text ("w").
 // contentParams is accepted and not read.  Prints "Writing:  name (contentType)".  Null also
-// when the name is os_input_name's file (after the box; overwriting would lose the input).
+// when the name is one of os_input_names (after the box; overwriting would lose the input).
 FILE *os_newtypedfile(char *fname, const char *contentType, int flags, const void *contentParams);
 int os_closetypedfile(FILE *outfile);
 

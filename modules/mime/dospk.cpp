@@ -110,6 +110,7 @@ int main(int argc, char **argv) {
     if (ctype[0]) printf("* Content Type (%s)\n", ctype);
     fflush(stdout);
 
+    if (descfile) descfname = descname;
     int rc = encode(infile, nullptr, inname, descfile, subject, nullptr, segsize, ctype[0] ? ctype : nullptr, outname);
     module_exit(rc != 0 ? 1 : 0);
 }

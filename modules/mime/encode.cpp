@@ -70,6 +70,8 @@ void series_name(char *out, size_t outroom, const char *outfname, int number) {
 }
 }  // namespace
 
+const char *descfname = nullptr;
+
 int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *subject, const char *,
            int32_t maxsize, const char *typeoverride, const char *outfname) {
     const char *base = base_name(fname);
@@ -101,7 +103,8 @@ int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *
             snprintf(name, sizeof name, "%s", outfname);
         else
             series_name(name, sizeof name, outfname, k);
-        if (output_is_input(name, &fname, 1)) {
+        const char *inputs[2] = {fname, descfname};
+        if (output_is_input(name, inputs, 2)) {
             result = 1;
             break;
         }

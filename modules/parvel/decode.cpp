@@ -62,6 +62,11 @@ int main(int argc, char **argv)
         option_echo("Extracting Text");
     option_echo_end();
 
+    static const char *inputnames[32];
+    for (int i = 0; i < ninputs; i++)
+        inputnames[i] = inputarray[i];
+    os_input_names = inputnames;
+    os_input_count = ninputs;
     for (int i = 0; i < ninputs; i++) {
         char *name = inputarray[i];
         progress_reading(name, false);
@@ -71,7 +76,6 @@ int main(int argc, char **argv)
             continue;
         }
         didchat = 0;
-        os_input_name = name;
         part *inpart = part_init(infile);
         handleMessage(inpart, "text/plain", 0, extractText);
         part_close(inpart);

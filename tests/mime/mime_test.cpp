@@ -461,4 +461,14 @@ TEST_F(MimeSameFile, OutputIsTheSource) {
     }
 }
 
+TEST_F(MimeSameFile, OutputIsTheDescription) {
+    const std::string desc = "what this file is\n";
+    sb.write("IN/DESC.TXT", desc);
+    sb.write("IN/DATA.BIN", ovtest::random_bytes(1000, 8));
+    auto r = mime({"-s \"x\"", "-d C:\\IN\\DESC.TXT", "-o C:\\in\\desc.txt", "C:\\IN\\DATA.BIN"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, ovtest::same_file_box("MIME"));
+    EXPECT_EQ(sb.read("IN/DESC.TXT"), desc);
+}
+
 }  // namespace
