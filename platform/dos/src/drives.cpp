@@ -121,10 +121,6 @@ int drive_of(const std::string &p, bool use_real) {
     return best;
 }
 
-bool eq_nocase(const std::string &a, const std::string &b) {
-    return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
 std::string upper(std::string s) {
     for (auto &c : s) c = toupper((unsigned char)c);
     return s;
