@@ -87,11 +87,6 @@ int finish(Host &h, int ms) {
     return -1;
 }
 
-void stop(Host &h) {
-    kill(h.pid, SIGKILL);
-    waitpid(h.pid, nullptr, 0);
-}
-
 bool wait_for(const Host &h, const std::string &what, int ms) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < until) {

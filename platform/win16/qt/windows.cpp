@@ -425,7 +425,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
         h->client = cw;
         if (ce.wc.hIcon && !ce.wc.hIcon->image.isNull()) fw->setWindowIcon(QIcon(QPixmap::fromImage(ce.wc.hIcon->image)));
         SetWindowPos(h, nullptr, x, y, width == CW_USEDEFAULT ? 608 : width, height == CW_USEDEFAULT ? 426 : height,
-                     x == CW_USEDEFAULT ? SWP_NOMOVE : 0);
+                     x == CW_USEDEFAULT ? static_cast<UINT>(SWP_NOMOVE) : 0u);
         HMENU m = menu;
         if (!m && !ce.menu.empty())
             m = LoadMenu(nullptr, ce.menu_is_id ? MAKEINTRESOURCE(std::stoi(ce.menu)) : ce.menu.c_str());
