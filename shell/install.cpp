@@ -181,7 +181,9 @@ void RunInstaller(HWND hWnd) {
                        szAppName, MB_ICONEXCLAMATION);
             continue;
         }
-        if (strcmp(szSource, szTarget) == 0) {
+        // The same folder under another spelling ("C:\DIST\.", another drive on it) counts too:
+        // ovarine.txt moved onto itself would be emptied and then deleted.
+        if (strcmp(szSource, szTarget) == 0 || dos_same_file(szSource, szTarget) == 1) {
             MessageBox(hWnd, "Ovarine cannot be installed in\nthe same directory as the\ninstallation program.", szAppName,
                        MB_ICONEXCLAMATION);
             continue;

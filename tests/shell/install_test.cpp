@@ -157,11 +157,14 @@ TEST_F(ShellInstall, FolderTextBecomesTheModuleFolder) {
     }
 }
 
+// The installer's own folder spelled another way is the same folder: moving ovarine.txt onto
+// itself would empty it.
 TEST_F(ShellInstall, RefusedFoldersAskAgainAndCancelMovesNothing) {
-    install({"C:\\DIST", "c:\\dist\\", "OVARINE", " "});
-    EXPECT_EQ(boxes, (std::vector<std::string>{kSameFolder, kSameFolder, kNotFull, kNotFull}));
-    EXPECT_EQ(shown, std::vector<std::string>(5, "C:\\OVARINE")) << "each dialog starts afresh";
+    install({"C:\\DIST", "c:\\dist\\", "C:\\DIST\\.", "C:\\TMP\\..\\DIST", "OVARINE", " "});
+    EXPECT_EQ(boxes, (std::vector<std::string>{kSameFolder, kSameFolder, kSameFolder, kSameFolder, kNotFull, kNotFull}));
+    EXPECT_EQ(shown, std::vector<std::string>(7, "C:\\OVARINE")) << "each dialog starts afresh";
     EXPECT_EQ(sb.list("DIST").size(), 25u);
+    for (const Move &m : kFiles) EXPECT_EQ(sb.read(std::string("DIST\\") + m.from), content(m.from)) << m.from;
     EXPECT_FALSE(sb.exists("OVARINE"));
     EXPECT_EQ(options(), "");
     EXPECT_TRUE(commands().empty());
