@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-long lTask = 0;
+int32_t lTask = 0;
 
 bool command_file_name(char *out, size_t outlen) {
     char *name = dos_tempnam("\\", "vrl");
@@ -19,8 +19,8 @@ bool write_command_file(const char *name, CommandFileForm form, const char *cmdl
     FILE *f = dos_fopen(name, "w");
     if (!f) return false;
     switch (form) {
-    case CMD_TOKEN_FORM: fprintf(f, "%s\n%ld", cmdline, lTask); break;
-    case CMD_MIME_LINE_FORM: fprintf(f, "%s%ld", cmdline, lTask); break;
+    case CMD_TOKEN_FORM: fprintf(f, "%s\n%ld", cmdline, static_cast<long>(lTask)); break;
+    case CMD_MIME_LINE_FORM: fprintf(f, "%s%ld", cmdline, static_cast<long>(lTask)); break;
     case CMD_FILTER_LINE_FORM: fprintf(f, "%s\n", cmdline); break;
     }
     bool ok = !ferror(f);

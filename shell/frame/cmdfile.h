@@ -2,11 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 enum CommandFileForm { CMD_TOKEN_FORM, CMD_MIME_LINE_FORM, CMD_FILTER_LINE_FORM };
 
 // The task number written as the last item of the token and MIME line forms.
-extern long lTask;
+extern int32_t lTask;
 
 // Makes a free command-file name "vrlN.$$$" in TMP, else the root of the current drive, else the
 // current folder.  False when no folder yields a name (message 23021).
