@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 xf xflist[XF_SLOTS];
 char destination_name[NAME_SLOT];
@@ -297,7 +296,15 @@ int tavrix(int n) {
                     err = SHIP_NO_MEMORY;
                     goto fail;
                 }
-                progress_writing(outname, true);
+                if (destination_name[0]) {
+                    progress_writing(outname, true);
+                } else {
+                    // The name is shown in capitals; the kept name stays as received, since
+                    // the "cont" lines of other encoders repeat it in its own case.
+                    static char shown[LINE_MAX_READ + 1];
+                    snprintf(shown, sizeof shown, "%s", outname);
+                    progress_writing(shown, true);
+                }
                 if (first_output) progress_reading(inname, true);
                 first_output = false;
                 decb = 0;
@@ -320,7 +327,7 @@ int tavrix(int n) {
                 const char *blank = strchr(line + 5, ' ');
                 uint32_t count = static_cast<uint32_t>(text_to_long(line + 5));
                 if (!blank || count != ccnt + static_cast<uint32_t>(out->count) + (decn ? 1u : 0u) ||
-                    strcasecmp(blank + 1, name)) {
+                    strcmp(blank + 1, name)) {
                     err = SHIP_WRONG_SEQUENCE;
                     goto fail;
                 }

@@ -388,6 +388,7 @@ int main(int argc, char **argv) {
     }
     if (folder[0]) {
         dos_chdir(folder);
+        // c: names drive C as C: does; the parts would otherwise land in another drive's folder.
         if (isalpha(static_cast<unsigned char>(folder[0])) && folder[1] == ':')
             _chdrive(toupper(static_cast<unsigned char>(folder[0])) - 'A' + 1);
         for (char *p = folder; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));

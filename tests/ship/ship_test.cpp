@@ -556,13 +556,27 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeError{"ship_inside_ship", {kAbc + "$\r\nship ABC\r\n"}, "Invalid SHIP format."},
         DecodeError{"command_without_line_end", {kAbc + "$\r\nend"}, "Invalid SHIP format."},
         DecodeError{"count_wrong", {kAbc + "$\r\nmore\r\n", "$\r\ncont 4 ABC\r\n" + kEnd}, "Wrong sequence."},
-        DecodeError{"name_wrong", {kAbc + "$\r\nmore\r\n", "$\r\ncont 8 ABD\r\n" + kEnd}, "Wrong sequence."},
+        DecodeError{"name_wrong", {kAbc + "$\r\nmore\r\n", "$\r\ncont 7 ABD\r\n" + kEnd}, "Wrong sequence."},
+        DecodeError{"name_case_differs", {kAbc + "$\r\nmore\r\n", "$\r\ncont 7 abc\r\n" + kEnd}, "Wrong sequence."},
         DecodeError{"cont_without_name", {kAbc + "$\r\nmore\r\n", "$\r\ncont 8\r\n" + kEnd}, "Wrong sequence."},
         DecodeError{"crc_wrong", {"$\r\nship ABC\r\ne%IIdk#Z'\r\n" + kEnd}, "Failed CRC check."},
         DecodeError{"crc_short", {"$\r\nship ABC\r\ne%II\r\n" + kEnd}, "Failed CRC check."},
         DecodeError{"mode_mismatch", {"$ f\r\nship ABC\r\ne%IIdk#Z&\r\n" + kEnd}, "Unfinished file."},
         DecodeError{"long_line_no_line_end", {kAbc + "$\r\n" + std::string(1500, 'e')}, "Invalid SHIP format."}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Another encoder's lower-case name: the "Writing:" line shows it in capitals, and the "cont"
+// lines are still compared with the name as it came.
+TEST(TavrixStream, LowerCaseNameContinuesWithoutADestination) {
+    Sandbox sb;
+    sb.write("IN\\PART0001", "$\r\nship abc\r\ne%IIdk#Z&\r\n$\r\nmore\r\n");
+    sb.write("IN\\PART0002", "$\r\ncont 7 abc\r\n" + kEnd);
+    RunResult r = decode(sb, "C:\\IN\\PART0001 C:\\IN\\PART0002", "", "", "W");
+    ASSERT_EQ(r.err, "") << r.out;
+    EXPECT_NE(r.out.find("Writing:  ABC\n"), std::string::npos) << r.out;
+    EXPECT_EQ(sb.list("W"), std::vector<std::string>{"abc"});
+    EXPECT_EQ(sb.read("W\\abc"), "abc");
+}
 
 TEST(TavrixErrors, PartsOutOfOrderStopAtTheFirstWrongCont) {
     Sandbox sb;
