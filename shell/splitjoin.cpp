@@ -116,12 +116,6 @@ void SplitFile(HWND hWnd) {
     Cursor(IDC_ARROW);
 }
 
-// Whether two DOS paths name the same file (both must exist).
-static bool SameFile(const char *a, const char *b) {
-    std::string ha, hb;
-    return dos_to_host(a, ha) && dos_to_host(b, hb) && ha == hb;
-}
-
 // Whether the destination is one of the segments the join would read.
 static bool DestinationInSeries(const char *base, const char *dest) {
     if (file_exists(dest) != 1) return false;
@@ -129,7 +123,7 @@ static bool DestinationInSeries(const char *base, const char *dest) {
     for (long n = 1;; ++n) {
         SegmentName(segment, base, n);
         if (file_exists(segment) != 1) return false;
-        if (SameFile(segment, dest)) return true;
+        if (dos_same_file(segment, dest) == 1) return true;
     }
 }
 
