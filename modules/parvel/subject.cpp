@@ -111,10 +111,13 @@ int16_t parseSubject(char *subject, char **fnamep, int16_t *partp, int16_t *npar
     const char *p = s;
     while (!at_end(p)) {
         if (*p == 'v' && is_digit7((unsigned char)p[1])) {
+            // A version number is no part number; the character after it is still looked at
+            // below, but never as the start of another version.
             p++;
             while (is_digit7((unsigned char)*p))
                 p++;
-            continue;
+            if (at_end(p))
+                break;
         }
         if (is_digit7((unsigned char)*p)) {
             const char *n = p + 1;

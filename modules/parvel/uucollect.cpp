@@ -117,6 +117,14 @@ static void to_binhex(FILE *infile, int part, int nparts)
     part_close(reader);
 }
 
+// A series that yields no output: the description it brought would go to the next output file.
+static int16_t failed(FILE *infile)
+{
+    fclose(infile);
+    dos_remove(kDescFile);
+    return 1;
+}
+
 static bool zero_count(char c) { return c == ' ' || c == '`'; }
 
 int16_t uudecodefiles(char *dir, int16_t nparts)
@@ -168,17 +176,13 @@ int16_t uudecodefiles(char *dir, int16_t nparts)
                     while (*p != '\0' && !is_space7((unsigned char)*p))
                         p++;
                     *p = '\0';
-                    if (*name == '\0') {
-                        fclose(infile);
-                        return 1;
-                    }
+                    if (*name == '\0')
+                        return failed(infile);
                     // The name comes from the message: os_newtypedfile keeps it inside the
                     // current folder.
                     outfile = os_newtypedfile(name, type_of(name), 1, NULL);
-                    if (outfile == NULL) {
-                        fclose(infile);
-                        return 1;
-                    }
+                    if (outfile == NULL)
+                        return failed(infile);
                     state = st_decode;
                 }
                 break;

@@ -42,6 +42,10 @@ TEST(ParvelUuSubject, Forms)
         {"--- foo.zip (1/2)", 0, "foo.zip", 1, 2},
         {"[ data.bin ] (001/004)", 0, "data.bin", 1, 4},
         {"pics v2 foo.gif part 3 of 9", 0, "foo.gif", 3, 9},
+        // A version is passed over; the character right after it is no second version.
+        {"foo.zip v2/3", 1, "foo.zip", 0, 0},
+        {"foo.zip v1v2/3", 0, "foo.zip", 2, 3},
+        {"foo.zip v1part 2 of 3", 0, "foo.zip", 2, 3},
         {"", 1, "", 0, 0},
         // Numbers past the 16-bit range name no part.
         {"foo.zip (1/32767)", 0, "foo.zip", 1, 32767},

@@ -291,6 +291,33 @@ TEST(ParvelUu, Descriptions)
     }
 }
 
+// A series that fails to decode leaves its description nowhere: neither loose in the output
+// folder nor beside the next file decoded.
+TEST(ParvelUu, FailedSeriesDropsItsDescription)
+{
+    const std::string bytes = ovtest::random_bytes(45 * 2, 7);
+    const std::string lines = uulines(bytes);
+    const std::vector<std::string> msgs = {
+        mail("foo.zip (0/1)", "About foo.\n"),
+        mail("foo.zip (1/1)", "begin 644 \n" + lines + "`\nend\n"),
+        mail("", uufile("bar.bin", bytes)),
+    };
+    for (bool one_run : {false, true}) {
+        Sandbox sb;
+        if (one_run) {
+            sb.write("IN/a", msgs[0]);
+            sb.write("IN/b", msgs[1]);
+            sb.write("IN/c", msgs[2]);
+            parvel(sb, "C:\\IN\\a C:\\IN\\b C:\\IN\\c");
+        } else {
+            run_each(sb, msgs);
+        }
+        EXPECT_EQ(sb.list("OUT"), std::vector<std::string>{"bar.bin"}) << one_run;
+        EXPECT_EQ(sb.read("OUT/bar.bin"), bytes) << one_run;
+        EXPECT_EQ(sb.list("TMP/parts/foozip"), std::vector<std::string>{"1"}) << "the failed part stays";
+    }
+}
+
 // MIME headers inside a plain body, and a boundary line followed by a header.
 TEST(ParvelUu, MimeInsideTheBody)
 {
