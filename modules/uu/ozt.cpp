@@ -114,6 +114,13 @@ bool open_output() {
     return true;
 }
 
+// Ends the part being written with what it holds so far: a run stopped before its include line.
+void close_part() {
+    flush_out();
+    fclose(outp);
+    outp = nullptr;
+}
+
 // Part switch: the include line into the part just written, then the next part.  -1 stops the run.
 int next_part() {
     if (++part > 'z') {
@@ -122,6 +129,7 @@ int next_part() {
     }
     // Past .uzz the names would start again at .uaa: a file that grew after the size check.
     if (chap == 'a' && part == 'a') {
+        close_part();
         uu_alert(kTooManyParts);
         return -1;
     }
@@ -135,15 +143,15 @@ int next_part() {
         _splitpath(infile, drive, dir, base, ext);
         strrpl(dir, "\\\\", "\\", -1);
         const char *dot = strrchr(name_part(ofname), '.');
-        if (snprintf(name, sizeof name, "%s%s%s%s", drive, dir, base, dot ? dot : "") >= static_cast<int>(sizeof name))
-            return -1;  // cannot happen: the input path fits its slot
+        if (snprintf(name, sizeof name, "%s%s%s%s", drive, dir, base, dot ? dot : "") >= static_cast<int>(sizeof name)) {
+            close_part();  // cannot happen: the input path fits its slot
+            return -1;
+        }
     }
     put_text("include ");
     put_text(name);
     put_text("\n");
-    flush_out();
-    fclose(outp);
-    outp = nullptr;
+    close_part();
     if (output_is_input(ofname, &infile_name, 1)) return -1;
     if (!confirm_overwrite(ofname)) return -1;
     if (!open_output()) {
@@ -208,6 +216,7 @@ void encode(char *input, char *destination) {
         return;
     }
     char name[NAME_SLOT];
+    // DOS takes "/" for a folder separator as well: a name behind one is still in a folder.
     const char *tail = name_part(input);
     subnstr(name, tail, 0, NAME_SLOT - 1);
 

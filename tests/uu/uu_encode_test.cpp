@@ -1,7 +1,13 @@
 // ozt as the shell runs it: command file in, console lines, boxes, exit status and output files.
 #include "uu_test.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <sstream>
+#include <thread>
 #include <ostream>
 #include <vector>
 
@@ -281,6 +287,39 @@ TEST_P(UuEncodePartLimit, RefusesMoreThan676Parts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UuCases, UuEncodePartLimit, testing::Values(PartLimitCase{674, false}, PartLimitCase{675, true}));
+
+// An input that grows past the size checked at the start (here a pipe, which reports none) runs
+// into the part limit while encoding: the parts written so far keep every line given to them.
+TEST(UuEncode, PartLimitReachedWhileEncodingKeepsTheLastPart) {
+    UuSandbox sb;
+    std::string fifo = sb.host("IN\\A.BIN").string();
+    std::filesystem::create_directories(sb.host("IN"));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    signal(SIGPIPE, SIG_IGN);
+    std::string data = ovtest::random_bytes(700 * 45, 6);
+    std::thread writer([&] {
+        int fd = open(fifo.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        for (size_t at = 0; at < data.size();) {
+            ssize_t n = ::write(fd, data.data() + at, data.size() - at);
+            if (n <= 0) break;
+            at += static_cast<size_t>(n);
+        }
+        close(fd);
+    });
+    RunResult r = sb.run_module("ozt", ozt_line("-u -s0", "C:\\IN\\A.BIN", "C:\\OUT\\A"));
+    int unblock = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // frees the writer if ozt never read
+    writer.join();
+    if (unblock >= 0) close(unblock);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find(box("OZT", "The file needs more than 676\nsegments.  Choose a larger\nsegment size.")),
+              std::string::npos);
+    ASSERT_EQ(sb.list("OUT").size(), 676u);
+    std::vector<std::string> last = lines_of(sb.read("OUT\\A.uzz"));
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last[0], "begin part z A.uzz");
+    EXPECT_EQ(last[1].back(), check_char(675));
+}
 
 TEST(UuEncode, PartOverwriteQuestionComesAfterTheIncludeLine) {
     UuSandbox sb;
