@@ -125,6 +125,7 @@ char *os_idtodir(const char *id) {
         dos_mkdir(dir);
     }
     size_t len = strlen(dir);
+    // TMP given as "C:\\TMP\\": one separator before "parts", not an empty component.
     if (len > 0 && dir[len - 1] == '\\') dir[--len] = '\0';
     len += snprintf(dir + len, sizeof dir - len, "\\parts");
     dos_mkdir(dir);

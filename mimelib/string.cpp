@@ -1,8 +1,17 @@
 #include "mstring.h"
 
+#include <array>
+
 namespace {
 // Folds a to z only; bytes above 127 stay as they are.
-inline int fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+constexpr std::array<unsigned char, 256> make_upcase() {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return t;
+}
+constexpr std::array<unsigned char, 256> upcase = make_upcase();
+
+inline int fold(unsigned char c) { return upcase[c]; }
 }  // namespace
 
 int cistrcmp(const char *s1, const char *s2) {

@@ -183,6 +183,16 @@ TEST(Dosos, PartsDirectory) {
     EXPECT_FALSE(sb.exists("TMP/parts/busy"));
 }
 
+// TMP written with a closing backslash still gives one separator before "parts".
+TEST(Dosos, PartsDirectoryUnderTmpWithBackslash) {
+    ovtest::Sandbox sb;
+    setenv("TMP", "C:\\TMP\\", 1);
+    char *dir = os_idtodir("trail");
+    ASSERT_NE(dir, nullptr);
+    EXPECT_STREQ(dir, "C:\\TMP\\parts\\trail\\");
+    EXPECT_TRUE(fs::is_directory(sb.host("TMP/parts/trail")));
+}
+
 TEST(Dosos, MessageIdsCount) {
     char *a = os_genid();
     char *b = os_genid();
