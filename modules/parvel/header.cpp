@@ -153,6 +153,8 @@ int parseEncoding(char *s)
     SkipWhitespace(&s);
     if (s == NULL)
         return enc_none;
+    // The end of the text also ends a name: a header that runs into a delimiter or the end of
+    // the input loses its last newline, and "base64" there is still base64.
     for (const auto &k : known) {
         size_t n = strlen(k.name);
         if (cistrncmp(s, k.name, n) == 0 && (is_space7((unsigned char)s[n]) || s[n] == '(' || s[n] == '\0'))

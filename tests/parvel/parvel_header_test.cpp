@@ -74,6 +74,7 @@ TEST(ParvelHeader, FieldsAndBodyStart)
         {"Content-Transfer-Encoding:\n 8bit\n\n", "<none>", "<none>", "", enc_none},
         {"Subject: folded\n  continued\nX: y\n\nz", "folded", "<none>", "z", enc_none},
         {"Subject: eof", "eof", "<none>", "", enc_none},
+        {"Content-Transfer-Encoding: base64", "<none>", "<none>", "", enc_base64},  // cut-off last line
     };
     for (const auto &c : cases) {
         Parsed r = parse(c.message);
