@@ -10,6 +10,7 @@
 
 #include "codes.h"
 #include "parvel.h"
+#include "parvel_util.h"
 
 namespace {
 
@@ -20,16 +21,7 @@ part *reader(const std::string &text)
     return part_init(fmemopen(keep.back().data(), keep.back().size(), "r"));
 }
 
-std::string md5of(const std::string &bytes)
-{
-    MD5_CTX ctx;
-    MD5Init(&ctx);
-    MD5Update(&ctx, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
-    char *t = md5contextTo64(&ctx);
-    std::string s = t;
-    free(t);
-    return s;
-}
+std::string md5of(const std::string &bytes) { return parveltest::md5b64(bytes); }
 
 enum Decoder { B64, B64_NOCR, QP, NONE };
 
