@@ -145,6 +145,21 @@ int output_is_input(const char *output, const char *const *inputs, int n) {
     return 0;
 }
 
+bool output_close(FILE *f) {
+    if (!f) return false;
+    bool bad = ferror(f) != 0;
+    bad |= fflush(f) != 0;
+    bad |= fclose(f) != 0;
+    return !bad;
+}
+
+void write_error_box(const char *name) {
+    char text[DOS_MAX_PATH + 100];
+    snprintf(text, sizeof text, "There was an error while\nattempting to read or write to\nthe following file:\n%s",
+             name);
+    module_box(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
 int confirm_overwrite(const char *name) {
     if (!confirmo || file_exists(name) != 1) return 1;
     return module_box(alerts6a, MB_YESNO | MB_ICONQUESTION) == IDNO ? 0 : 1;

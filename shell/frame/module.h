@@ -54,6 +54,13 @@ int confirm_overwrite(const char *name);
 // else 0.  Opening it for writing would empty the input.  Null inputs are skipped.
 int output_is_input(const char *output, const char *const *inputs, int n);
 
+// Ends an output stream: flushes and closes it, and answers whether every write, the flush and
+// the close succeeded (a full disk can show at any of them).  A null stream is a failure.
+bool output_close(FILE *f);
+// The box naming a file whose writing failed, for programs that have no write-error text of
+// their own: "There was an error while\nattempting to read or write to\nthe following file:\nNAME".
+void write_error_box(const char *name);
+
 // Message box with the module caption; returns the button.
 int module_box(const char *text, unsigned style);
 
