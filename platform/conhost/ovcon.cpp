@@ -57,6 +57,7 @@ std::string g_chanbuf;
 std::vector<int> g_answers;
 size_t g_next_answer = 0;
 QPlainTextEdit *g_pane = nullptr;
+QSocketNotifier *g_chan_note = nullptr;
 int g_term[2] = {-1, -1};
 
 void on_term(int) {
@@ -149,7 +150,13 @@ void handle_line(const std::string &line) {
 void read_channel() {
     char buf[4096];
     ssize_t n = read(g_chan, buf, sizeof buf);
-    if (n <= 0) return;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+        // The module's end of the channel is closed: an end of file stays readable for good, and
+        // the notifier would fire again at once for as long as the window stays.
+        if (g_chan_note) g_chan_note->setEnabled(false);
+        return;
+    }
     g_chanbuf.append(buf, static_cast<size_t>(n));
     size_t nl;
     while ((nl = g_chanbuf.find('\n')) != std::string::npos) {
@@ -202,7 +209,11 @@ int main(int argc, char **argv) {
         }
     }
 
-    QApplication app(argc, argv);
+    // Qt takes the words it knows (-style, -platform, -platformpluginpath ...) out of the vector it
+    // is given; the program's words are not its to read.
+    int qt_argc = 1;
+    char *qt_argv[] = {argv[0], nullptr};
+    QApplication app(qt_argc, qt_argv);
     std::string program = find_program(argv[2]);
     g_name = fs::path(argv[2]).stem().string();
     for (auto &c : g_name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -285,6 +296,7 @@ int main(int argc, char **argv) {
     QSocketNotifier term_note(g_term[0], QSocketNotifier::Read);
     QObject::connect(&term_note, &QSocketNotifier::activated, [&] { win.close(); });
     QSocketNotifier chan_note(g_chan, QSocketNotifier::Read);
+    g_chan_note = &chan_note;
     QObject::connect(&chan_note, &QSocketNotifier::activated, [] { read_channel(); });
     QSocketNotifier out_note(out[0], QSocketNotifier::Read);
     QObject::connect(&out_note, &QSocketNotifier::activated, [&] {
@@ -316,6 +328,7 @@ int main(int argc, char **argv) {
 
     app.setQuitOnLastWindowClosed(false);
     int rc = app.exec();
+    g_chan_note = nullptr;
     seam.reset();
     if (g_log) fclose(g_log);
     return g_running ? 1 : (rc ? rc : g_status);

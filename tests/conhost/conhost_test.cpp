@@ -246,3 +246,42 @@ TEST(ConhostOzt, OverwriteBoxAnsweredThroughTheHost) {
         EXPECT_EQ(sb.read("out.ozt") == "old", !c.overwritten) << c.answers << ": " << sb.read("out.ozt");
     }
 }
+
+// ---- what the host must not do ----
+
+TEST(Conhost, ProgramWordsReachTheProgramUnchanged) {
+    // Qt's own option words, one of them naming a folder of plugins to load: all the program's.
+    ovtest::Sandbox sb;
+    std::vector<std::string> words{"-style",   "fusion",  "-reverse", "-name",
+                                   "x",        "-session", "s1",      "-platformpluginpath",
+                                   sb.host("").string(), "-platform", "evil",   "-display",
+                                   ":99",      "words",    "exit:0"};
+    Host h = start(sb, "hidden", words);
+    ASSERT_EQ(finish(h, 10000), 0) << read_file(h.log);
+    std::string expect;
+    for (const std::string &w : words) expect += "[" + w + "]";
+    EXPECT_EQ(shown_text(read_file(h.log)), expect + "\n");
+}
+
+TEST(Conhost, InactiveWindowWaitsIdle) {
+    ovtest::Sandbox sb;
+    Host h = start(sb, "background", {"out:done", "exit:0"});
+    ASSERT_TRUE(wait_for(h, "title Inactive CONHOST_PROBE", 10000)) << read_file(h.log);
+    // Processor time of the host (user and system, in clock ticks) over a stretch of waiting.
+    auto cpu = [&] {
+        std::string stat = read_file("/proc/" + std::to_string(h.pid) + "/stat");
+        std::istringstream in(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        long ticks = 0;
+        for (int i = 3; i <= 15 && in >> field; ++i)
+            if (i == 14 || i == 15) ticks += std::stol(field);
+        return ticks;
+    };
+    long before = cpu();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    long used = cpu() - before;
+    long hz = sysconf(_SC_CLK_TCK);
+    EXPECT_LT(used, hz / 10) << used << " ticks of " << hz << " a second while waiting 1.5 s";
+    kill(h.pid, SIGTERM);
+    EXPECT_EQ(finish(h, 5000), 0);
+}

@@ -1,5 +1,6 @@
 // A stand-in module for the console host tests: performs its arguments in order.
 //   out:TEXT  err:TEXT  box:STYLE:TEXT (prints the answer)  quit  sleep:MS  exit:N
+//   words (prints every argument it was given, each in brackets)
 #include "win16/windows.h"
 
 #include <unistd.h>
@@ -21,6 +22,11 @@ int main(int argc, char **argv) {
         } else if (!strcmp(a, "quit")) PostQuitMessage(0);
         else if (!strncmp(a, "sleep:", 6)) usleep(static_cast<useconds_t>(atoi(a + 6)) * 1000);
         else if (!strncmp(a, "exit:", 5)) return atoi(a + 5);
+        else if (!strcmp(a, "words")) {
+            for (int j = 1; j < argc; ++j) printf("[%s]", argv[j]);
+            printf("\n");
+            fflush(stdout);
+        }
     }
     return 0;
 }
