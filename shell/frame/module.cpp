@@ -18,15 +18,24 @@ char caption[32] = "Ovarine";
 const char kCannotOpen[] = "The temporary command file could\nnot be opened for processing.";
 const char kTooLong[] = "A name in the temporary command file\nis longer than 127 characters.";
 
+// The shell names the command file by its DOS name; a person running a module by hand gives a
+// host path, which would read as a folder of the current drive.
+char command_name[DOS_MAX_PATH];
+
+const char *command_file_name(const char *path) {
+    if (path[0] == '/' && host_to_dos(path, command_name, sizeof command_name)) return command_name;
+    return path;
+}
+
 FILE *open_command_file(const char *path) {
-    FILE *f = dos_fopen(path, "r");
+    FILE *f = dos_fopen(command_file_name(path), "r");
     if (!f) MessageBox(GetFocus(), kCannotOpen, caption, MB_OK | MB_ICONEXCLAMATION);
     return f;
 }
 
 void close_command_file(FILE *f, const char *path, bool remove_after) {
     fclose(f);
-    if (remove_after) dos_remove(path);
+    if (remove_after) dos_remove(command_file_name(path));
 }
 }  // namespace
 

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+namespace fs = std::filesystem;
 
 using ovtest::Sandbox;
 
@@ -173,6 +177,33 @@ TEST(FrameModule, CommandFileFailures) {
     r = sb.run_module(PROBE, "C:\\OVARINE\\probe.exe " + std::string(127, 'x'));
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("token [C:\\OVARINE\\probe.exe]\ntoken [" + std::string(127, 'x')), std::string::npos);
+}
+
+TEST(FrameModule, CommandFileByHostPathFromAFolderOnDriveC) {
+    // A person runs the uudecoder by hand from a folder on drive C, naming the command file as
+    // the shell does (a DOS name) or by its host path, inside drive C or outside every drive but Z.
+    Sandbox sb;
+    fs::create_directories(sb.host("WORK"));
+    sb.write("in.uue", ovtest::crlf("begin 644 cat.txt\n#0V%T\n`\nend\n"));
+    std::string line = ovtest::module_path("ekh.exe") + " C:\\IN.UUE C:\\OUT.TXT\n0";
+    struct Case {
+        const char *what;
+        fs::path host;
+        std::string arg;
+    } cases[] = {
+        {"DOS name", sb.tmp() / "vrl0.$$$", "C:\\TMP\\vrl0.$$$"},
+        {"host path in drive C", sb.tmp() / "cmd.txt", (sb.tmp() / "cmd.txt").string()},
+        {"host path outside drive C", sb.root() / "cmd.txt", (sb.root() / "cmd.txt").string()},
+    };
+    for (const Case &c : cases) {
+        std::ofstream(c.host, std::ios::binary) << line;
+        dos_remove("C:\\OUT.TXT");
+        auto r = sb.run("ekh", {c.arg}, "", "WORK");
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(sb.read("OUT.TXT"), "Cat") << c.what;
+        EXPECT_FALSE(fs::exists(c.host)) << c.what << ": the command file is deleted";
+    }
 }
 
 TEST(FrameModule, LineReaderPieces) {
