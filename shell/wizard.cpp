@@ -402,9 +402,14 @@ static int16_t NameEncoding(const char *szPath) {
 }
 
 // The markers of the formats in the first 51 lines (a longer line counts as several).
+int16_t iSourceUnreadable = 0;
+
 static int16_t ContentEncoding(const char *szPath) {
     FILE *f = dos_fopen(szPath, "r");
-    if (!f) return ENC_UNKNOWN;
+    if (!f) {
+        iSourceUnreadable = 1;
+        return ENC_UNKNOWN;
+    }
     char line[128];
     int16_t type = ENC_UNKNOWN;
     for (int pass = 0; pass < 51 && type == ENC_UNKNOWN && fgets(line, sizeof line, f); ++pass) {
@@ -431,6 +436,7 @@ static int16_t ContentEncoding(const char *szPath) {
 }
 
 int16_t DetectEncoding(const char *szPath) {
+    iSourceUnreadable = 0;
     int16_t type = NameEncoding(szPath);
     return type != ENC_UNKNOWN ? type : ContentEncoding(szPath);
 }
@@ -497,7 +503,8 @@ int check_path2(int16_t iEncodingDecoding, HWND hWnd) {
             clipboard = false;
         }
         type = DetectEncoding(szwFileToConvert);
-        if (type == ENC_UNKNOWN)
+        // A file that cannot be read has no encoding to report: the destination step follows.
+        if (type == ENC_UNKNOWN && !iSourceUnreadable)
             MessageBox(hWnd,
                        "The conversion wizard was unable to determine how the selected plain-text file was encoded.  "
                        "If you know how the file was encoded, please use the appropriate command under the \"File\" "

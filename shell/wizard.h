@@ -63,7 +63,9 @@ BOOL CALLBACK DECODEDESTINATIONDLGPROC(HWND hDlg, UINT message, WPARAM wParam, L
 // Encoding types of the detection.
 enum { ENC_UNKNOWN = -1, ENC_UU = 1, ENC_MIME = 2, ENC_BTOA = 3, ENC_SHIP = 4, ENC_BINHEX = 5 };
 // How the file was encoded: from its name, else from its first lines; ENC_UNKNOWN when neither tells.
+// iSourceUnreadable is 1 after a detection that needed the content and could not open the file.
 int16_t DetectEncoding(const char *szPath);
+extern int16_t iSourceUnreadable;
 
 // The decode branch: -99 when the user went Back from the source step, else 0.
 int check_path2(int16_t iEncodingDecoding, HWND hWnd);

@@ -486,7 +486,8 @@ TEST_F(ShellWizard, Detection) {
 }
 
 // What the decode branch does when it cannot go on: an unknown encoding asks the destination
-// and starts nothing (Back leads to the source step again); names outside the series naming of
+// and starts nothing (Back leads to the source step again), a source that cannot be read only the
+// latter; names outside the series naming of
 // MIME and ship get message 23023.
 TEST_F(ShellWizard, DecodeRefusals) {
     install();
@@ -507,6 +508,10 @@ TEST_F(ShellWizard, DecodeRefusals) {
             with(dsource("C:\\IN\\A.OZT"), [](const Opened &o) { EXPECT_EQ(text_of(o, IDC_WIZ_DECODEFILE), "C:\\IN\\PLAIN.TXT"); }),
             with(ddestination("C:\\OUT\\Y"), [](const Opened &o) { EXPECT_EQ(text_of(o, IDC_WIZ_DESTFILE), "C:\\OUT\\X"); })});
     EXPECT_EQ(command_file(), ovtest::crlf(std::string(kModules) + "ekh.exe C:\\IN\\A.OZT C:\\OUT\\Y\n0"));
+
+    // A source that cannot be opened: no box, the destination step, nothing started.
+    wizard({first(false), dsource("C:\\IN\\MISSING.TXT"), ddestination("C:\\OUT\\X")});
+    EXPECT_TRUE(win16_test::launches().empty());
 
     wizard({first(false), dsource("C:\\IN\\NOTE.TXT"),
             with(box(kQuickFind), [](const Opened &o) { EXPECT_NE(o.text.find("MIME.  (IE:  *.01)"), std::string::npos); })});
