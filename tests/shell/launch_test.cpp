@@ -506,8 +506,9 @@ TEST_F(ShellLaunch, UUDecodeProposesName) {
         const char *dest;  // "" Cancel
         const char *initial;
     } cases[] = {
-        {"C:\\IN\\P.UUE", "C:\\OUT\\PICTURE.GIF", " PICTURE.GIF"},
-        {"C:\\IN\\P.UUE", "", " PICTURE.GIF"},
+        // The dialog shows the proposal without the blank the begin line leaves before it.
+        {"C:\\IN\\P.UUE", "C:\\OUT\\PICTURE.GIF", "PICTURE.GIF"},
+        {"C:\\IN\\P.UUE", "", "PICTURE.GIF"},
         {"C:\\IN\\Q.UUE", "C:\\OUT\\Q", ""},
     };
     for (const auto &c : cases) {

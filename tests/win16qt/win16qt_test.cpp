@@ -1,5 +1,6 @@
 // The Qt back end as a Win16 program meets it, driven through the test seam: a small program
 // with its own WinMain, window procedure and resources.
+#include "dos/dos.h"
 #include "help.h"
 #include "sandbox.h"
 #include "win16/commdlg.h"
@@ -12,9 +13,15 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QImage>
+#include <QTreeView>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cstring>
 #include <fstream>
@@ -342,32 +349,75 @@ TEST_F(Win16Qt, MessageBoxesShowAndAnswer) {
     }
 }
 
+// Runs one file dialog in the program; the hook answers it (and any box it shows).  Answers the
+// dialog's result.
+BOOL file_dialog(bool save, OPENFILENAME &ofn, const std::function<void(win16_test::Opened &)> &hook) {
+    win16_test::Run run;
+    BOOL got = -1;
+    run.hook = hook;
+    run.steps = {[&] {
+        ofn.hwndOwner = win16_test::main_window();
+        got = save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
+    }};
+    run.winmain();
+    return got;
+}
+
+const char kFilter[] = "All Files (*.*)\0*.*\0OZT (*.OZT, *.UAA)\0*.ozt;*.uaa\0";
+
 TEST_F(Win16Qt, FileDialogsReportDosPathsAndOffsets) {
     sb.write("IN\\ARCHIVE.ZIP", "x");
     sb.write("IN\\README", "x");
-    static const char kFilter[] = "All Files (*.*)\0*.*\0OZT (*.OZT, *.UAA)\0*.ozt;*.uaa\0";
+    sb.write("IN\\My File.txt", "x");
+    const DWORD kOpen = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    const DWORD kSave = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOTESTFILECREATE;
     struct Case {
         bool save;
         DWORD flags;
-        std::string pick;  // DOS, or host when it starts with '/'
+        std::string pick;  // DOS, or host when it starts with "host:"
         BOOL result;
-        std::string path;
+        std::string path;  // the answer, or the start of the box that refused the pick
         UINT ext;
+        DWORD room = 256;
     } cases[] = {
-        {false, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, "C:\\IN\\ARCHIVE.ZIP", TRUE, "C:\\IN\\ARCHIVE.ZIP", 14},
-        {false, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, "host:IN/README", TRUE, "C:\\IN\\README", 12},
-        {false, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, "C:\\IN\\MISSING.TXT", FALSE, "", 0},
-        {true, OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOTESTFILECREATE, "C:\\IN\\NEW.UUE", TRUE, "C:\\IN\\NEW.UUE", 10},
-        {true, OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, "C:\\NOWHERE\\NEW.UUE", FALSE, "", 0},
+        {false, kOpen, "C:\\IN\\ARCHIVE.ZIP", TRUE, "C:\\IN\\ARCHIVE.ZIP", 14},
+        {false, kOpen, "host:IN/README", TRUE, "C:\\IN\\README", 12},
+        // Another letter case finds the file, as everywhere in the DOS world.
+        {false, kOpen, "host:IN/archive.zip", TRUE, "C:\\IN\\ARCHIVE.ZIP", 14},
+        {false, kOpen, "c:\\in\\readme", TRUE, "c:\\in\\readme", 12},
+        // An existing name with a blank travels as its alias.
+        {false, kOpen, "host:IN/My File.txt", TRUE, "C:\\IN\\MYFILE~1.TXT", 15},
+        {true, kSave, "host:IN/my file.txt", TRUE, "C:\\IN\\MYFILE~1.TXT", 15},
+        {true, kSave, "C:\\IN\\NEW.UUE", TRUE, "C:\\IN\\NEW.UUE", 10},
+        {true, kSave, "host:IN/ NEW.UUE ", TRUE, "C:\\IN\\NEW.UUE", 10},
+        {false, kOpen, "C:\\IN\\MISSING.TXT", FALSE, "File not found.", 0},
+        {true, OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, "C:\\NOWHERE\\NEW.UUE", FALSE, "Path does not exist.", 0},
+        // A new name with a blank would be created under its alias: refused.
+        {true, kSave, "host:IN/my opts.ini", FALSE, "A new file's name cannot hold blanks.", 0},
+        {false, kOpen, "C:\\IN\\ARCHIVE.ZIP", FALSE, "The path of this file is too long.", 0, 17},
         {false, OFN_FILEMUSTEXIST, "", FALSE, "", 0},  // Cancel
     };
     for (const Case &c : cases) {
-        win16_test::Run run;
+        SCOPED_TRACE(c.pick);
         std::string pick = c.pick.rfind("host:", 0) == 0 ? sb.host(c.pick.substr(5)).string() : c.pick;
         char file[256] = "";
         OPENFILENAME ofn{};
-        BOOL got = -1;
-        run.hook = [&](win16_test::Opened &o) {
+        ofn.lStructSize = sizeof ofn;
+        ofn.lpstrFilter = kFilter;
+        ofn.nFilterIndex = 2;
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = c.room;
+        ofn.lpstrTitle = "Select Destination";
+        ofn.Flags = c.flags;
+        ofn.lpstrDefExt = "";
+        std::vector<std::string> boxes;
+        int dialogs = 0;
+        BOOL got = file_dialog(c.save, ofn, [&](win16_test::Opened &o) {
+            if (o.kind == win16_test::Kind::Box) {
+                boxes.push_back(o.text);
+                EXPECT_EQ(o.title, "Select Destination");
+                return;
+            }
             EXPECT_EQ(o.kind, c.save ? win16_test::Kind::SaveFile : win16_test::Kind::OpenFile);
             EXPECT_EQ(o.title, "Select Destination");
             EXPECT_EQ(o.style, c.flags);
@@ -375,27 +425,81 @@ TEST_F(Win16Qt, FileDialogsReportDosPathsAndOffsets) {
             ASSERT_EQ(o.filters.size(), 2u);
             EXPECT_EQ(o.filters[1].first, "OZT (*.OZT, *.UAA)");
             EXPECT_EQ(o.filters[1].second, "*.ozt;*.uaa");
-            o.file = pick;
-        };
-        run.steps = {[&] {
-            ofn.lStructSize = sizeof ofn;
-            ofn.hwndOwner = win16_test::main_window();
-            ofn.lpstrFilter = kFilter;
-            ofn.nFilterIndex = 2;
-            ofn.lpstrFile = file;
-            ofn.nMaxFile = sizeof file;
-            ofn.lpstrTitle = "Select Destination";
-            ofn.Flags = c.flags;
-            ofn.lpstrDefExt = "";
-            got = c.save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
-        }};
-        run.winmain();
-        EXPECT_EQ(got, c.result) << c.pick;
+            // A refused pick leaves the dialog open: the user cancels it then.
+            if (dialogs++ == 0) o.file = pick;
+        });
+        EXPECT_EQ(got, c.result);
         if (c.result) {
             EXPECT_EQ(std::string(file), c.path);
-            EXPECT_EQ(ofn.nFileExtension, c.ext) << c.pick;
+            EXPECT_EQ(ofn.nFileExtension, c.ext);
             EXPECT_EQ(ofn.nFileOffset, 6u);
+            EXPECT_TRUE(boxes.empty());
+        } else if (!c.path.empty()) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].rfind(c.path, 0), 0u) << boxes[0];
+            EXPECT_EQ(dialogs, 2) << "the dialog stays after the box";
         }
+    }
+}
+
+// What the user sees in the dialog: every file under "All Files (*.*)", the proposed name
+// without the blanks around it, the name, size and date of each file, no minimise or maximise
+// button.
+TEST_F(Win16Qt, FileDialogAsTheUserSeesIt) {
+    sb.write("IN\\README", "x");
+    sb.write("IN\\ARCHIVE.ZIP", "x");
+    sb.write("IN\\PART0001", "x");
+    dos_chdir("C:\\IN");
+    struct Case {
+        int filter;
+        std::vector<std::string> listed;
+    } cases[] = {{1, {"ARCHIVE.ZIP", "PART0001", "README"}}, {2, {}}};
+    for (const Case &c : cases) {
+        char file[256] = " PICTURE.GIF";
+        OPENFILENAME ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.lpstrFilter = kFilter;
+        ofn.nFilterIndex = static_cast<DWORD>(c.filter);
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = sizeof file;
+        ofn.lpstrTitle = "Select Destination";
+        ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+        BOOL got = file_dialog(true, ofn, [&](win16_test::Opened &o) {
+            auto *dlg = static_cast<QFileDialog *>(o.widget);
+            EXPECT_EQ(o.initial, "PICTURE.GIF");
+            Qt::WindowFlags flags = dlg->windowFlags();
+            EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+            auto *view = dlg->findChild<QTreeView *>("treeView");
+            ASSERT_NE(view, nullptr);
+            for (int i = 0; i < 200 && view->model()->rowCount(view->rootIndex()) < static_cast<int>(c.listed.size()); ++i) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                usleep(5000);
+            }
+            QCoreApplication::processEvents();
+            std::vector<std::string> names;
+            for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+                names.push_back(view->model()->index(r, 0, view->rootIndex()).data().toString().toStdString());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, c.listed);
+            // Name, Size and Date Modified lie inside the view, each wide enough for its title and
+            // for what it shows of every file.
+            QHeaderView *head = view->header();
+            for (int col : {0, 1, 3}) {
+                EXPECT_FALSE(head->isSectionHidden(col)) << col;
+                EXPECT_LE(head->sectionViewportPosition(col) + head->sectionSize(col), view->viewport()->width()) << col;
+                QString label = view->model()->headerData(col, Qt::Horizontal).toString();
+                EXPECT_GT(head->sectionSize(col), head->fontMetrics().horizontalAdvance(label)) << col;
+                for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r) {
+                    QString cell = view->model()->index(r, col, view->rootIndex()).data().toString();
+                    EXPECT_GT(head->sectionSize(col), view->fontMetrics().horizontalAdvance(cell)) << col << " " << cell.toStdString();
+                }
+            }
+            if (c.filter == 1) win16_test::save_picture(o, "Win16Qt.FileDialog");
+            // The user accepts the proposal as it stands in the dialog.
+            o.file = dlg->selectedFiles().value(0).toStdString();
+        });
+        EXPECT_TRUE(got);
+        EXPECT_STREQ(file, "C:\\IN\\PICTURE.GIF");
     }
 }
 

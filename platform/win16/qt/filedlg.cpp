@@ -6,9 +6,11 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileIconProvider>
-#include <QMessageBox>
+#include <QHeaderView>
+#include <QTreeView>
 
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 
 namespace win16qt {
@@ -41,13 +43,15 @@ std::vector<std::pair<std::string, std::string>> filters_of(LPCSTR list) {
     return out;
 }
 
-// "*.ozt;*.uaa" -> "*.[oO][zZ][tT] *.[uU][aA][aA]": DOS matched names ignoring case.
+// "*.ozt;*.uaa" -> "*.[oO][zZ][tT] *.[uU][aA][aA]": DOS matched names ignoring case, and its
+// "*.*" matched every name, those without a dot too.
 QString qt_patterns(const std::string &pat) {
     QString out;
     std::string cur;
     auto flush = [&] {
         if (cur.empty()) return;
         if (!out.isEmpty()) out += ' ';
+        if (cur == "*.*") cur = "*";
         for (char c : cur) {
             if (isalpha(static_cast<unsigned char>(c)))
                 out += QString("[%1%2]").arg(QChar(tolower(c))).arg(QChar(toupper(c)));
@@ -72,33 +76,64 @@ bool host_of(const std::string &path, std::string &host) {
     return dos_to_host(path.c_str(), host);
 }
 
-// Checks the choice against the flags; answers the reason it is refused, empty when it is fine.
-std::string refuse(const std::string &host, DWORD flags) {
+// Blanks before and after a name are no part of it (DOS dropped them).
+std::string trim_blanks(std::string s) {
+    size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+// The chosen path with its last name trimmed; the separator kind of the path kept.
+std::string trim_name(const std::string &path) {
+    size_t slash = path.find_last_of("\\/:");
+    size_t name = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, name) + trim_blanks(path.substr(name));
+}
+
+// Checks the choice against the flags and the caller's buffer; answers why it is refused, empty
+// when it is fine.  dos receives what the caller gets: a DOS choice as it was given, a host one
+// as the DOS name of the file the DOS world finds under it (an existing file in another letter
+// case is that file).
+std::string refuse(const std::string &choice, LPOPENFILENAME ofn, std::string &dos) {
     namespace fs = std::filesystem;
     std::error_code ec;
+    std::string host;
+    if (!host_of(choice, host)) return "Path does not exist.\nPlease verify the correct path was given.";
+    if (!fs::exists(host, ec)) {
+        // The folder as the DOS world resolves it, then an entry of it that matches ignoring case.
+        fs::path want(host);
+        std::string folder;
+        if (!dos_to_host(host_to_dos(want.parent_path().string()).c_str(), folder)) folder = want.parent_path().string();
+        host = (fs::path(folder) / want.filename()).string();
+        for (const auto &e : fs::directory_iterator(folder, ec))
+            if (strcasecmp(e.path().filename().c_str(), want.filename().c_str()) == 0) host = e.path().string();
+    }
     fs::path p(host);
+    DWORD flags = ofn->Flags;
     if (fs::is_directory(p, ec)) return "is a folder";
     if ((flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !fs::is_directory(p.parent_path(), ec))
         return "Path does not exist.\nPlease verify the correct path was given.";
-    if ((flags & OFN_FILEMUSTEXIST) && !fs::exists(p, ec)) return "File not found.\nPlease verify the correct filename was given.";
+    bool exists = fs::exists(p, ec);
+    if ((flags & OFN_FILEMUSTEXIST) && !exists) return "File not found.\nPlease verify the correct filename was given.";
+    // The DOS world would see only an alias of such a name, and creating the alias would make a
+    // file of another name.
+    if (!exists && p.filename().string().find_first_of(" \t") != std::string::npos)
+        return "A new file's name cannot hold blanks.\nPlease choose a name without blanks.";
+    dos = choice[0] == '/' ? host_to_dos(host) : choice;
+    size_t slash = dos.find_last_of("\\/:");
+    size_t name = slash == std::string::npos ? 0 : slash + 1;
+    if (dos.find('.', name) == std::string::npos && ofn->lpstrDefExt && *ofn->lpstrDefExt) {
+        dos += ".";
+        dos += ofn->lpstrDefExt;
+    }
+    if (!ofn->lpstrFile || dos.size() + 1 > ofn->nMaxFile)
+        return "The path of this file is too long.\nPlease choose a file with a shorter path.";
     return "";
 }
 
-BOOL finish(LPOPENFILENAME ofn, const std::string &choice) {
-    std::string dos = choice;
-    if (!dos.empty() && dos[0] == '/') dos = host_to_dos(dos);
+BOOL finish(LPOPENFILENAME ofn, const std::string &dos) {
     size_t slash = dos.find_last_of("\\/:");
     size_t name = slash == std::string::npos ? 0 : slash + 1;
     size_t dot = dos.find('.', name);
-    if (dot == std::string::npos && ofn->lpstrDefExt && *ofn->lpstrDefExt) {
-        dos += ".";
-        dos += ofn->lpstrDefExt;
-        dot = dos.find('.', name);
-    }
-    if (!ofn->lpstrFile || dos.size() + 1 > ofn->nMaxFile) {
-        g_error = FNERR_BUFFERTOOSMALL;
-        return FALSE;
-    }
     memcpy(ofn->lpstrFile, dos.c_str(), dos.size() + 1);
     ofn->nFileOffset = static_cast<UINT>(name);
     ofn->nFileExtension = static_cast<UINT>(dot == std::string::npos ? dos.size() : dot + 1);
@@ -122,7 +157,8 @@ BOOL run(LPOPENFILENAME ofn, bool save) {
     ensure_app();
     auto filters = filters_of(ofn->lpstrFilter);
     int index = ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= filters.size() ? static_cast<int>(ofn->nFilterIndex) : 1;
-    std::string initial = ofn->lpstrFile ? ofn->lpstrFile : "";
+    // A proposal such as " PICTURE.GIF" (the blank after a begin line's mode) names PICTURE.GIF.
+    std::string initial = trim_name(ofn->lpstrFile ? ofn->lpstrFile : "");
     std::string title = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open");
 
     QFileDialog dlg(owner_widget(ofn->hwndOwner), from_ansi(title.c_str()));
@@ -132,7 +168,18 @@ BOOL run(LPOPENFILENAME ofn, bool save) {
     dlg.setOption(QFileDialog::HideNameFilterDetails, true);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, !(ofn->Flags & OFN_OVERWRITEPROMPT));
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode((!save && (ofn->Flags & OFN_FILEMUSTEXIST)) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // Existence is checked here, ignoring case as DOS did; Qt's own check would not.
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setViewMode(QFileDialog::Detail);
+    // Room for the name, size and date of a file; a modal dialog has no minimise or maximise box.
+    dlg.resize(760, 460);
+    if (auto *view = dlg.findChild<QTreeView *>("treeView")) {
+        QHeaderView *head = view->header();
+        head->setStretchLastSection(false);
+        head->setSectionResizeMode(QHeaderView::ResizeToContents);
+        head->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    dlg.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     QStringList names;
     for (auto &[d, p] : filters) names << from_ansi(d.c_str()) + " (" + qt_patterns(p) + ")";
     if (!names.isEmpty()) {
@@ -149,42 +196,42 @@ BOOL run(LPOPENFILENAME ofn, bool save) {
         else dlg.selectFile(from_ansi(initial.c_str()));
     }
 
-    if (seam_active()) {
-        dlg.show();
-        QCoreApplication::processEvents();
-        win16_test::Opened o;
-        o.kind = save ? win16_test::Kind::SaveFile : win16_test::Kind::OpenFile;
-        o.hwnd = ofn->hwndOwner;
-        o.title = title;
-        o.style = ofn->Flags;
-        o.filters = filters;
-        o.filter_index = index;
-        o.initial = initial;
-        o.widget = &dlg;
-        seam_opened(o);
-        dlg.hide();
-        if (o.file.empty()) return FALSE;
-        std::string host;
-        std::string why = host_of(o.file, host) ? refuse(host, ofn->Flags) : "Path does not exist.";
-        if (!why.empty()) {
-            seam_problem("file dialog \"" + title + "\" refused " + o.file + ": " + why);
-            return FALSE;
+    // A refused choice shows why, and the dialog stays for another.
+    for (int tries = 0;; ++tries) {
+        std::string choice;
+        if (seam_active()) {
+            if (tries == 20) {
+                seam_problem("file dialog \"" + title + "\" refused the same answer 20 times; cancelled");
+                return FALSE;
+            }
+            dlg.show();
+            QCoreApplication::processEvents();
+            win16_test::Opened o;
+            o.kind = save ? win16_test::Kind::SaveFile : win16_test::Kind::OpenFile;
+            o.hwnd = ofn->hwndOwner;
+            o.title = title;
+            o.style = ofn->Flags;
+            o.filters = filters;
+            o.filter_index = index;
+            o.initial = initial;
+            o.widget = &dlg;
+            seam_opened(o);
+            dlg.hide();
+            choice = o.file;
+        } else {
+            bool done = false;
+            int result = 0;
+            QObject::connect(&dlg, &QDialog::finished, &dlg, [&](int r) { result = r, done = true; });
+            dlg.open();
+            modal_loop(&done);
+            QObject::disconnect(&dlg, &QDialog::finished, nullptr, nullptr);
+            if (result == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) choice = dlg.selectedFiles().first().toStdString();
         }
-        return finish(ofn, o.file[0] == '/' ? host : o.file);
-    }
-
-    for (;;) {
-        bool done = false;
-        int result = 0;
-        QObject::connect(&dlg, &QDialog::finished, &dlg, [&](int r) { result = r, done = true; });
-        dlg.open();
-        modal_loop(&done);
-        QObject::disconnect(&dlg, &QDialog::finished, nullptr, nullptr);
-        if (result != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return FALSE;
-        std::string host = dlg.selectedFiles().first().toStdString();
-        std::string why = refuse(host, ofn->Flags);
-        if (why.empty()) return finish(ofn, host);
-        QMessageBox::warning(&dlg, from_ansi(title.c_str()), from_ansi(why.c_str()));
+        if (choice.empty()) return FALSE;
+        std::string dos;
+        std::string why = refuse(trim_name(choice), ofn, dos);
+        if (why.empty()) return finish(ofn, dos);
+        MessageBox(ofn->hwndOwner, why.c_str(), title.c_str(), MB_OK | MB_ICONEXCLAMATION);
     }
 }
 
