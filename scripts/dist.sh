@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the distribution folder the installer expects: the programs and the help and filter files
-# under their underscore names, the two text files, and the shell as install.exe.
+# under their underscore names, the two text files, the console host the modules run in, and the
+# shell as install.exe.
 #   scripts/dist.sh [BUILD_DIR [OUT_DIR]]      (default: build, BUILD_DIR/dist)
 # Then run OUT_DIR/install.exe: it moves everything into the folder it asks for.
 set -euo pipefail
@@ -8,7 +9,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 out=${2:-$build/dist}
 mkdir -p "$out"
-for m in fenx btoa mime parvel ship tavrix ozt hoxl ekh filter; do
+for m in fenx btoa mime parvel ship tavrix ozt hoxl ekh filter ovcon; do
   cp "$build/bin/$m" "$out/$m.ex_"
 done
 cp dist/OVARINE.HLP "$out/ovarine.hl_"

@@ -35,14 +35,20 @@ static const DistributionFile kDistribution[25] = {
     {"install.exe", "ovarine.exe"},
 };
 
+// The platform's console host, which every module runs in: moved with the programs, before the
+// shell itself.
+static const DistributionFile kPlatformFiles[1] = {{"ovcon.ex_", "ovcon.exe"}};
+
 bool IsInstaller(const char *szPath) {
     return strstr(szPath, "INSTALL.EXE") || strstr(szPath, "install.exe") || strstr(szPath, "Install.exe");
 }
 
 BOOL CALLBACK INSTALLDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
-    case WM_INITDIALOG:
+    case WM_SHOWWINDOW:
         CenterDialog(hDlg);
+        return TRUE;
+    case WM_INITDIALOG:
         SetDlgItemText(hDlg, IDC_INSTALL_PATH, "C:\\OVARINE");
         return TRUE;
     case WM_COMMAND:
@@ -156,6 +162,19 @@ static bool IsFullFolder(const char *szFolder) {
     return isalpha(static_cast<unsigned char>(szFolder[0])) && szFolder[1] == ':' && szFolder[2] == '\\';
 }
 
+// A folder whose name holds a blank cannot travel in command lines or in the options file: the
+// existing folder is named by its short alias instead (C:\MY PROGS\ becomes C:\MYPROG~1\).
+static void ShortFolderName(char *szFolder, size_t room) {
+    if (!strpbrk(szFolder, " \t")) return;
+    std::string host;
+    char szShort[DOS_MAX_PATH];
+    if (!dos_to_host(szFolder, host) || !host_to_dos(host.c_str(), szShort, sizeof szShort)) return;
+    size_t n = strlen(szShort);
+    if (n + 2 > room) return;
+    if (n == 0 || szShort[n - 1] != '\\') snprintf(szShort + n, sizeof szShort - n, "\\");
+    snprintf(szFolder, room, "%s", szShort);
+}
+
 void RunInstaller(HWND hWnd) {
     char szSource[256], szTarget[256], szItemCommand[256];
 
@@ -166,6 +185,7 @@ void RunInstaller(HWND hWnd) {
     if (pCut) pCut[1] = '\0';
 
     for (;;) {
+        ResetPositionalStructures(hWnd);
         DLGPROC lpProc = MakeProcInstance(INSTALLDLGPROC, ghInstance);
         int iResult = DialogBox(ghInstance, MAKEINTRESOURCE(IDD_INSTALL), hWnd, lpProc);
         FreeProcInstance(lpProc);
@@ -181,6 +201,12 @@ void RunInstaller(HWND hWnd) {
                        szAppName, MB_ICONEXCLAMATION);
             continue;
         }
+        // The Program Manager's item command splits its arguments there.
+        if (strpbrk(szTarget, ",)")) {
+            MessageBox(hWnd, "The folder name cannot hold a comma\nor a closing parenthesis.  Please\nchoose another folder.",
+                       szAppName, MB_ICONEXCLAMATION);
+            continue;
+        }
         // The same folder under another spelling ("C:\DIST\.", another drive on it) counts too:
         // ovarine.txt moved onto itself would be emptied and then deleted.
         if (strcmp(szSource, szTarget) == 0 || dos_same_file(szSource, szTarget) == 1) {
@@ -191,18 +217,25 @@ void RunInstaller(HWND hWnd) {
         break;
     }
 
+    char szFolder[256];
+    snprintf(szFolder, sizeof szFolder, "%s", szTarget);
+    check_path(szFolder);
+    ShortFolderName(szTarget, sizeof szTarget);
     snprintf(gszBuffer, sizeof gszBuffer, "%s", szTarget);
     snprintf(gszServerPath, sizeof gszServerPath, "%s", szTarget);
     snprintf(szItemCommand, sizeof szItemCommand, "[AddItem(%.200s\\OVARINE.EXE,Ovarine)]", szTarget);
     strrpl(szItemCommand, "\\\\", "\\", -1);
-    char szFolder[256];
-    snprintf(szFolder, sizeof szFolder, "%s", szTarget);
-    check_path(szFolder);
 
-    for (const DistributionFile &f : kDistribution) {
+    // The 24 files of the system, the platform's files, then the shell itself.
+    const DistributionFile *moves[26];
+    int nMoves = 0;
+    for (int i = 0; i < 24; ++i) moves[nMoves++] = &kDistribution[i];
+    for (const DistributionFile &f : kPlatformFiles) moves[nMoves++] = &f;
+    moves[nMoves++] = &kDistribution[24];
+    for (int i = 0; i < nMoves; ++i) {
         char szFrom[256], szTo[256];
-        snprintf(szFrom, sizeof szFrom, "%s%s", szSource, f.from);
-        snprintf(szTo, sizeof szTo, "%s%s", szTarget, f.to);
+        snprintf(szFrom, sizeof szFrom, "%s%s", szSource, moves[i]->from);
+        snprintf(szTo, sizeof szTo, "%s%s", szTarget, moves[i]->to);
         if (frmove(szFrom, szTo, hWnd) != 0) {
             MessageBox(hWnd,
                        "The installation cannot continue.\nPlease remove all installed files\nin the destination folder, "

@@ -25,8 +25,8 @@ namespace {
 struct Move {
     const char *from, *to;
 };
-// In the order the installer moves them.
-const Move kFiles[25] = {
+// In the order the installer moves them: the system's files, the console host, the shell.
+const Move kFiles[26] = {
     {"fenx.ex_", "fenx.exe"},         {"btoa.ex_", "btoa.exe"},         {"mime.ex_", "mime.exe"},
     {"parvel.ex_", "parvel.exe"},     {"ship.ex_", "ship.exe"},         {"tavrix.ex_", "tavrix.exe"},
     {"ozt.ex_", "ozt.exe"},           {"hoxl.ex_", "hoxl.exe"},         {"ekh.ex_", "ekh.exe"},
@@ -35,7 +35,7 @@ const Move kFiles[25] = {
     {"forward.fl_", "forward.flt"},   {"listfoot.fl_", "listfoot.flt"}, {"mailbody.fl_", "mailbody.flt"},
     {"mimeuu.fl_", "mimeuu.flt"},     {"sections.fl_", "sections.flt"}, {"sigdash.fl_", "sigdash.flt"},
     {"textpara.fl_", "textpara.flt"}, {"ovarine.txt", "ovarine.txt"},   {"readme.txt", "readme.txt"},
-    {"install.exe", "ovarine.exe"},
+    {"ovcon.ex_", "ovcon.exe"},       {"install.exe", "ovarine.exe"},
 };
 
 const char kQuestion[] = "Do you want to create a\nprogram group for\nOvarine?";
@@ -46,6 +46,7 @@ const char kCannotContinue[] =
     "problem, and try again.\nIf the problem persists, please\ncontact your supplier.";
 const char kNotFull[] = "Please type the full name of the\nfolder, beginning with its drive,\nsuch as C:\\OVARINE.";
 const char kGroupCommand[] = "[CreateGroup(Ovarine)]";
+const char kNoComma[] = "The folder name cannot hold a comma\nor a closing parenthesis.  Please\nchoose another folder.";
 
 std::string content(const char *name) { return std::string("contents of ") + name + "\r\n\x1a\xff"; }
 
@@ -111,7 +112,7 @@ TEST_F(ShellInstall, MovesRenamesMakesTheGroupAndWritesOptions) {
         ASSERT_TRUE(sb.exists(std::string("OVARINE\\") + m.to)) << m.to;
         EXPECT_EQ(sb.read(std::string("OVARINE\\") + m.to), content(m.from)) << m.to;
     }
-    EXPECT_EQ(sb.list("OVARINE").size(), 25u);  // the folder probe is gone
+    EXPECT_EQ(sb.list("OVARINE").size(), 26u);  // the folder probe is gone
     struct stat st {};
     ASSERT_EQ(stat(sb.host("OVARINE\\ozt.exe").c_str(), &st), 0);
     EXPECT_TRUE(st.st_mode & S_IXUSR) << "a moved program runs";
@@ -144,6 +145,8 @@ TEST_F(ShellInstall, FolderTextBecomesTheModuleFolder) {
         {"c:\\tools\\ovarine", "C:\\TOOLS\\OVARINE\\", "TOOLS\\OVARINE"},
         {"C:\\\\APPS\\\\OV", "C:\\APPS\\OV\\", "APPS\\OV"},
         {"C:", "C:\\", ""},
+        // A blank cannot travel in a command line or the options file: the folder's short alias.
+        {"C:\\MY PROGS\\OVARINE", "C:\\MYPROG~1\\OVARINE\\", "MY PROGS\\OVARINE"},
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.typed);
@@ -160,10 +163,12 @@ TEST_F(ShellInstall, FolderTextBecomesTheModuleFolder) {
 // The installer's own folder spelled another way is the same folder: moving ovarine.txt onto
 // itself would empty it.
 TEST_F(ShellInstall, RefusedFoldersAskAgainAndCancelMovesNothing) {
-    install({"C:\\DIST", "c:\\dist\\", "C:\\DIST\\.", "C:\\TMP\\..\\DIST", "OVARINE", " "});
-    EXPECT_EQ(boxes, (std::vector<std::string>{kSameFolder, kSameFolder, kSameFolder, kSameFolder, kNotFull, kNotFull}));
-    EXPECT_EQ(shown, std::vector<std::string>(7, "C:\\OVARINE")) << "each dialog starts afresh";
-    EXPECT_EQ(sb.list("DIST").size(), 25u);
+    install({"C:\\DIST", "c:\\dist\\", "C:\\DIST\\.", "C:\\TMP\\..\\DIST", "OVARINE", " ", "C:\\A,B", "C:\\A)B"});
+    EXPECT_EQ(boxes, (std::vector<std::string>{kSameFolder, kSameFolder, kSameFolder, kSameFolder, kNotFull, kNotFull,
+                                               kNoComma, kNoComma}));
+    EXPECT_EQ(shown, std::vector<std::string>(9, "C:\\OVARINE")) << "each dialog starts afresh";
+    EXPECT_FALSE(sb.exists("A,B"));
+    EXPECT_EQ(sb.list("DIST").size(), 26u);
     for (const Move &m : kFiles) EXPECT_EQ(sb.read(std::string("DIST\\") + m.from), content(m.from)) << m.from;
     EXPECT_FALSE(sb.exists("OVARINE"));
     EXPECT_EQ(options(), "");
@@ -171,8 +176,21 @@ TEST_F(ShellInstall, RefusedFoldersAskAgainAndCancelMovesNothing) {
     EXPECT_FALSE(IsWindow(win16_test::main_window()));
 }
 
+// Centred on the screen like every shell dialog, its buttons on the screen.
 TEST_F(ShellInstall, PictureOfTheDialog) {
-    install({""});
+    RECT at{}, screen{};
+    answer = [&](Opened &o) {
+        GetWindowRect(o.hwnd, &at);
+        GetWindowRect(GetDesktopWindow(), &screen);
+        win16_test::press(o.hwnd, IDCANCEL);
+    };
+    run_shell({});
+    EXPECT_GE(at.left, 0);
+    EXPECT_GE(at.top, 0);
+    EXPECT_LE(at.right, screen.right);
+    EXPECT_LE(at.bottom, screen.bottom);
+    EXPECT_NEAR((at.left + at.right) / 2, screen.right / 2, 20);
+    EXPECT_NEAR((at.top + at.bottom) / 2, screen.bottom / 2, 20);
     ASSERT_EQ(seen(Kind::Dialog).size(), 1u);
     EXPECT_EQ(seen(Kind::Dialog)[0].title, "Ovarine Installation");
     fs::path png = fs::path(getenv("OVARINE_SCREENS") ? getenv("OVARINE_SCREENS") : "") /
@@ -206,7 +224,7 @@ TEST_F(ShellInstall, FailedMoveStopsTheInstallation) {
         install({c.folder});
         EXPECT_EQ(boxes, (std::vector<std::string>{c.message, kCannotContinue}));
         std::string rel = std::string(c.folder + 3);
-        for (size_t i = 0; i < 25; ++i) {
+        for (size_t i = 0; i < 26; ++i) {
             bool moved = i < c.moved;
             if (c.missing && std::string(kFiles[i].from) == c.missing) continue;
             EXPECT_EQ(sb.exists(rel + "\\" + kFiles[i].to), moved) << kFiles[i].to;

@@ -185,6 +185,8 @@ LRESULT dialog_message(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT control_message(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 std::string control_text(HWND h);
 // ---- misc.cpp ----
+// Host path of the running program as it was started (links not followed).
+std::string program_file();
 void drop_files(HWND h, const std::vector<std::string> &files);
 void set_control_text(HWND h, const std::string &text);
 }  // namespace win16qt

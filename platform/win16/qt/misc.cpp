@@ -203,7 +203,9 @@ UINT GetSystemDirectory(LPSTR buf, UINT size) {
     return sizeof kDir - 1;
 }
 
-int GetModuleFileName(HINSTANCE, LPSTR buf, int size) {
+namespace win16qt {
+
+std::string program_file() {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::string host;
@@ -223,7 +225,13 @@ int GetModuleFileName(HINSTANCE, LPSTR buf, int size) {
         }
     }
     if (host.empty()) host = fs::read_symlink("/proc/self/exe", ec).string();
-    std::string dos = host_to_dos(host);
+    return host;
+}
+
+}  // namespace win16qt
+
+int GetModuleFileName(HINSTANCE, LPSTR buf, int size) {
+    std::string dos = host_to_dos(program_file());
     copy_out(dos, buf, size);
     return buf && size > 0 ? static_cast<int>(strlen(buf)) : 0;
 }

@@ -54,13 +54,14 @@ UINT resolve(const std::string &dos, std::string &host) {
     return 0;
 }
 
+// The console host: beside the program as it was started (an installed shell carries it as
+// ovcon.exe), beside the file a link to the program leads to, else on PATH.
 std::string console_host() {
     std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        fs::path beside = self.parent_path() / "ovcon";
-        if (is_program(beside.string())) return beside.string();
-    }
+    fs::path self = win16qt::program_file();
+    for (const fs::path &dir : {self.parent_path(), fs::canonical(self, ec).parent_path()})
+        for (const char *name : {"ovcon", "ovcon.exe"})
+            if (!dir.empty() && is_program((dir / name).string())) return (dir / name).string();
     const char *path = getenv("PATH");
     std::string p = path ? path : "";
     size_t pos = 0;
