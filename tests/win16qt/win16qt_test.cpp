@@ -2,6 +2,7 @@
 // with its own WinMain, window procedure and resources.
 #include "dos/dos.h"
 #include "help.h"
+#include "internal.h"
 #include "sandbox.h"
 #include "win16/commdlg.h"
 #include "win16/resources.h"
@@ -16,6 +17,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
+#include <QWidget>
 #include <QTreeView>
 
 #include <sys/stat.h>
@@ -194,6 +196,24 @@ TEST_F(Win16Qt, RunsWinMainAndEndsOnClose) {
     EXPECT_EQ(run.winmain(), 0);
     EXPECT_TRUE(win16_test::problems().empty());
     EXPECT_FALSE(IsWindow(ghWnd));
+}
+
+// Created at CW_USEDEFAULT, the main window leaves its place to the window manager: no position
+// asked for, only its size (605 x 310 outside, a Windows 3.1 frame and caption around the client).
+TEST_F(Win16Qt, MainWindowIsPlacedByTheWindowManager) {
+    win16_test::Run run;
+    run.steps = {[] {
+        QWidget *w = ghWnd->widget;
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->testAttribute(Qt::WA_Moved)) << "a position was asked for";
+        EXPECT_EQ(w->size(), QSize(605 - 8, 310 - 8 - 18));
+        EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+        RECT r;
+        GetWindowRect(ghWnd, &r);
+        EXPECT_EQ(r.right - r.left, 605);
+        EXPECT_EQ(r.bottom - r.top, 310);
+    }};
+    run.winmain();
 }
 
 TEST_F(Win16Qt, KeysReachAcceleratorsAndTheWindow) {

@@ -596,7 +596,11 @@ BOOL SetWindowPos(HWND h, HWND, int x, int y, int cx, int cy, UINT flags) {
                                              : QSize(std::max(1, cx), std::max(1, cy)));
     if (!(flags & SWP_NOMOVE)) g.moveTopLeft(top ? QPoint(x + kFrame, y + kFrame + kCaption) : QPoint(x, y));
     if (auto *d = qobject_cast<QDialog *>(w); d && !(flags & SWP_NOSIZE)) d->setFixedSize(g.size());
-    w->setGeometry(g);
+    // Setting the geometry asks the window manager for that very place (a user-specified position
+    // with static gravity); a window that keeps its place, such as one created at CW_USEDEFAULT,
+    // only changes its size and is placed by the window manager.
+    if (flags & SWP_NOMOVE) w->resize(g.size());
+    else w->setGeometry(g);
     if (flags & SWP_SHOWWINDOW) ShowWindow(h, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     if (flags & SWP_HIDEWINDOW) ShowWindow(h, SW_HIDE);
     return TRUE;
