@@ -230,6 +230,31 @@ TEST_F(ShellCommands, HelpModeKeysAndCursor) {
                }});
 }
 
+// A menu opened and left with Esc (its popup, then the menu bar) gives the keys back to the
+// window: the next Esc leaves help mode, and the next command acts.
+TEST_F(ShellCommands, EscLeavesHelpModeAfterAMenu) {
+    HWND h = nullptr;
+    answer = [](win16_test::Opened &) {};
+    run_shell({[&] {
+                   h = win16_test::main_window();
+                   win16_test::key(h, VK_F1, false, true);
+               },
+               [&] { EXPECT_TRUE(win16_test::open_menu(h, 0)); },
+               [&] { win16_test::key(h, VK_ESCAPE); },  // closes the popup
+               [&] { win16_test::key(h, VK_ESCAPE); },  // leaves the menu bar
+               [&] {
+                   EXPECT_EQ(iHelpIsOn, 1);
+                   win16_test::key(h, VK_ESCAPE);
+               },
+               [&] {
+                   EXPECT_EQ(iHelpIsOn, 0);
+                   win16_test::command(IDM_UUENCODE);
+               }});
+    ASSERT_EQ(seen(Kind::OpenFile).size(), 1u) << "the command did not act";
+    EXPECT_EQ(seen(Kind::OpenFile)[0].title, "UUEncode File");
+    EXPECT_FALSE(win16_test::help().open);
+}
+
 TEST_F(ShellCommands, HelpModeShowsTopics) {
     const struct {
         int id;

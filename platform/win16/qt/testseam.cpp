@@ -162,11 +162,23 @@ void key(HWND h, int vk, bool ctrl, bool shift, bool alt) {
     if (vk >= 'A' && vk <= 'Z') text = ctrl ? QString(QChar(vk - 'A' + 1)) : QString(QChar(shift ? vk : vk + 32));
     else if (vk == VK_ESCAPE) text = QString(QChar(0x1B));
     else if (vk == VK_RETURN) text = "\r";
+    // Where the window system delivers a key: an open menu, else the window's focus widget.
     QWidget *target = h->widget->window();
+    if (QWidget *popup = QApplication::activePopupWidget()) target = popup;
+    else if (QWidget *f = QApplication::focusWidget(); f && f->window() == target) target = f;
     QKeyEvent press(QEvent::KeyPress, qk, mods, text);
     QKeyEvent release(QEvent::KeyRelease, qk, mods, text);
     QCoreApplication::sendEvent(target, &press);
     QCoreApplication::sendEvent(target, &release);
+}
+
+bool open_menu(HWND h, int index) {
+    if (!IsWindow(h) || !h->menubar) return false;
+    QList<QAction *> titles = h->menubar->actions();
+    if (index < 0 || index >= titles.size() || !titles[index]->menu()) return false;
+    h->menubar->setActiveAction(titles[index]);
+    QCoreApplication::processEvents();
+    return QApplication::activePopupWidget() != nullptr;
 }
 
 void drop(HWND h, const std::vector<std::string> &files) {

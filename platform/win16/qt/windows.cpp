@@ -420,6 +420,10 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
         layout->setSpacing(0);
         auto *cw = new ClientWidget(h, fw);
         cw->setProperty("win16", h->number);
+        // The window's keys arrive at its client: a menu bar left by the keyboard gives the focus
+        // back to it (with no focus widget it would keep the focus, and every Esc).
+        cw->setFocusPolicy(Qt::StrongFocus);
+        fw->setFocusProxy(cw);
         layout->addWidget(cw);
         h->widget = fw;
         h->client = cw;

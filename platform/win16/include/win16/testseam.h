@@ -94,8 +94,12 @@ void command(WORD id, HWND hwnd = nullptr);  // posts WM_COMMAND id to the windo
 // Chooses a menu item of the window's menu bar as a user does (queued WM_COMMAND); false when
 // the item does not exist or is greyed.
 bool choose_menu(HWND hwnd, UINT id);
-// A key press (VK_ code) on the window, with modifiers, through Qt's key events.
+// A key press (VK_ code) on the window, with modifiers, through Qt's key events, delivered as the
+// window system does: to an open menu, else to the window's focus widget.
 void key(HWND hwnd, int vk, bool ctrl = false, bool shift = false, bool alt = false);
+// Opens the popup of the window's menu bar title `index` (0 the first), as a click on the title
+// does; false when none opened.
+bool open_menu(HWND hwnd, int index);
 // Files (DOS or host paths) dropped on the window, through the drop path (WM_DROPFILES).
 void drop(HWND hwnd, const std::vector<std::string> &files);
 // Clicks the dialog's button (or any control) with this id, as a user does.
