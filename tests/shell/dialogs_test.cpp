@@ -1,6 +1,11 @@
 // The input dialogs 1100, 1200 and 1300, their centring, and the file dialog GetName.
 #include "shell_fixture.h"
 
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
 #include <string>
 
 using namespace shelltest;
@@ -153,6 +158,38 @@ TEST_F(ShellDialogs, HelpButtonCentringAndEmptyStart) {
                 }
             });
     run_shell(steps);
+}
+
+// The viewer a dialog's Help button opens takes the user's clicks and keys while the dialog
+// stays open: its Search page opens, then Esc closes it; the dialog is still there.
+TEST_F(ShellDialogs, HelpViewerWorksWhileTheDialogIsOpen) {
+    win16_test::HelpState during{}, closed{};
+    answer = [&](win16_test::Opened &o) {
+        win16_test::press(o.hwnd, IDC_HELP);
+        win16_test::HelpState h = win16_test::help();
+        ASSERT_TRUE(h.open);
+        EXPECT_EQ(h.context, 1100);
+        auto *viewer = static_cast<QWidget *>(h.window);
+        win16_test::Opened picture{};
+        picture.widget = viewer;
+        win16_test::save_picture(picture, test_name() + "-viewer");
+        QPushButton *search = nullptr;
+        for (QPushButton *b : viewer->findChildren<QPushButton *>())
+            if (b->text() == "&Search") search = b;
+        ASSERT_NE(search, nullptr);
+        // As the window system delivers a click: to a window that no modal window blocks.
+        QTest::mouseClick(viewer->windowHandle(), Qt::LeftButton, {}, search->mapTo(viewer, search->rect().center()));
+        during = win16_test::help();
+        QTest::keyClick(viewer->windowHandle(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        closed = win16_test::help();
+        EXPECT_TRUE(IsWindow(o.hwnd));
+        win16_test::press(o.hwnd, IDCANCEL);
+    };
+    run_shell({[] { win16_test::command(25); }});
+    EXPECT_TRUE(during.open);
+    EXPECT_TRUE(during.search) << "the click did not reach the viewer";
+    EXPECT_FALSE(closed.open) << "Esc did not close the viewer";
 }
 
 TEST_F(ShellDialogs, GetNameFiltersFlagsAndResult) {

@@ -18,12 +18,17 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTreeView>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 
 #include <cstring>
 #include <fstream>
@@ -766,10 +771,60 @@ TEST_F(Win16Qt, HelpFileOfTheDistributionHasItsIndex) {
     ASSERT_TRUE(win16qt::help_parse(ss.str(), f, err)) << err;
     ASSERT_NE(f.find(26000), nullptr);
     EXPECT_NE(f.find(f.contents), nullptr);
+    // The index links every other topic, and only topics that exist.
+    std::set<long> linked;
+    for (const auto &[ctx, text] : win16qt::help_links(f.find(26000)->text)) {
+        EXPECT_NE(f.find(ctx), nullptr) << ctx << " " << text;
+        linked.insert(ctx);
+    }
+    for (const auto &t : f.topics) {
+        if (t.context == 26000) continue;
+        EXPECT_TRUE(linked.count(t.context)) << t.context << " " << t.title << " not in the index";
+    }
+    // MIME-Encode asks for the source, the destination, then subject, description and content type.
+    const std::string &mime = f.find(3)->text;
+    size_t at = 0;
+    for (const char *q : {"file to encode", "file to", "subject", "description file", "content type"}) {
+        size_t next = mime.find(q, at);
+        EXPECT_NE(next, std::string::npos) << q << " missing or out of order";
+        at = next == std::string::npos ? at : next + 1;
+    }
     // The bare name is found (here in the dist folder) as WinHelp found it beside the program.
     win16_test::Run run;
     WinHelp(nullptr, "OVARINE.HLP", HELP_CONTEXT, 26000);
     EXPECT_EQ(win16_test::help().title, "Index");
+}
+
+// Lines of a paragraph flow together (the viewer wraps them to its width); a link line stands on
+// a line of its own and leads to its topic when clicked; Esc closes the viewer.
+TEST_F(Win16Qt, HelpViewerFlowsParagraphsAndFollowsLinks) {
+    sb.write("HELP\\TEST.HLP",
+             "OVARINE HELP\n#1 One\nA paragraph written\nover three lines\nof the file.\n\nSee also:\n>2 The second topic\n"
+             ">3 The third\n#2 Two\nSecond.\n#3 Three\nThird.\n");
+    win16_test::Run run;
+    ASSERT_TRUE(WinHelp(nullptr, "C:\\HELP\\TEST.HLP", HELP_CONTEXT, 1));
+    win16_test::HelpState s = win16_test::help();
+    auto *viewer = static_cast<QWidget *>(s.window);
+    ASSERT_NE(viewer, nullptr);
+    auto *body = viewer->findChild<QTextBrowser *>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->document()->toPlainText().toStdString(),
+              "A paragraph written over three lines of the file.\nSee also:\nThe second topic\nThe third");
+    EXPECT_EQ(s.links, (std::vector<std::pair<long, std::string>>{{2, "The second topic"}, {3, "The third"}}));
+    win16_test::Opened picture{};
+    picture.widget = viewer;
+    win16_test::save_picture(picture, "Win16Qt.HelpViewer");
+    // A click on the second link, where the viewer shows it.
+    QTextCursor c = body->document()->find("The third");
+    ASSERT_FALSE(c.isNull());
+    QPoint at = body->viewport()->mapTo(viewer, body->cursorRect(c).center() - QPoint(10, 0));
+    QTest::mouseClick(viewer->windowHandle(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(win16_test::help().context, 3);
+    EXPECT_EQ(win16_test::help().title, "Three");
+    QTest::keyClick(viewer->windowHandle(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(win16_test::help().open);
 }
 
 TEST_F(Win16Qt, HelpFormatErrors) {

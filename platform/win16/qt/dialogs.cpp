@@ -479,7 +479,9 @@ int DialogBoxParam(HINSTANCE, LPCSTR name, HWND owner, DLGPROC proc, LPARAM init
     if (!t) return -1;
     HWND h = build_dialog(*t, res_name(name), owner, proc);
     QPointer<QWidget> d = h->widget;
-    d->setWindowModality(Qt::ApplicationModal);
+    // Modal to its owner, as on Windows: other windows, the help viewer its Help button opened
+    // among them, take input while it is open.
+    d->setWindowModality(Qt::WindowModal);
     HWND focus = first_tabstop(h);
     if (send(h, WM_INITDIALOG, focus ? static_cast<WPARAM>(focus->number) : 0, init) && focus && focus->widget)
         focus->widget->setFocus();

@@ -7,6 +7,7 @@
 #include "dos/dos.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -83,13 +84,35 @@ bool help_parse(const std::string &text, HelpFile &out, std::string &error) {
     return true;
 }
 
+// A link line: '>', the context number, a blank, the text.
+static bool link_line(const std::string &line, long &context, std::string &text) {
+    if (line.size() < 2 || line[0] != '>' || !isdigit(static_cast<unsigned char>(line[1]))) return false;
+    char *end = nullptr;
+    context = strtol(line.c_str() + 1, &end, 10);
+    while (*end == ' ' || *end == '\t') ++end;
+    text = end;
+    return true;
+}
+
+std::vector<std::pair<long, std::string>> help_links(const std::string &text) {
+    std::vector<std::pair<long, std::string>> out;
+    std::istringstream in(text);
+    long context;
+    std::string line, label;
+    while (std::getline(in, line))
+        if (link_line(line, context, label)) out.emplace_back(context, label);
+    return out;
+}
+
 namespace {
 
 const char kUsingHelp[] =
     "The help window shows one topic at a time.\n\n"
     "Contents shows the list of subjects of the help file.  Search lists the titles of every topic; "
-    "type part of a title to narrow the list, then choose a title and Go To to read it.\n\n"
-    "The program opens the help window at the topic that belongs to what you are doing.";
+    "type part of a title to narrow the list, then choose a title and Go To to read it.  Underlined "
+    "words lead to the topic they name.\n\n"
+    "The program opens the help window at the topic that belongs to what you are doing.  Esc closes "
+    "the help window.";
 
 struct Viewer {
     QPointer<QWidget> window;
@@ -105,17 +128,57 @@ struct Viewer {
     long context = 0;
     std::string shown_title;
     bool search = false;
+    std::vector<std::pair<long, std::string>> links;  // of the topic shown
+};
+
+// The viewer's window: Esc closes it.
+class ViewerWindow : public QWidget {
+public:
+    ViewerWindow() : QWidget(nullptr, Qt::Window) {}
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override {
+        if (e->key() == Qt::Key_Escape) close();
+        else QWidget::keyPressEvent(e);
+    }
 };
 
 Viewer g_view;
 
+// Paragraphs whose lines flow together, so the viewer wraps them to its width; link lines each
+// on a line of their own.
 QString html_of(const std::string &text) {
-    QString out;
-    for (const QString &para : from_ansi(text.c_str()).split("\n\n")) out += "<p>" + para.toHtmlEscaped().replace("\n", "<br>") + "</p>";
+    QString out, para;
+    bool links = false;
+    auto flush = [&] {
+        if (!para.isEmpty()) out += "<p>" + para + "</p>";
+        para.clear();
+    };
+    std::istringstream in(text);
+    std::string line, label;
+    long context;
+    while (std::getline(in, line)) {
+        if (line.find_first_not_of(" \t") == std::string::npos) {
+            flush();
+            continue;
+        }
+        bool link = link_line(line, context, label);
+        if (link != links) flush();
+        links = link;
+        if (link) {
+            if (!para.isEmpty()) para += "<br>";
+            para += QString("<a href=\"%1\">%2</a>").arg(context).arg(from_ansi(label.c_str()).toHtmlEscaped());
+        } else {
+            if (!para.isEmpty()) para += ' ';
+            para += from_ansi(line.c_str()).toHtmlEscaped();
+        }
+    }
+    flush();
     return out;
 }
 
 void show_text(const std::string &title, const std::string &text, long ctx) {
+    g_view.links = help_links(text);
     g_view.title->setText(from_ansi(title.c_str()));
     g_view.body->setHtml(html_of(text));
     g_view.pages->setCurrentIndex(0);
@@ -167,8 +230,8 @@ void make_window() {
     if (g_view.window) return;
     // Closing only hides the viewer: a window deleted later would still be found by the next
     // WinHelp and vanish under it.
-    auto *w = new QWidget(nullptr, Qt::Window);
-    w->resize(520, 420);
+    auto *w = new ViewerWindow;
+    w->resize(560, 440);
     auto *v = new QVBoxLayout(w);
     auto *bar = new QHBoxLayout;
     auto *contents = new QPushButton("&Contents", w);
@@ -187,6 +250,9 @@ void make_window() {
     f.setPointSize(f.pointSize() + 2);
     g_view.title->setFont(f);
     g_view.body = new QTextBrowser(topic);
+    g_view.body->setOpenLinks(false);
+    QObject::connect(g_view.body, &QTextBrowser::anchorClicked, w,
+                     [](const QUrl &u) { show_topic(u.toString().toLong()); });
     tv->addWidget(g_view.title);
     tv->addWidget(g_view.body);
     auto *find = new QWidget;
@@ -317,5 +383,7 @@ win16_test::HelpState win16_test::help() {
     s.context = g_view.context;
     s.title = g_view.shown_title;
     s.search = g_view.search;
+    s.links = g_view.links;
+    s.window = g_view.window.data();
     return s;
 }

@@ -4,7 +4,9 @@
 //   ; a comment                     ignored anywhere outside a topic's text
 //   @contents 26000                 topic that HELP_CONTENTS shows (default: the first topic)
 //   #26000 Index                    a topic: '#', its context number, a blank, its title
-//   text lines ...                  its text, up to the next topic; blank lines part paragraphs
+//   text lines ...                  its text, up to the next topic; blank lines part paragraphs,
+//                                   and the lines of a paragraph flow together
+//   >60 Apply Filter                a line of its own that leads to topic 60
 //   ##text                          a text line that begins with '#'
 //
 // Texts are in the Windows character set (Latin-1) with CR LF or LF line ends.
@@ -12,6 +14,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace win16qt {
@@ -30,5 +33,8 @@ struct HelpFile {
 
 // Parses the text of a help file; false with a reason when it is not one.
 bool help_parse(const std::string &text, HelpFile &out, std::string &error);
+
+// The links of a topic's text, in order: the topic each leads to and its text.
+std::vector<std::pair<long, std::string>> help_links(const std::string &text);
 
 }  // namespace win16qt

@@ -123,6 +123,8 @@ struct HelpState {
     long context;
     std::string title;
     bool search;  // the search page is showing
+    std::vector<std::pair<long, std::string>> links;  // of the topic shown: context and text
+    void *window;  // the viewer's QWidget, to act on as a user does and for save_picture
 };
 HelpState help();
 // The cursor set last (compare with LoadCursor results).
