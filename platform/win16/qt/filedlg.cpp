@@ -109,7 +109,7 @@ std::string refuse(const std::string &choice, LPOPENFILENAME ofn, std::string &d
     }
     fs::path p(host);
     DWORD flags = ofn->Flags;
-    if (fs::is_directory(p, ec)) return "is a folder";
+    if (fs::is_directory(p, ec)) return "This is a folder.\nPlease choose a file.";
     if ((flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !fs::is_directory(p.parent_path(), ec))
         return "Path does not exist.\nPlease verify the correct path was given.";
     bool exists = fs::exists(p, ec);
