@@ -42,7 +42,8 @@ static int fenx(const char *in, const char *out)
         return -1;
     if (confirm_overwrite(out) == 0)
         return -1;
-    bin = dos_fopen(in, "r");
+    // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
+    bin = dos_fopen_file(in, "r");
     bout = bin != NULL ? dos_fopen(out, "wb") : NULL;
     if (bin == NULL || bout == NULL) {
         module_box("File opening error!", MB_OK | MB_ICONEXCLAMATION);

@@ -82,7 +82,8 @@ bool read_piece(FILE *in, Piece &p, bool &continued) {
 
 void filter_file(char *name, FILE *out) {
     progress_reading(name, false);
-    FILE *in = dos_fopen(name, "r");
+    // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
+    FILE *in = dos_fopen_file(name, "r");
     if (!in) {
         module_box("The input file could not\nbe opened.", MB_OK | MB_ICONEXCLAMATION);
         return;

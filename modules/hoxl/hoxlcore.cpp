@@ -620,7 +620,8 @@ void setup_files(const char *filename, const char *macname)
             error_line(path);
             hoxl_end(-1);
         }
-        FILE *f = dos_fopen(path, "r");
+        // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang.
+        FILE *f = dos_fopen_file(path, "r");
         if (f == NULL) {
             error_line(path);
             hoxl_end(-1);

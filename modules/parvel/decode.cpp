@@ -70,7 +70,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < ninputs; i++) {
         char *name = inputarray[i];
         progress_reading(name, false);
-        FILE *infile = dos_fopen(name, "r");
+        // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang.
+        FILE *infile = dos_fopen_file(name, "r");
         if (infile == NULL) {
             os_perror(name);
             continue;

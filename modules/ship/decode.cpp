@@ -220,7 +220,8 @@ int tavrix(int n) {
                 in = nullptr;
             }
             if (index >= n) break;
-            in = dos_fopen(xflist[index], "rb");
+            // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang.
+            in = dos_fopen_file(xflist[index], "rb");
             if (!in) {
                 err = SHIP_FILE_NOT_FOUND;
                 goto fail;

@@ -300,7 +300,8 @@ static int ship(const char *path, FILE *stream) {
 }
 
 static int ship_setup(const char *path) {
-    FILE *in = dos_fopen(path, "rb");
+    // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
+    FILE *in = dos_fopen_file(path, "rb");
     if (!in) {
         shiperr(SHIP_FILE_NOT_FOUND);
         return -1;

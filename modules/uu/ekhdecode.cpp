@@ -7,8 +7,6 @@
 #include "helpers.h"
 #include "module.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -103,13 +101,6 @@ char *getnword(char *text, int n) {
     }
 }
 
-// Only ordinary files are followed: a device or a pipe named in an include line would never end.
-bool regular_file(const char *name) {
-    std::string host;
-    struct stat st;
-    return dos_to_host(name, host) && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 int read_table() {
     for (int i = 0; i < 256; ++i) chtbl[i] = -1;
     int16_t count = 0;
@@ -174,7 +165,8 @@ int getfile() {
             uu_alert(kTooManyParts);
             return -1;
         }
-        FILE *f = regular_file(if_name) ? dos_fopen(if_name, "r") : nullptr;
+        // Only ordinary files are followed: a device or a pipe would never end.
+        FILE *f = dos_fopen_file(if_name, "r");
         if (!f) {
             uu_alert(kOpenError);
             return -1;
@@ -285,7 +277,7 @@ int output_is_part(const char *input, const char *output) {
     if (file_exists(output) != 1) return 0;
     std::vector<std::string> files{input};
     for (size_t i = 0; i < files.size() && files.size() <= kMaxParts; ++i) {
-        FILE *f = regular_file(files[i].c_str()) ? dos_fopen(files[i].c_str(), "r") : nullptr;
+        FILE *f = dos_fopen_file(files[i].c_str(), "r");
         if (!f) continue;
         char text[LINE_ROOM], part[NAME_SLOT];
         while (fgets(text, sizeof text, f) && files.size() <= kMaxParts) {
@@ -314,7 +306,8 @@ void decode(const char *input, const char *output) {
     onedone = 0;
     opened_parts = 0;
 
-    in = dos_fopen(input, "r");
+    // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
+    in = dos_fopen_file(input, "r");
     if (!in) {
         uu_alert("Unable to open input file.");
         return;

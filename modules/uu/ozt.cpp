@@ -210,7 +210,8 @@ long parts_needed(long size) {
 }
 
 void encode(char *input, char *destination) {
-    fp = dos_fopen(input, "rb");
+    // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
+    fp = dos_fopen_file(input, "rb");
     if (!fp) {
         uu_alert(kOpenError);
         return;

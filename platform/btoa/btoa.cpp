@@ -123,7 +123,8 @@ int run()
         return 1;
     if (confirm_overwrite(destination) == 0)
         return 0;
-    FILE *in = dos_fopen(source, "rb");
+    // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
+    FILE *in = dos_fopen_file(source, "rb");
     FILE *out = in != NULL ? dos_fopen(destination, unix_lines ? "wb" : "w") : NULL;
     if (in == NULL || out == NULL) {
         module_box("File opening error!", MB_OK | MB_ICONEXCLAMATION);
