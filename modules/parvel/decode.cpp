@@ -67,6 +67,7 @@ int main(int argc, char **argv)
         inputnames[i] = inputarray[i];
     os_input_names = inputnames;
     os_input_count = ninputs;
+    int status = 0;
     for (int i = 0; i < ninputs; i++) {
         char *name = inputarray[i];
         progress_reading(name, false);
@@ -77,11 +78,14 @@ int main(int argc, char **argv)
             continue;
         }
         didchat = 0;
+        inputFailed = 0;
         part *inpart = part_init(infile);
         handleMessage(inpart, "text/plain", 0, extractText);
         part_close(inpart);
+        if (inputFailed)
+            status = 1;
         if (!didchat)
             printf("The stream %s does not contain encoded data.\n", name);
     }
-    module_exit(0);
+    module_exit(status);
 }

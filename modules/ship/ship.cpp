@@ -70,13 +70,9 @@ static int endship() {
     FILE *f = shp_file;
     shp_file = nullptr;
     if (!f) return 0;
-    int bad = ferror(f);
-    if (f == stdout)
-        bad |= fflush(f);
-    else
-        bad |= fclose(f);
-    if (bad) {
-        shiperr(SHIP_WRITE_ERROR);
+    bool ok = f == stdout ? !ferror(f) && fflush(f) == 0 : output_close(f);
+    if (!ok) {
+        write_failure();
         return -1;
     }
     return 0;
@@ -126,6 +122,11 @@ static void end_line() {
 static int newline(const char *path, uint32_t used) {
     end_line();
     ++slns;
+    // A full disk: stop at once rather than encode the rest of the file for nothing.
+    if (ferror(shp_file)) {
+        endship();
+        return -1;
+    }
     if (slmax == 0 || slmax - 2 > slns) return 0;
     fprintf(shp_file, "$%s\nmore\n", mode_mark());
     if (endship() || newship()) return -1;
@@ -289,10 +290,7 @@ static int ship(const char *path, FILE *stream) {
         }
         fprintf(shp_file, "$%s\nend\n", mode_mark());
         slns += 2;
-        if (ferror(shp_file) || fflush(shp_file)) {
-            shiperr(SHIP_WRITE_ERROR);
-            r = -1;
-        }
+        if (endship()) r = -1;
     }
     free(cf);
     cf = nullptr;
@@ -402,5 +400,5 @@ int main(int argc, char **argv) {
         dos_chdir(saved_folder);
         _chdrive(saved_drive);
     }
-    module_exit(0);
+    module_exit(write_failed ? 1 : 0);
 }

@@ -30,6 +30,7 @@ FILE *out = nullptr;
 char of_name[NAME_SLOT];
 char if_name[NAME_SLOT];
 int16_t opened_parts = 0;  // part files opened in this run
+int16_t write_failed = 0;  // a decoded file could not be written whole
 
 // A line is read up to 255 characters at a time; padding reaches at most position 85.
 enum { LINE_ROOM = 256 };
@@ -256,6 +257,7 @@ int uudecode() {
         // Room for a whole group beyond n: the bytes past n are dropped by not counting them.
         if (ndecoded + 66 > sizeof decoded && !flush_decoded()) {
             uu_alert(kWriteError);
+            write_failed = 1;
             return -1;
         }
         const unsigned char *p = reinterpret_cast<const unsigned char *>(line) + 1;
@@ -297,7 +299,7 @@ int output_is_part(const char *input, const char *output) {
 
 }  // namespace
 
-void decode(const char *input, const char *output) {
+int decode(const char *input, const char *output) {
     char drive[DOS_MAX_DRIVE], dir[DOS_MAX_DIR], fname[DOS_MAX_FNAME], ext[DOS_MAX_EXT];
     _splitpath(input, drive, dir, fname, ext);
     // The input path fits its 128-character slot, so its folder and one backslash fit prepend.
@@ -305,12 +307,13 @@ void decode(const char *input, const char *output) {
     strrpl(prepend, "\\\\", "\\", -1);
     onedone = 0;
     opened_parts = 0;
+    write_failed = 0;
 
     // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
     in = dos_fopen_file(input, "r");
     if (!in) {
         uu_alert("Unable to open input file.");
-        return;
+        return 0;
     }
     use_input_buffer(in);
     default_table();
@@ -369,10 +372,14 @@ void decode(const char *input, const char *output) {
         // What was decoded stays in the file, after a failure too; a write that failed only when
         // the buffers went out is a failure all the same.
         bool written = flush_decoded();
-        if ((fclose(out) != 0 || !written) && !failed) uu_alert(kWriteError);
+        if (!output_close(out) || !written) {
+            if (!failed) uu_alert(kWriteError);
+            write_failed = 1;
+        }
         out = nullptr;
         onedone = 1;
     }
     fclose(in);
     in = nullptr;
+    return write_failed ? 1 : 0;
 }

@@ -30,6 +30,7 @@ char infile[NAME_SLOT];
 const char *const infile_name = infile;  // the input, as output_is_input takes it
 char outfile[NAME_SLOT];
 int positional = 0;
+int16_t write_failed = 0;  // a part could not be written whole: the run ends with status 1
 
 // One run of 45 input bytes becomes at most 62 characters and a line end; the buffers hold many
 // lines so that the loop makes one read and one write per block, not per byte or per line.
@@ -62,8 +63,9 @@ void on_token(char *token, void *) {
     ++positional;
 }
 
+// A write that fails (a full disk) is remembered; the part switch or the end reports it.
 void flush_out() {
-    if (outlen) fwrite(outbuf, 1, outlen, outp);
+    if (outlen && fwrite(outbuf, 1, outlen, outp) != outlen) write_failed = 1;
     outlen = 0;
 }
 
@@ -114,11 +116,14 @@ bool open_output() {
     return true;
 }
 
-// Ends the part being written with what it holds so far: a run stopped before its include line.
-void close_part() {
+// Ends the part being written with what it holds so far.  False, after the box naming it, when
+// not all of it reached the disk: the run stops there rather than go on with empty parts.
+bool close_part() {
     flush_out();
-    fclose(outp);
+    if (!output_close(outp)) write_failed = 1;
     outp = nullptr;
+    if (write_failed) write_error_box(ofname);
+    return !write_failed;
 }
 
 // Part switch: the include line into the part just written, then the next part.  -1 stops the run.
@@ -129,20 +134,21 @@ int next_part() {
     }
     // Past .uzz the names would start again at .uaa: a file that grew after the size check.
     if (chap == 'a' && part == 'a') {
-        close_part();
-        uu_alert(kTooManyParts);
+        if (close_part()) uu_alert(kTooManyParts);
         return -1;
     }
-    makename();
+    // ofname keeps naming the part being ended until it is closed.
+    char next[sizeof ofname];
+    snprintf(next, sizeof next, "%.*s.u%c%c", static_cast<int>(lenofname), ofname, chap, part);
     // The input path (at most 127 characters) with the part extension in place of its own.
     char name[NAME_SLOT + 8];
     if (!fullflag) {
-        subnstr(name, ofname, strrpos(ofname, '\\') + 1, NAME_SLOT - 1);
+        subnstr(name, next, strrpos(next, '\\') + 1, NAME_SLOT - 1);
     } else {
         char drive[DOS_MAX_DRIVE], dir[DOS_MAX_DIR], base[DOS_MAX_FNAME], ext[DOS_MAX_EXT];
         _splitpath(infile, drive, dir, base, ext);
         strrpl(dir, "\\\\", "\\", -1);
-        const char *dot = strrchr(name_part(ofname), '.');
+        const char *dot = strrchr(name_part(next), '.');
         if (snprintf(name, sizeof name, "%s%s%s%s", drive, dir, base, dot ? dot : "") >= static_cast<int>(sizeof name)) {
             close_part();  // cannot happen: the input path fits its slot
             return -1;
@@ -151,7 +157,8 @@ int next_part() {
     put_text("include ");
     put_text(name);
     put_text("\n");
-    close_part();
+    if (!close_part()) return -1;
+    makename();
     if (output_is_input(ofname, &infile_name, 1)) return -1;
     if (!confirm_overwrite(ofname)) return -1;
     if (!open_output()) {
@@ -183,7 +190,13 @@ int uuencode() {
         size_t n = have - at < size_t{LINE_BYTES} ? have - at : size_t{LINE_BYTES};
         unsigned char *p = inbuf + at;
         if (n % 3) memset(p + n, 0, 3);  // filler bytes of the last group
-        if (outlen + 64 > sizeof outbuf) flush_out();
+        if (outlen + 64 > sizeof outbuf) {
+            flush_out();
+            if (write_failed) {
+                close_part();
+                return -1;
+            }
+        }
         char *o = outbuf + outlen;
         *o++ = static_cast<char>(0x20 + (n & 0x3F));
         for (size_t i = 0; i < n; i += 3) o = outdec(p + i, o);
@@ -269,8 +282,7 @@ void encode(char *input, char *destination) {
     put_text(line);
     if (uuencode() == 0) {
         put_text("end\n");
-        flush_out();
-        fclose(outp);
+        close_part();
     }
     outp = nullptr;
     fclose(fp);
@@ -303,5 +315,5 @@ int main(int argc, char **argv) {
     option_echo_end();
     progress_reading(infile, true);
     encode(infile, outfile);
-    module_exit(0);
+    module_exit(write_failed ? 1 : 0);
 }

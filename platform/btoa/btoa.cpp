@@ -106,7 +106,7 @@ int encode(FILE *in, FILE *out)
     }
     fprintf(out, "xbtoa End N %ld %lx E %lx S %lx R %lx\n", n, (unsigned long)n,
             (unsigned long)e.eor, (unsigned long)e.sum, (unsigned long)e.rot);
-    return ferror(out) ? -1 : 0;
+    return 0;
 }
 
 void usage()
@@ -134,10 +134,12 @@ int run()
     }
     int result = encode(in, out);
     fclose(in);
-    if (fclose(out) != 0)
-        result = -1;
+    if (!output_close(out)) {
+        write_error_box(destination);
+        return 1;
+    }
     if (result != 0) {
-        fprintf(stderr, "%s: write error\n", destination);
+        fprintf(stderr, "%s: read error\n", source);
         return 1;
     }
     return 0;

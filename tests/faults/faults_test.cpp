@@ -1,4 +1,5 @@
-// Faults every program meets alike, run as the shell runs them: an input that is not a file.
+// Faults every program meets alike, run as the shell runs them: a disk that is full, an input
+// that is not a file.
 #include "sandbox.h"
 
 #include <gtest/gtest.h>
@@ -39,10 +40,131 @@ std::string filter_lines(const std::string &input, const std::string &output) {
     return "-s BEGIN\n-e END\n-d \n-cs 0\n-ce 0\n" + input + "\n-o " + output;
 }
 
-// A name below C:\ that leads to a host device.
+// A name below C:\ that leads to a host device: writes to /dev/full fail as on a full disk.
 void link_to(const Sandbox &sb, const std::string &rel, const char *device) {
     fs::create_directories(sb.host(rel).parent_path());
     fs::create_symlink(device, sb.host(rel));
+}
+
+const char kHello[] = "xbtoa Begin\n87cURD_*#?FDkS2z@:B3:\nxbtoa End N 18 12 E 74 S 4de R 56ae390\n";
+const char kBinHex[] = "(This file must be converted with BinHex)\n#TEXTMACA$0000\n***DATA\n41\n***END\n***CHECKSUM:41\n";
+const char kShipAbc[] = "$\r\nship ABC\r\ne%IIdk#Z&\r\n$\r\nend\r\n";
+
+std::string mail_with(const std::string &name, const std::string &bytes) {
+    std::string b64;
+    static const char a[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned v = (unsigned char)bytes[i] << 16;
+        if (i + 1 < bytes.size()) v |= (unsigned char)bytes[i + 1] << 8;
+        if (i + 2 < bytes.size()) v |= (unsigned char)bytes[i + 2];
+        b64 += a[(v >> 18) & 63];
+        b64 += a[(v >> 12) & 63];
+        b64 += i + 1 < bytes.size() ? a[(v >> 6) & 63] : '=';
+        b64 += i + 2 < bytes.size() ? a[v & 63] : '=';
+        if (b64.size() % 77 == 76) b64 += '\n';
+    }
+    return "Subject: a file\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n\n--b\n"
+           "Content-Type: text/plain\n\nWhat the file is.\n--b\n"
+           "Content-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n"
+           "Content-Disposition: attachment; filename=\"" + name + "\"\n\n" + b64 + "\n--b--\n";
+}
+
+struct FullDisk {
+    const char *what;
+    const char *program;
+    std::function<void(const Sandbox &)> setup;  // inputs, and the output names that lead to /dev/full
+    std::string command;
+    int form;             // command file form: 0 token, 1 MIME line, 2 filter line
+    const char *answers;
+    const char *cwd;
+    std::string message;  // the box or console line that names the failure
+    int status;
+    std::vector<std::string> absent;  // what an encoder must not go on to create
+    std::vector<std::pair<std::string, std::string>> written;  // what is still written whole
+};
+
+// Every program that writes, with its output on a full disk: the failure is said, the run ends
+// with a status other than 0, and an encoder stops instead of making empty parts.
+TEST(Faults, FullDiskIsReportedByEveryWriter) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::string big = ovtest::random_bytes(1 << 20, 1), small = ovtest::random_bytes(3000, 2);
+    auto input = [&](const std::string &bytes) { return [&bytes](const Sandbox &sb) { sb.write("IN/A.BIN", bytes); }; };
+    auto with_full = [](std::function<void(const Sandbox &)> first, std::string rel) {
+        return [first, rel](const Sandbox &sb) {
+            first(sb);
+            link_to(sb, rel, "/dev/full");
+        };
+    };
+    auto ship_text = [&](const Sandbox &sb) {
+        sb.write("IN/A.BIN", big);
+        fs::create_directories(sb.host("GEN"));
+        ASSERT_EQ(sb.run_module("ship", token_line("ship", "C:\\IN\\A.BIN C:\\GEN\\X")).status, 0);
+        fs::rename(sb.host("GEN/part0001"), sb.host("IN/A.SHP"));
+    };
+    const FullDisk cases[] = {
+        {"ozt, a file cut while it is written", "ozt", with_full(input(big), "OUT/F.ozt"),
+         token_line("ozt", "C:\\IN\\A.BIN C:\\OUT\\F"), 0, "", "", file_box("OZT", "C:\\OUT\\F.ozt"), 1, {}, {}},
+        {"ozt, the first part cut when it is closed", "ozt", with_full(input(small), "OUT/F.uaa"),
+         token_line("ozt", "-s10 C:\\IN\\A.BIN C:\\OUT\\F"), 0, "", "", file_box("OZT", "C:\\OUT\\F.uaa"), 1,
+         {"OUT/F.uab"}, {}},
+        {"ekh", "ekh",
+         with_full([](const Sandbox &sb) { sb.write("IN/A.UUE", "begin 644 A\n#0V%Tz\n y\nend\n"); }, "OUT/R.BIN"),
+         token_line("ekh", "C:\\IN\\A.UUE C:\\OUT\\R.BIN"), 0, "", "",
+         box("EKH", "There was an error while\nattempting to write the\ndecoded file."), 1, {}, {}},
+        {"ship", "ship", with_full(input(small), "OUT/part0001"), token_line("ship", "-s10 C:\\IN\\A.BIN C:\\OUT\\X"), 0,
+         "", "", box("SHIP", "Write error."), 1, {"OUT/part0002"}, {}},
+        {"tavrix, a small file cut when it is closed", "tavrix",
+         with_full([](const Sandbox &sb) { sb.write("IN/A.SHP", kShipAbc); }, "OUT/R.BIN"),
+         token_line("tavrix", "C:\\IN\\A.SHP C:\\OUT\\R.BIN"), 0, "", "", box("TAVRIX", "Write error."), 1, {}, {}},
+        {"tavrix, a file cut while it is written", "tavrix", with_full(ship_text, "OUT/R.BIN"),
+         token_line("tavrix", "C:\\IN\\A.SHP C:\\OUT\\R.BIN"), 0, "", "", box("TAVRIX", "Write error."), 1, {}, {}},
+        {"fenx", "fenx", with_full([](const Sandbox &sb) { sb.write("IN/A.B2A", kHello); }, "OUT/R.BIN"),
+         token_line("fenx", "C:\\IN\\A.B2A C:\\OUT\\R.BIN"), 0, "", "", file_box("FENX", "C:\\OUT\\R.BIN"), 1, {}, {}},
+        {"btoa", "btoa", with_full(input(big), "OUT/R.B2A"), token_line("btoa", "C:\\IN\\A.BIN C:\\OUT\\R.B2A"), 0, "",
+         "", file_box("BTOA", "C:\\OUT\\R.B2A"), 1, {}, {}},
+        {"hoxl, a fork", "hoxl", with_full([](const Sandbox &sb) { sb.write("IN/A.HEX", kBinHex); }, "OUT/PIC.data"),
+         token_line("hoxl", "-n C:\\OUT\\PIC C:\\IN\\A.HEX"), 0, "", "", "C:\\OUT\\PIC.data: No space left on device\n",
+         255, {"OUT/PIC.info"}, {}},
+        {"hoxl, the header file", "hoxl",
+         with_full([](const Sandbox &sb) { sb.write("IN/A.HEX", kBinHex); }, "OUT/PIC.info"),
+         token_line("hoxl", "-n C:\\OUT\\PIC C:\\IN\\A.HEX"), 0, "", "", "C:\\OUT\\PIC.info: No space left on device\n",
+         255, {}, {{"OUT/PIC.data", "A"}}},
+        {"filter", "filter",
+         with_full([](const Sandbox &sb) { sb.write("IN/MAIL.TXT", "Hello\nBEGIN\ndata\nEND\n"); }, "OUT/R.TXT"),
+         filter_lines("C:\\IN\\MAIL.TXT", "C:\\OUT\\R.TXT"), 2, "", "", file_box("FILTER", "C:\\OUT\\R.TXT"), 1, {}, {}},
+        {"mime, one message", "mime", with_full(input(small), "OUT/M.MIM"),
+         mime_lines({"-s \"x\"", "-o C:\\OUT\\M.MIM", "C:\\IN\\A.BIN"}), 1, "", "", file_box("MIME", "C:\\OUT\\M.MIM"), 1,
+         {}, {}},
+        {"mime, the first file of a series", "mime", with_full(input(small), "OUT/M.01"),
+         mime_lines({"-s \"x\"", "-m1000", "-o C:\\OUT\\M.MIM", "C:\\IN\\A.BIN"}), 1, "", "",
+         file_box("MIME", "C:\\OUT\\M.01"), 1, {"OUT/M.02"}, {}},
+        // The input whose file failed ends; the next one is decoded.
+        {"parvel, a decoded file", "parvel",
+         with_full(
+             [&](const Sandbox &sb) {
+                 sb.write("IN/ONE.EML", mail_with("one.bin", small));
+                 sb.write("IN/TWO.EML", mail_with("two.bin", "second"));
+             },
+             "OUT/one.bin"),
+         token_line("parvel", "-c C:\\IN\\ONE.EML C:\\IN\\TWO.EML"), 0, "yes", "OUT", file_box("PARVEL", "one.bin"), 1,
+         {}, {{"OUT/two.bin", "second"}}},
+        // A description cut short would travel with the file as if whole: dropped, with the input.
+        {"parvel, the description of a file", "parvel",
+         with_full([&](const Sandbox &sb) { sb.write("IN/ONE.EML", mail_with("one.bin", small)); }, "OUT/tempdesc.txt"),
+         token_line("parvel", "C:\\IN\\ONE.EML"), 0, "", "OUT", file_box("PARVEL", "tempdesc.txt"), 1,
+         {"OUT/one.bin", "OUT/one.dsc", "OUT/tempdesc.txt"}, {}},
+    };
+    for (const FullDisk &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox sb;
+        fs::create_directories(sb.host("OUT"));
+        c.setup(sb);
+        RunResult r = sb.run_module(c.program, c.command, c.answers, c.form, c.cwd);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.status, c.status) << r.err;
+        for (const std::string &rel : c.absent) EXPECT_FALSE(fs::is_symlink(sb.host(rel)) || sb.exists(rel)) << rel;
+        for (const auto &[rel, bytes] : c.written) EXPECT_EQ(sb.read(rel), bytes) << rel;
+    }
 }
 
 struct NotAFile {

@@ -330,17 +330,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "The data file leads through more\nthan 676 part files.", ""}),
     [](const testing::TestParamInfo<BadCase> &i) { return std::string(i.param.name); });
 
-TEST(UuDecode, WriteErrorIsReported) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    UuSandbox sb;
-    sb.write("IN\\A.UUE", "begin 644 A\n#0V%Tz\n y\nend\n");
-    RunResult r = sb.run_module("ekh", ekh_line("", "C:\\IN\\A.UUE", "Z:\\dev\\full"));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find(box("EKH", "There was an error while\nattempting to write the\ndecoded file.")),
-              std::string::npos)
-        << r.err;
-}
-
 // Part files whose include lines lead round in a circle, with the letters in step: the decoder
 // stops after 676 part files instead of writing for ever.
 TEST(UuDecode, IncludeCircleEndsAfter676Parts) {
