@@ -52,8 +52,11 @@ static int newship() {
         shiperr(SHIP_TOO_MANY_FILES);
         return -1;
     }
+    // Every part name the input's size allows was checked before the first part was written;
+    // only an input that grew since can lead to a later one.
     const char *input = input_name;
-    if (output_is_input(shp_name, &input, 1)) return -1;
+    if (strcmp(shp_name, "part0001") == 0 ? output_is_input(shp_name, &input, 1) : part_is_input(shp_name, &input, 1))
+        return -1;
     if (!confirm_overwrite(shp_name)) return -1;
     FILE *f = dos_fopen(shp_name, just_cr ? "wb" : "w");
     if (!f) {
@@ -297,6 +300,33 @@ static int ship(const char *path, FILE *stream) {
     return r;
 }
 
+// Parts a run writes at most for size file bytes: the data lines of the stream (in fast mode a
+// character carries 6 bits at the least) over the data lines a part holds, and two more (a
+// limit of 5 closes the first part empty; a text that ends a part exactly opens one more for
+// its "end").
+static uint32_t parts_at_most(long size) {
+    if (slmax == 0) return 0;
+    if (slmax == 1 || slmax == 0xFFFFFFFFu) return 1;
+    uint64_t bytes = static_cast<uint64_t>(size) + 4;
+    uint64_t chars = fast ? (bytes * 8 + 5) / 6 : (bytes + 3) / 4 * 5;
+    uint64_t lines = (chars + (fast ? 78 : 74)) / (fast ? 79 : 75);
+    uint64_t per_part = slmax >= 5 ? slmax - 4 : 1;
+    uint64_t parts = (lines + per_part - 1) / per_part + 2;
+    return parts > 9999 ? 9999 : static_cast<uint32_t>(parts);
+}
+
+// Whether one of the part names the run may use is the input: checked before the first part is
+// written, so that "Nothing was written." holds.  1 after the box.
+static int parts_name_input(const char *path, long size) {
+    uint32_t parts = parts_at_most(size);
+    for (uint32_t k = 1; k <= parts; ++k) {
+        char name[16];
+        snprintf(name, sizeof name, "part%04u", static_cast<unsigned>(k));
+        if (output_is_input(name, &path, 1)) return 1;
+    }
+    return 0;
+}
+
 static int ship_setup(const char *path) {
     // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
     FILE *in = dos_fopen_file(path, "rb");
@@ -305,6 +335,11 @@ static int ship_setup(const char *path) {
         return -1;
     }
     slmax = split ? fileln : 0xFFFFFFFFu;
+    dos_stat_t st;
+    if (parts_name_input(path, dos_stat(path, &st) == 0 ? st.st_size : 0)) {
+        fclose(in);
+        return -1;
+    }
     shp_file = stdout;
     slns = 0;
     int r = ship(path, in);

@@ -159,7 +159,9 @@ int next_part() {
     put_text("\n");
     if (!close_part()) return -1;
     makename();
-    if (output_is_input(ofname, &infile_name, 1)) return -1;
+    // Every part the input's size asks for was checked before the first was written; only an
+    // input that grew since can lead here.
+    if (part_is_input(ofname, &infile_name, 1)) return -1;
     if (!confirm_overwrite(ofname)) return -1;
     if (!open_output()) {
         uu_alert(kOpenError);
@@ -222,6 +224,24 @@ long parts_needed(long size) {
     return lines / per_part + 1;
 }
 
+// Whether one of the names the run will write (the .ozt name, or every part name the input's
+// size asks for) is the input: checked before the first is written, so that "Nothing was
+// written." holds.  1 after the box.
+int names_input(long size) {
+    char kept[sizeof ofname];
+    memcpy(kept, ofname, sizeof kept);
+    long parts = split ? parts_needed(size) : 1;
+    for (long k = 0; k < parts; ++k) {
+        if (split) {
+            int p = static_cast<int>('a' + k % 26), c = static_cast<int>('a' + k / 26);
+            snprintf(ofname + lenofname, sizeof ofname - lenofname, ".u%c%c", c, p);
+        }
+        if (output_is_input(ofname, &infile_name, 1)) return 1;
+    }
+    memcpy(ofname, kept, sizeof ofname);
+    return 0;
+}
+
 void encode(char *input, char *destination) {
     // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
     fp = dos_fopen_file(input, "rb");
@@ -237,7 +257,8 @@ void encode(char *input, char *destination) {
     // The part names repeat after 676: refuse before anything is written rather than let the
     // last parts overwrite the first ones.
     dos_stat_t st;
-    if (split && dos_stat(input, &st) == 0 && parts_needed(st.st_size) > kMaxParts) {
+    if (dos_stat(input, &st) != 0) st.st_size = 0;
+    if (split && parts_needed(st.st_size) > kMaxParts) {
         uu_alert(kTooManyParts);
         fclose(fp);
         return;
@@ -263,7 +284,7 @@ void encode(char *input, char *destination) {
     lenofname = static_cast<int16_t>(len);
     snprintf(ofname + len, sizeof ofname - len, ".ozt");
     makename();
-    if (output_is_input(ofname, &infile_name, 1)) {
+    if (names_input(st.st_size)) {
         fclose(fp);
         return;
     }

@@ -1,5 +1,6 @@
 // Faults every program meets alike, run as the shell runs them: a disk that is full, an input
-// that is not a file.
+// that is not a file, a series of output names that reaches an input.
+#include "parvel_util.h"
 #include "sandbox.h"
 
 #include <gtest/gtest.h>
@@ -51,22 +52,10 @@ const char kBinHex[] = "(This file must be converted with BinHex)\n#TEXTMACA$000
 const char kShipAbc[] = "$\r\nship ABC\r\ne%IIdk#Z&\r\n$\r\nend\r\n";
 
 std::string mail_with(const std::string &name, const std::string &bytes) {
-    std::string b64;
-    static const char a[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        unsigned v = (unsigned char)bytes[i] << 16;
-        if (i + 1 < bytes.size()) v |= (unsigned char)bytes[i + 1] << 8;
-        if (i + 2 < bytes.size()) v |= (unsigned char)bytes[i + 2];
-        b64 += a[(v >> 18) & 63];
-        b64 += a[(v >> 12) & 63];
-        b64 += i + 1 < bytes.size() ? a[(v >> 6) & 63] : '=';
-        b64 += i + 2 < bytes.size() ? a[v & 63] : '=';
-        if (b64.size() % 77 == 76) b64 += '\n';
-    }
     return "Subject: a file\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n\n--b\n"
            "Content-Type: text/plain\n\nWhat the file is.\n--b\n"
            "Content-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n"
-           "Content-Disposition: attachment; filename=\"" + name + "\"\n\n" + b64 + "\n--b--\n";
+           "Content-Disposition: attachment; filename=\"" + name + "\"\n\n" + parveltest::b64(bytes) + "\n--b--\n";
 }
 
 struct FullDisk {
@@ -227,6 +216,43 @@ TEST(Faults, InputsThatAreNotFilesAreRefused) {
             EXPECT_LT(seconds, 5.0);
             EXPECT_NE(r.err.find(c.message(in.name, in.why)), std::string::npos) << r.err;
             EXPECT_EQ(r.status, c.status) << r.err;
+        }
+    }
+}
+
+// A series whose later part would be named as its input: every name is checked before the
+// first part is written, so "Nothing was written." holds.  (The MIME encoder's series: its own
+// tests.)
+TEST(Faults, SeriesThatReachesItsInputWritesNothing) {
+    const std::string bytes = ovtest::random_bytes(3000, 3);  // 68 lines: 14 parts of 5 lines with -s10
+    struct Case {
+        const char *what;
+        const char *program;
+        const char *input;  // in C:\OUT, where the parts go
+        const char *opts;
+        bool refused;
+    } cases[] = {
+        {"ozt, the third part", "ozt", "A.uac", "-s10", true},
+        {"ozt, the last part", "ozt", "A.uan", "-s10", true},
+        {"ozt, past the last part", "ozt", "A.uao", "-s10", false},
+        {"ship, the third part", "ship", "PART0003", "-s10", true},
+        {"ship in fast mode, the third part", "ship", "part0003", "-f -s10", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox sb;
+        sb.write(std::string("OUT/") + c.input, bytes);
+        RunResult r = sb.run_module(c.program, token_line(c.program, std::string(c.opts) + " C:\\OUT\\" + c.input +
+                                                                         " C:\\OUT\\A"));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(sb.read(std::string("OUT/") + c.input), bytes);
+        std::string tag = std::string(c.program) == "ozt" ? "OZT" : "SHIP";
+        if (c.refused) {
+            EXPECT_EQ(r.err, box(tag, "The output file is the same as an\ninput file.  Nothing was written.") + "ok]\n");
+            EXPECT_EQ(sb.list("OUT"), std::vector<std::string>{c.input});
+        } else {
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(sb.list("OUT").size(), 15u);
         }
     }
 }
