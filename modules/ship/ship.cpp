@@ -300,18 +300,16 @@ static int ship(const char *path, FILE *stream) {
     return r;
 }
 
-// Parts a run writes at most for size file bytes: the data lines of the stream (in fast mode a
-// character carries 6 bits at the least) over the data lines a part holds, and two more (a
-// limit of 5 closes the first part empty; a text that ends a part exactly opens one more for
-// its "end").
+// Parts a run writes for size file bytes: the first, one closed empty at a limit of 5, and one
+// more each time full data lines fill a part.  In normal mode that is the count; in fast mode,
+// where the code's length hangs on the bits, the most it can be (6 bits a character).
 static uint32_t parts_at_most(long size) {
     if (slmax == 0) return 0;
     if (slmax == 1 || slmax == 0xFFFFFFFFu) return 1;
     uint64_t bytes = static_cast<uint64_t>(size) + 4;
-    uint64_t chars = fast ? (bytes * 8 + 5) / 6 : (bytes + 3) / 4 * 5;
-    uint64_t lines = (chars + (fast ? 78 : 74)) / (fast ? 79 : 75);
-    uint64_t per_part = slmax >= 5 ? slmax - 4 : 1;
-    uint64_t parts = (lines + per_part - 1) / per_part + 2;
+    uint64_t full_lines = fast ? (bytes * 8 / 6 + 1) / 79 : bytes / 4 / 15;
+    uint64_t per_part = slmax > 5 ? slmax - 4 : 1;
+    uint64_t parts = 1 + (slmax == 5 ? 1 : 0) + full_lines / per_part;
     return parts > 9999 ? 9999 : static_cast<uint32_t>(parts);
 }
 

@@ -224,19 +224,22 @@ TEST(Faults, InputsThatAreNotFilesAreRefused) {
 // first part is written, so "Nothing was written." holds.  (The MIME encoder's series: its own
 // tests.)
 TEST(Faults, SeriesThatReachesItsInputWritesNothing) {
-    const std::string bytes = ovtest::random_bytes(3000, 3);  // 68 lines: 14 parts of 5 lines with -s10
+    // With -s10: ozt writes 14 parts of 5 lines (68 lines), ship 9 parts of 6 (51 lines).
+    const std::string bytes = ovtest::random_bytes(3000, 3);
     struct Case {
         const char *what;
         const char *program;
         const char *input;  // in C:\OUT, where the parts go
         const char *opts;
-        bool refused;
+        size_t parts;  // written when the input is none of them; 0: refused
     } cases[] = {
-        {"ozt, the third part", "ozt", "A.uac", "-s10", true},
-        {"ozt, the last part", "ozt", "A.uan", "-s10", true},
-        {"ozt, past the last part", "ozt", "A.uao", "-s10", false},
-        {"ship, the third part", "ship", "PART0003", "-s10", true},
-        {"ship in fast mode, the third part", "ship", "part0003", "-f -s10", true},
+        {"ozt, the third part", "ozt", "A.uac", "-s10", 0},
+        {"ozt, the last part", "ozt", "A.uan", "-s10", 0},
+        {"ozt, past the last part", "ozt", "A.uao", "-s10", 14},
+        {"ship, the third part", "ship", "PART0003", "-s10", 0},
+        {"ship, the last part", "ship", "PART0009", "-s10", 0},
+        {"ship, past the last part", "ship", "PART0010", "-s10", 9},
+        {"ship in fast mode, the third part", "ship", "part0003", "-f -s10", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,12 +250,12 @@ TEST(Faults, SeriesThatReachesItsInputWritesNothing) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(sb.read(std::string("OUT/") + c.input), bytes);
         std::string tag = std::string(c.program) == "ozt" ? "OZT" : "SHIP";
-        if (c.refused) {
+        if (c.parts == 0) {
             EXPECT_EQ(r.err, box(tag, "The output file is the same as an\ninput file.  Nothing was written.") + "ok]\n");
             EXPECT_EQ(sb.list("OUT"), std::vector<std::string>{c.input});
         } else {
             EXPECT_EQ(r.err, "");
-            EXPECT_EQ(sb.list("OUT").size(), 15u);
+            EXPECT_EQ(sb.list("OUT").size(), c.parts + 1);
         }
     }
 }
