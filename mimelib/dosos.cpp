@@ -214,7 +214,7 @@ FILE *os_newtypedfile(char *fname, const char *contentType, int flags, const voi
     return out;
 }
 
-int os_closetypedfile(FILE *outfile) { return fclose(outfile); }
+int os_closetypedfile(FILE *outfile) { return output_close(outfile) ? 0 : EOF; }
 
 int os_binhex(part *, int, int) { return 1; }
 
@@ -232,9 +232,5 @@ void os_perror(const char *file) {
         perror(file);
         return;
     }
-    size_t room = strlen(file) + 100;
-    char *text = static_cast<char *>(xmalloc(room));
-    snprintf(text, room, "There was an error while\nattempting to read or write to\nthe following file:\n%s", file);
-    module_box(text, MB_OK | MB_ICONEXCLAMATION);
-    free(text);
+    write_error_box(file);
 }

@@ -37,6 +37,7 @@ int os_donewithdir(char *dir);
 // contentParams is accepted and not read.  Prints "Writing:  name (contentType)".  Null also
 // when the name is one of os_input_names (after the box; overwriting would lose the input).
 FILE *os_newtypedfile(char *fname, const char *contentType, int flags, const void *contentParams);
+// Closes it: 0 when every write, the flush and the close succeeded, else EOF (a full disk).
 int os_closetypedfile(FILE *outfile);
 
 // Hook for BinHex text found in a message: does nothing and returns 1.

@@ -1,6 +1,7 @@
 // fenx: the btoa decoder module.  Reads its command file, decodes one btoa file into one output
 // and verifies the byte count and the three checksums.  A file that does not decode is named on
-// the console and ends the run with status 1; everything else ends with 0.
+// the console, and an output that cannot be written whole in a box; both end the run with
+// status 1, everything else with 0.
 #include <cstring>
 
 #include <dos/dos.h>
@@ -42,7 +43,8 @@ static int fenx(const char *in, const char *out)
         return -1;
     if (confirm_overwrite(out) == 0)
         return -1;
-    bin = dos_fopen(in, "r");
+    // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
+    bin = dos_fopen_file(in, "r");
     bout = bin != NULL ? dos_fopen(out, "wb") : NULL;
     if (bin == NULL || bout == NULL) {
         module_box("File opening error!", MB_OK | MB_ICONEXCLAMATION);
@@ -52,7 +54,10 @@ static int fenx(const char *in, const char *out)
     }
     int result = fenx_stream();
     fclose(bin);
-    fclose(bout);
+    if (!output_close(bout) || fenx_write_failed) {
+        write_error_box(out);
+        return FENX_WRITE_ERROR;
+    }
     if (result != 0)
         fprintf(stderr, "%s\n", fenx_message(result));
     return result;

@@ -20,11 +20,12 @@ void fenx_reset()
 // Output through a buffer of our own: every byte passes byteout.
 static unsigned char wbuf[1 << 17];
 static size_t wlen;
+bool fenx_write_failed;
 
 static void flush_out()
 {
-    if (wlen > 0)
-        fwrite(wbuf, 1, wlen, bout);
+    if (wlen > 0 && fwrite(wbuf, 1, wlen, bout) != wlen)
+        fenx_write_failed = true;
     wlen = 0;
 }
 
@@ -140,7 +141,7 @@ static int read_data(char *tail)
     static unsigned char ibuf[65536];
     size_t n, i;
     for (;;) {
-        n = fread(ibuf, 1, sizeof ibuf, bin);
+        n = fenx_write_failed ? 0 : fread(ibuf, 1, sizeof ibuf, bin);
         if (n == 0) {
             tail[0] = '\0';
             return 0;
@@ -203,6 +204,7 @@ int fenx_stream()
 
     fenx_reset();
     wlen = 0;
+    fenx_write_failed = false;
     for (;;) {
         if (fgets(line, sizeof line, bin) == NULL)
             return FENX_NO_BEGIN;

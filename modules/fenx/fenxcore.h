@@ -17,7 +17,9 @@ int bdecode(int c);
 void byteout(int c);
 // Why a file did not decode.
 enum { FENX_NO_BEGIN = -2, FENX_BAD_DATA = -3, FENX_BAD_TRAILER = -4, FENX_BAD_COUNT = -5,
-       FENX_BAD_CHECKSUM = -6 };
+       FENX_BAD_CHECKSUM = -6, FENX_WRITE_ERROR = -7 };
+// Set when a write to bout failed (a full disk); decoding stops at the next block.
+extern bool fenx_write_failed;
 // Decodes bin into bout from the begin line through the trailer checks; 0 or a FENX_ code.
 int fenx_stream();
 // The console line for a FENX_ code.

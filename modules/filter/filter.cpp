@@ -82,7 +82,8 @@ bool read_piece(FILE *in, Piece &p, bool &continued) {
 
 void filter_file(char *name, FILE *out) {
     progress_reading(name, false);
-    FILE *in = dos_fopen(name, "r");
+    // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
+    FILE *in = dos_fopen_file(name, "r");
     if (!in) {
         module_box("The input file could not\nbe opened.", MB_OK | MB_ICONEXCLAMATION);
         return;
@@ -149,7 +150,11 @@ int main(int argc, char **argv) {
         module_box("The output file could not\nbe opened.", MB_OK | MB_ICONEXCLAMATION);
         module_exit(0);
     }
-    for (int i = 0; i < nfiles; ++i) filter_file(xf[i], out);
-    fclose(out);
+    // A full disk ends the run at the input where it showed: nothing more can be added.
+    for (int i = 0; i < nfiles && !ferror(out); ++i) filter_file(xf[i], out);
+    if (!output_close(out)) {
+        write_error_box(outfile);
+        module_exit(1);
+    }
     module_exit(0);
 }

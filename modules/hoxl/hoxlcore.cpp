@@ -26,6 +26,7 @@ bool icrlf, ieof;
 int pushback = -1;
 
 FILE *ofp;  // the output being written, so an ending can close it
+const char *opath;  // its name, for the error line of a write that fails
 unsigned char wbuf[65536];
 size_t wlen;
 
@@ -106,14 +107,31 @@ FILE *open_output(const char *path)
         hoxl_end(-1);
     }
     ofp = f;
+    opath = path;
     wlen = 0;
     return f;
 }
 
+// A write, flush or close that fails (a full disk) is reported as a failed open is: the error
+// line for the file, and the run ends with status -1.  What was written stays.  f, when not
+// null, is still open and is closed first.
+[[noreturn]] void write_failed(FILE *f, const char *path)
+{
+    int err = errno;
+    if (f != NULL) {
+        if (f == ofp)
+            ofp = NULL;
+        fclose(f);
+    }
+    errno = err;
+    error_line(path);
+    hoxl_end(-1);
+}
+
 void flush_output()
 {
-    if (wlen > 0)
-        fwrite(wbuf, 1, wlen, ofp);
+    if (wlen > 0 && fwrite(wbuf, 1, wlen, ofp) != wlen)
+        write_failed(ofp, opath);
     wlen = 0;
 }
 
@@ -127,8 +145,10 @@ inline void put_output(int c)
 void close_output()
 {
     flush_output();
-    fclose(ofp);
+    FILE *f = ofp;
     ofp = NULL;
+    if (!output_close(f))
+        write_failed(NULL, opath);
 }
 
 // Every output is asked for before it is opened, so this is where one that is the input stops.
@@ -462,9 +482,12 @@ void set_name(const char *name)
 void hoxl_end(int status)
 {
     if (ofp != NULL) {
-        flush_output();
-        fclose(ofp);
+        // Another failure ends the run: what was decoded is kept as far as it can be.
+        FILE *f = ofp;
         ofp = NULL;
+        fwrite(wbuf, 1, wlen, f);
+        wlen = 0;
+        fclose(f);
     }
     if (hoxl_catch != NULL)
         longjmp(*hoxl_catch, 1);
@@ -620,7 +643,8 @@ void setup_files(const char *filename, const char *macname)
             error_line(path);
             hoxl_end(-1);
         }
-        FILE *f = dos_fopen(path, "r");
+        // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang.
+        FILE *f = dos_fopen_file(path, "r");
         if (f == NULL) {
             error_line(path);
             hoxl_end(-1);
@@ -690,6 +714,8 @@ void forge_info()
         error_line("info file");
         hoxl_end(-1);
     }
-    fwrite(info, 1, sizeof info, f);
-    fclose(f);
+    if (fwrite(info, 1, sizeof info, f) != sizeof info)
+        write_failed(f, files.f_info);
+    if (!output_close(f))
+        write_failed(NULL, files.f_info);
 }

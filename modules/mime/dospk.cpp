@@ -83,7 +83,9 @@ int main(int argc, char **argv) {
     // Without a name there is nothing to write to; the shell always gives one.
     if (!outname[0]) refuse("No output file was named.");
 
-    FILE *infile = dos_fopen(inname, "rb");
+    // Only ordinary files: a device such as /dev/zero never ends, a FIFO would hang the open
+    // or, read twice, give its data to the digest and none to the message.
+    FILE *infile = dos_fopen_file(inname, "rb");
     if (!infile) {
         os_perror(inname);
         module_exit(1);
@@ -91,7 +93,7 @@ int main(int argc, char **argv) {
     setvbuf(infile, inbuf, _IOFBF, sizeof inbuf);
     FILE *descfile = nullptr;
     if (descname[0]) {
-        descfile = dos_fopen(descname, "r");
+        descfile = dos_fopen_file(descname, "r");
         if (!descfile) {
             os_perror(descname);
             module_exit(1);

@@ -97,17 +97,22 @@ int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *
     bool data_header = false;
     int result = 0;
     char name[OUT_NAME_ROOM];
-    for (int32_t k = 1; k <= numparts; ++k) {
+    // Every name of the series is checked before the first file is written, so that "Nothing
+    // was written." holds.
+    const char *inputs[2] = {fname, descfname};
+    for (int32_t k = 1; k <= numparts && result == 0; ++k) {
+        if (numparts == 1)
+            snprintf(name, sizeof name, "%s", outfname);
+        else
+            series_name(name, sizeof name, outfname, k);
+        if (output_is_input(name, inputs, 2)) result = 1;
+    }
+    for (int32_t k = 1; k <= numparts && result == 0; ++k) {
         int32_t written = 0;
         if (numparts == 1)
             snprintf(name, sizeof name, "%s", outfname);
         else
             series_name(name, sizeof name, outfname, k);
-        const char *inputs[2] = {fname, descfname};
-        if (output_is_input(name, inputs, 2)) {
-            result = 1;
-            break;
-        }
         if (!confirm_overwrite(name)) {
             result = numparts == 1 ? 1 : -1;
             break;
@@ -167,7 +172,11 @@ int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *
         if (written == maxsize) written = maxsize - 1;  // a budget of 0 would mean no limit
         to64(infile, out, k == numparts ? 0 : maxsize - written);
         if (k == numparts) fprintf(out, "\n--%s--\n", kBoundary);
-        fclose(out);
+        // A file cut short by a full disk: said so, and no further file of the series is begun.
+        if (!output_close(out)) {
+            os_perror(name);
+            result = 1;
+        }
     }
     for (char *ref : refs) free(ref);
     free(seriesid);

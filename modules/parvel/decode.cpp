@@ -67,20 +67,25 @@ int main(int argc, char **argv)
         inputnames[i] = inputarray[i];
     os_input_names = inputnames;
     os_input_count = ninputs;
+    int status = 0;
     for (int i = 0; i < ninputs; i++) {
         char *name = inputarray[i];
         progress_reading(name, false);
-        FILE *infile = dos_fopen(name, "r");
+        // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang.
+        FILE *infile = dos_fopen_file(name, "r");
         if (infile == NULL) {
             os_perror(name);
             continue;
         }
         didchat = 0;
+        inputFailed = 0;
         part *inpart = part_init(infile);
         handleMessage(inpart, "text/plain", 0, extractText);
         part_close(inpart);
+        if (inputFailed)
+            status = 1;
         if (!didchat)
             printf("The stream %s does not contain encoded data.\n", name);
     }
-    module_exit(0);
+    module_exit(status);
 }

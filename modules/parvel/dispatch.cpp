@@ -12,6 +12,7 @@
 
 int16_t iShowSummary;
 int16_t quiet;
+int16_t inputFailed;
 
 const char kDescFile[] = "tempdesc.txt";
 const char kBinHexMarker[] = "(This file must be converted with BinHex 4.0!)\n";
@@ -121,6 +122,8 @@ int handleMultipart(part *inpart, char *contentType, char **contentParams, int16
 
 int handleText(part *inpart, int contentEncoding)
 {
+    if (inputFailed)
+        return ignoreMessage(inpart), 1;
     FILE *descfile = dos_fopen(kDescFile, "w");
     if (descfile == NULL) {
         os_perror(kDescFile);
@@ -133,7 +136,13 @@ int handleText(part *inpart, int contentEncoding)
         from64(inpart, descfile, NULL, 1);
     else
         fromnone(inpart, descfile, NULL);
-    fclose(descfile);
+    if (!output_close(descfile)) {
+        // A description cut short would travel with the next file as if whole.
+        write_error_box(kDescFile);
+        dos_remove(kDescFile);
+        inputFailed = 1;
+        return 1;
+    }
     return 0;
 }
 
@@ -141,6 +150,8 @@ int saveToFile(part *inpart, int16_t inAppleDouble, char *contentType, char **co
                char *contentDisposition, char *contentMD5)
 {
     (void)inAppleDouble;
+    if (inputFailed)
+        return ignoreMessage(inpart), 1;
     int suppressCR = begins(contentType, "text/") ? 1 : 0;
     int flags = contentEncoding == enc_base64 && !suppressCR ? 1 : 0;
     char *fname = getDispositionFilename(contentDisposition);
@@ -164,6 +175,10 @@ int saveToFile(part *inpart, int16_t inAppleDouble, char *contentType, char **co
     if (contentMD5 != NULL && strncmp(contentMD5, digest, strlen(digest)) != 0)
         os_warnMD5mismatch();
     free(digest);
-    os_closetypedfile(outfile);
+    if (os_closetypedfile(outfile) != 0) {
+        write_error_box(output_fname);
+        inputFailed = 1;
+        return 1;
+    }
     return 0;
 }

@@ -12,6 +12,9 @@ enum { enc_none = 0, enc_qp = 1, enc_base64 = 2 };
 // Run flags (set from the command file).
 extern int16_t iShowSummary;  // "-z": accepted, read by nothing
 extern int16_t quiet;         // "-q": silences chat
+// An output of the current input could not be written whole (a full disk): that input fails,
+// nothing more is decoded from it, and the run ends with status 1 once every input was read.
+extern int16_t inputFailed;
 
 // Limits that keep hostile messages from taking the stack or the memory: entities nested
 // deeper than this are skipped, and a header block keeps at most this many bytes.

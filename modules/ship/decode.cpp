@@ -47,12 +47,14 @@ static uint8_t held[4 + static_cast<size_t>(LINE_MAX_READ) + 8];
 
 // The line's bytes enter after the window; all but the last four leave it for the CRC and the
 // output, in one write.
+static bool out_failed;  // a write to the output failed (a full disk)
+
 static void take_line(cfile *cf, size_t n) {
     size_t total = static_cast<size_t>(cf->count) + n;
     if (total > 4) {
         size_t out = total - 4;
         cf->crc = crc_block(cf->crc, held, out);
-        fwrite(held, 1, out, cf->f);
+        if (fwrite(held, 1, out, cf->f) != out) out_failed = true;
         ccnt += static_cast<uint32_t>(out);
         memmove(held, held + out, 4);
         total = 4;
@@ -202,6 +204,7 @@ int tavrix(int n) {
     int result = 0;
     int err = 0;
 
+    out_failed = false;
     mkinv();
     mkfast();
     for (;;) {
@@ -220,7 +223,8 @@ int tavrix(int n) {
                 in = nullptr;
             }
             if (index >= n) break;
-            in = dos_fopen(xflist[index], "rb");
+            // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang.
+            in = dos_fopen_file(xflist[index], "rb");
             if (!in) {
                 err = SHIP_FILE_NOT_FOUND;
                 goto fail;
@@ -246,6 +250,7 @@ int tavrix(int n) {
         case 1:
             shdecode(line, ll, out);
             state = ended ? 0 : 1;
+            if (out_failed) goto write_fail;
             break;
         case 2:
             if (!strcmp(line, "$\n") || !strcmp(line, "$ f\n")) {
@@ -341,16 +346,12 @@ int tavrix(int n) {
                     err = SHIP_BAD_CRC;
                     goto fail;
                 }
-                int bad = ferror(out->f);
-                bad |= fclose(out->f);
+                bool ok = output_close(out->f);
                 free(out);
                 out = nullptr;
                 free(name);
                 name = nullptr;
-                if (bad) {
-                    err = SHIP_WRITE_ERROR;
-                    goto fail;
-                }
+                if (!ok) goto write_fail;
                 no_file = false;
                 state = 2;
             }
@@ -364,6 +365,10 @@ int tavrix(int n) {
     if (!err) goto done;
 fail:
     if (err) shiperr(err);
+    result = -1;
+    goto done;
+write_fail:
+    write_failure();
     result = -1;
 done:
     if (in) fclose(in);

@@ -52,8 +52,11 @@ static int newship() {
         shiperr(SHIP_TOO_MANY_FILES);
         return -1;
     }
+    // Every part name the input's size allows was checked before the first part was written;
+    // only an input that grew since can lead to a later one.
     const char *input = input_name;
-    if (output_is_input(shp_name, &input, 1)) return -1;
+    if (strcmp(shp_name, "part0001") == 0 ? output_is_input(shp_name, &input, 1) : part_is_input(shp_name, &input, 1))
+        return -1;
     if (!confirm_overwrite(shp_name)) return -1;
     FILE *f = dos_fopen(shp_name, just_cr ? "wb" : "w");
     if (!f) {
@@ -70,13 +73,9 @@ static int endship() {
     FILE *f = shp_file;
     shp_file = nullptr;
     if (!f) return 0;
-    int bad = ferror(f);
-    if (f == stdout)
-        bad |= fflush(f);
-    else
-        bad |= fclose(f);
-    if (bad) {
-        shiperr(SHIP_WRITE_ERROR);
+    bool ok = f == stdout ? !ferror(f) && fflush(f) == 0 : output_close(f);
+    if (!ok) {
+        write_failure();
         return -1;
     }
     return 0;
@@ -126,6 +125,11 @@ static void end_line() {
 static int newline(const char *path, uint32_t used) {
     end_line();
     ++slns;
+    // A full disk: stop at once rather than encode the rest of the file for nothing.
+    if (ferror(shp_file)) {
+        endship();
+        return -1;
+    }
     if (slmax == 0 || slmax - 2 > slns) return 0;
     fprintf(shp_file, "$%s\nmore\n", mode_mark());
     if (endship() || newship()) return -1;
@@ -289,23 +293,51 @@ static int ship(const char *path, FILE *stream) {
         }
         fprintf(shp_file, "$%s\nend\n", mode_mark());
         slns += 2;
-        if (ferror(shp_file) || fflush(shp_file)) {
-            shiperr(SHIP_WRITE_ERROR);
-            r = -1;
-        }
+        if (endship()) r = -1;
     }
     free(cf);
     cf = nullptr;
     return r;
 }
 
+// Parts a run writes for size file bytes: the first, one closed empty at a limit of 5, and one
+// more each time full data lines fill a part.  In normal mode that is the count; in fast mode,
+// where the code's length hangs on the bits, the most it can be (6 bits a character).
+static uint32_t parts_at_most(long size) {
+    if (slmax == 0) return 0;
+    if (slmax == 1 || slmax == 0xFFFFFFFFu) return 1;
+    uint64_t bytes = static_cast<uint64_t>(size) + 4;
+    uint64_t full_lines = fast ? (bytes * 8 / 6 + 1) / 79 : bytes / 4 / 15;
+    uint64_t per_part = slmax > 5 ? slmax - 4 : 1;
+    uint64_t parts = 1 + (slmax == 5 ? 1 : 0) + full_lines / per_part;
+    return parts > 9999 ? 9999 : static_cast<uint32_t>(parts);
+}
+
+// Whether one of the part names the run may use is the input: checked before the first part is
+// written, so that "Nothing was written." holds.  1 after the box.
+static int parts_name_input(const char *path, long size) {
+    uint32_t parts = parts_at_most(size);
+    for (uint32_t k = 1; k <= parts; ++k) {
+        char name[16];
+        snprintf(name, sizeof name, "part%04u", static_cast<unsigned>(k));
+        if (output_is_input(name, &path, 1)) return 1;
+    }
+    return 0;
+}
+
 static int ship_setup(const char *path) {
-    FILE *in = dos_fopen(path, "rb");
+    // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
+    FILE *in = dos_fopen_file(path, "rb");
     if (!in) {
         shiperr(SHIP_FILE_NOT_FOUND);
         return -1;
     }
     slmax = split ? fileln : 0xFFFFFFFFu;
+    dos_stat_t st;
+    if (parts_name_input(path, dos_stat(path, &st) == 0 ? st.st_size : 0)) {
+        fclose(in);
+        return -1;
+    }
     shp_file = stdout;
     slns = 0;
     int r = ship(path, in);
@@ -401,5 +433,5 @@ int main(int argc, char **argv) {
         dos_chdir(saved_folder);
         _chdrive(saved_drive);
     }
-    module_exit(0);
+    module_exit(write_failed ? 1 : 0);
 }

@@ -56,6 +56,13 @@ void shiperr(int number) {
     if (number >= 1 && number <= 12) atosprint(errtext[number - 1]);
 }
 
+int16_t write_failed = 0;
+
+void write_failure() {
+    if (!write_failed) shiperr(SHIP_WRITE_ERROR);
+    write_failed = 1;
+}
+
 cfile *chook(FILE *stream) {
     cfile *cf = static_cast<cfile *>(malloc(sizeof(cfile)));
     if (!cf) return nullptr;

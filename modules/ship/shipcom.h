@@ -38,6 +38,11 @@ uint32_t crc_block(uint32_t crc, const uint8_t *p, size_t n);
 
 void atosprint(const char *text);
 void shiperr(int number);
+
+// Set when an output could not be written whole (a full disk): the run ends with status 1.
+extern int16_t write_failed;
+// Error 10 for a write, flush or close that failed, shown once a run.
+void write_failure();
 // New record for stream (binary mode), CRC all ones; nullptr when memory runs out.
 cfile *chook(FILE *stream);
 // The part of path after the last '/', '\' or ':'.

@@ -68,5 +68,5 @@ int main(int argc, char **argv) {
     if (confirmo) option_echo("Overwrite Confirmation Enabled");
     option_echo_end();
     tavrix(slots_used);
-    module_exit(0);
+    module_exit(write_failed ? 1 : 0);
 }

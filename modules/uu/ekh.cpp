@@ -41,6 +41,5 @@ int main(int argc, char **argv) {
     if (confirmo) option_echo("Overwrite Confirmation Enabled");
     option_echo_end();
     fflush(stdout);
-    decode(infile, outfile);
-    module_exit(0);
+    module_exit(decode(infile, outfile));
 }

@@ -3,4 +3,5 @@
 
 // Finds every begin line of the input and decodes the file that follows it into output, or,
 // when output is empty, into the file-name part of the begin line's name in the current folder.
-void decode(const char *input, const char *output);
+// 1 when a decoded file could not be written whole (the exit status), else 0.
+int decode(const char *input, const char *output);

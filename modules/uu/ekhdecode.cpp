@@ -7,8 +7,6 @@
 #include "helpers.h"
 #include "module.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +30,11 @@ FILE *out = nullptr;
 char of_name[NAME_SLOT];
 char if_name[NAME_SLOT];
 int16_t opened_parts = 0;  // part files opened in this run
+// The input and every part file read in this run: an include that leads back to one of them
+// would read the same lines again for ever.
+std::vector<std::string> files_read;
+int16_t came_back = 0;     // an include led back to a file read before: the run ends
+int16_t write_failed = 0;  // a decoded file could not be written whole
 
 // A line is read up to 255 characters at a time; padding reaches at most position 85.
 enum { LINE_ROOM = 256 };
@@ -54,6 +57,7 @@ constexpr int kMaxParts = 26 * 26;
 
 const char kTooManyParts[] = "The data file leads through more\nthan 676 part files.";
 const char kWriteError[] = "There was an error while\nattempting to write the\ndecoded file.";
+const char kCameBack[] = "The data file includes a part file\nthat was read before.";
 
 bool starts(const char *text, const char *word) { return strncmp(text, word, strlen(word)) == 0; }
 
@@ -103,13 +107,6 @@ char *getnword(char *text, int n) {
     }
 }
 
-// Only ordinary files are followed: a device or a pipe named in an include line would never end.
-bool regular_file(const char *name) {
-    std::string host;
-    struct stat st;
-    return dos_to_host(name, host) && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 int read_table() {
     for (int i = 0; i < 256; ++i) chtbl[i] = -1;
     int16_t count = 0;
@@ -145,18 +142,40 @@ int gettable() {
     return result;
 }
 
-// The part file an include line (line end removed) names, resolved against the input's folder
-// into dst (NAME_SLOT bytes).  0; -1 when the line names none; -2 when the name does not fit.
+// A name without a folder is looked for in the input's folder.  0, or -2 when it does not fit.
+int in_folder(const char *name, char *dst) {
+    int len = strchr(name, '\\') ? snprintf(dst, NAME_SLOT, "%s", name) : snprintf(dst, NAME_SLOT, "%s%s", prepend, name);
+    return len < 0 || len >= NAME_SLOT ? -2 : 0;
+}
+
+// The part file an include line (line end removed) names, into dst (NAME_SLOT bytes): the name
+// as written when that file exists; else, when its file name holds two extensions (the encoder
+// keeps the dots of its destination), the same with the last one only, when that file exists;
+// else the name as written.  0; -1 when the line names none; -2 when the name does not fit.
 int part_name(char *include_line, char *dst) {
     char *word = getnword(include_line, 2);
     if (!word) return -1;
     char name[LINE_ROOM];
     snprintf(name, sizeof name, "%s", word);
-    // A name with two extensions keeps the last one.
-    char *dot1 = strchr(name, '.'), *dot2 = strrchr(name, '.');
-    if (dot1 != dot2) memmove(dot1, dot2, strlen(dot2) + 1);
-    int len = strchr(name, '\\') ? snprintf(dst, NAME_SLOT, "%s", name) : snprintf(dst, NAME_SLOT, "%s%s", prepend, name);
-    return len < 0 || len >= NAME_SLOT ? -2 : 0;
+    int written = in_folder(name, dst);
+    if (written == 0 && file_exists(dst) == 1) return 0;
+    // Only the file name is cut: a dot in a folder name (C:\MY.DIR\) stays.
+    char *file = name + (name_part(name) - name);
+    char *dot1 = strchr(file, '.'), *dot2 = strrchr(file, '.');
+    if (dot1 == dot2) return written;
+    memmove(dot1, dot2, strlen(dot2) + 1);
+    char cut[NAME_SLOT];
+    if (in_folder(name, cut) == 0 && file_exists(cut) == 1) {
+        memcpy(dst, cut, sizeof cut);
+        return 0;
+    }
+    return written;
+}
+
+bool read_before(const char *name) {
+    for (const std::string &f : files_read)
+        if (dos_same_file(f.c_str(), name)) return true;
+    return false;
 }
 
 int getfile() {
@@ -170,15 +189,22 @@ int getfile() {
         return -1;
     }
     if (file_exists(if_name) == 1) {
+        if (read_before(if_name)) {
+            uu_alert(kCameBack);
+            came_back = 1;
+            return -1;
+        }
         if (++opened_parts > kMaxParts) {
             uu_alert(kTooManyParts);
             return -1;
         }
-        FILE *f = regular_file(if_name) ? dos_fopen(if_name, "r") : nullptr;
+        // Only ordinary files are followed: a device or a pipe would never end.
+        FILE *f = dos_fopen_file(if_name, "r");
         if (!f) {
             uu_alert(kOpenError);
             return -1;
         }
+        files_read.emplace_back(if_name);
         fclose(in);
         in = f;
         use_input_buffer(in);
@@ -264,6 +290,7 @@ int uudecode() {
         // Room for a whole group beyond n: the bytes past n are dropped by not counting them.
         if (ndecoded + 66 > sizeof decoded && !flush_decoded()) {
             uu_alert(kWriteError);
+            write_failed = 1;
             return -1;
         }
         const unsigned char *p = reinterpret_cast<const unsigned char *>(line) + 1;
@@ -285,7 +312,7 @@ int output_is_part(const char *input, const char *output) {
     if (file_exists(output) != 1) return 0;
     std::vector<std::string> files{input};
     for (size_t i = 0; i < files.size() && files.size() <= kMaxParts; ++i) {
-        FILE *f = regular_file(files[i].c_str()) ? dos_fopen(files[i].c_str(), "r") : nullptr;
+        FILE *f = dos_fopen_file(files[i].c_str(), "r");
         if (!f) continue;
         char text[LINE_ROOM], part[NAME_SLOT];
         while (fgets(text, sizeof text, f) && files.size() <= kMaxParts) {
@@ -305,7 +332,7 @@ int output_is_part(const char *input, const char *output) {
 
 }  // namespace
 
-void decode(const char *input, const char *output) {
+int decode(const char *input, const char *output) {
     char drive[DOS_MAX_DRIVE], dir[DOS_MAX_DIR], fname[DOS_MAX_FNAME], ext[DOS_MAX_EXT];
     _splitpath(input, drive, dir, fname, ext);
     // The input path fits its 128-character slot, so its folder and one backslash fit prepend.
@@ -313,11 +340,15 @@ void decode(const char *input, const char *output) {
     strrpl(prepend, "\\\\", "\\", -1);
     onedone = 0;
     opened_parts = 0;
+    came_back = 0;
+    write_failed = 0;
+    files_read.assign(1, input);
 
-    in = dos_fopen(input, "r");
+    // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
+    in = dos_fopen_file(input, "r");
     if (!in) {
         uu_alert("Unable to open input file.");
-        return;
+        return 0;
     }
     use_input_buffer(in);
     default_table();
@@ -376,10 +407,15 @@ void decode(const char *input, const char *output) {
         // What was decoded stays in the file, after a failure too; a write that failed only when
         // the buffers went out is a failure all the same.
         bool written = flush_decoded();
-        if ((fclose(out) != 0 || !written) && !failed) uu_alert(kWriteError);
+        if (!output_close(out) || !written) {
+            if (!failed) uu_alert(kWriteError);
+            write_failed = 1;
+        }
         out = nullptr;
         onedone = 1;
+        if (came_back) break;
     }
     fclose(in);
     in = nullptr;
+    return write_failed ? 1 : 0;
 }

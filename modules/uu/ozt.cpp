@@ -30,6 +30,7 @@ char infile[NAME_SLOT];
 const char *const infile_name = infile;  // the input, as output_is_input takes it
 char outfile[NAME_SLOT];
 int positional = 0;
+int16_t write_failed = 0;  // a part could not be written whole: the run ends with status 1
 
 // One run of 45 input bytes becomes at most 62 characters and a line end; the buffers hold many
 // lines so that the loop makes one read and one write per block, not per byte or per line.
@@ -62,8 +63,9 @@ void on_token(char *token, void *) {
     ++positional;
 }
 
+// A write that fails (a full disk) is remembered; the part switch or the end reports it.
 void flush_out() {
-    if (outlen) fwrite(outbuf, 1, outlen, outp);
+    if (outlen && fwrite(outbuf, 1, outlen, outp) != outlen) write_failed = 1;
     outlen = 0;
 }
 
@@ -114,11 +116,14 @@ bool open_output() {
     return true;
 }
 
-// Ends the part being written with what it holds so far: a run stopped before its include line.
-void close_part() {
+// Ends the part being written with what it holds so far.  False, after the box naming it, when
+// not all of it reached the disk: the run stops there rather than go on with empty parts.
+bool close_part() {
     flush_out();
-    fclose(outp);
+    if (!output_close(outp)) write_failed = 1;
     outp = nullptr;
+    if (write_failed) write_error_box(ofname);
+    return !write_failed;
 }
 
 // Part switch: the include line into the part just written, then the next part.  -1 stops the run.
@@ -129,20 +134,21 @@ int next_part() {
     }
     // Past .uzz the names would start again at .uaa: a file that grew after the size check.
     if (chap == 'a' && part == 'a') {
-        close_part();
-        uu_alert(kTooManyParts);
+        if (close_part()) uu_alert(kTooManyParts);
         return -1;
     }
-    makename();
+    // ofname keeps naming the part being ended until it is closed.
+    char next[sizeof ofname];
+    snprintf(next, sizeof next, "%.*s.u%c%c", static_cast<int>(lenofname), ofname, chap, part);
     // The input path (at most 127 characters) with the part extension in place of its own.
     char name[NAME_SLOT + 8];
     if (!fullflag) {
-        subnstr(name, ofname, strrpos(ofname, '\\') + 1, NAME_SLOT - 1);
+        subnstr(name, next, strrpos(next, '\\') + 1, NAME_SLOT - 1);
     } else {
         char drive[DOS_MAX_DRIVE], dir[DOS_MAX_DIR], base[DOS_MAX_FNAME], ext[DOS_MAX_EXT];
         _splitpath(infile, drive, dir, base, ext);
         strrpl(dir, "\\\\", "\\", -1);
-        const char *dot = strrchr(name_part(ofname), '.');
+        const char *dot = strrchr(name_part(next), '.');
         if (snprintf(name, sizeof name, "%s%s%s%s", drive, dir, base, dot ? dot : "") >= static_cast<int>(sizeof name)) {
             close_part();  // cannot happen: the input path fits its slot
             return -1;
@@ -151,8 +157,11 @@ int next_part() {
     put_text("include ");
     put_text(name);
     put_text("\n");
-    close_part();
-    if (output_is_input(ofname, &infile_name, 1)) return -1;
+    if (!close_part()) return -1;
+    makename();
+    // Every part the input's size asks for was checked before the first was written; only an
+    // input that grew since can lead here.
+    if (part_is_input(ofname, &infile_name, 1)) return -1;
     if (!confirm_overwrite(ofname)) return -1;
     if (!open_output()) {
         uu_alert(kOpenError);
@@ -183,7 +192,13 @@ int uuencode() {
         size_t n = have - at < size_t{LINE_BYTES} ? have - at : size_t{LINE_BYTES};
         unsigned char *p = inbuf + at;
         if (n % 3) memset(p + n, 0, 3);  // filler bytes of the last group
-        if (outlen + 64 > sizeof outbuf) flush_out();
+        if (outlen + 64 > sizeof outbuf) {
+            flush_out();
+            if (write_failed) {
+                close_part();
+                return -1;
+            }
+        }
         char *o = outbuf + outlen;
         *o++ = static_cast<char>(0x20 + (n & 0x3F));
         for (size_t i = 0; i < n; i += 3) o = outdec(p + i, o);
@@ -209,8 +224,27 @@ long parts_needed(long size) {
     return lines / per_part + 1;
 }
 
+// Whether one of the names the run will write (the .ozt name, or every part name the input's
+// size asks for) is the input: checked before the first is written, so that "Nothing was
+// written." holds.  1 after the box.
+int names_input(long size) {
+    char kept[sizeof ofname];
+    memcpy(kept, ofname, sizeof kept);
+    long parts = split ? parts_needed(size) : 1;
+    for (long k = 0; k < parts; ++k) {
+        if (split) {
+            int p = static_cast<int>('a' + k % 26), c = static_cast<int>('a' + k / 26);
+            snprintf(ofname + lenofname, sizeof ofname - lenofname, ".u%c%c", c, p);
+        }
+        if (output_is_input(ofname, &infile_name, 1)) return 1;
+    }
+    memcpy(ofname, kept, sizeof ofname);
+    return 0;
+}
+
 void encode(char *input, char *destination) {
-    fp = dos_fopen(input, "rb");
+    // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
+    fp = dos_fopen_file(input, "rb");
     if (!fp) {
         uu_alert(kOpenError);
         return;
@@ -223,7 +257,8 @@ void encode(char *input, char *destination) {
     // The part names repeat after 676: refuse before anything is written rather than let the
     // last parts overwrite the first ones.
     dos_stat_t st;
-    if (split && dos_stat(input, &st) == 0 && parts_needed(st.st_size) > kMaxParts) {
+    if (dos_stat(input, &st) != 0) st.st_size = 0;
+    if (split && parts_needed(st.st_size) > kMaxParts) {
         uu_alert(kTooManyParts);
         fclose(fp);
         return;
@@ -249,7 +284,7 @@ void encode(char *input, char *destination) {
     lenofname = static_cast<int16_t>(len);
     snprintf(ofname + len, sizeof ofname - len, ".ozt");
     makename();
-    if (output_is_input(ofname, &infile_name, 1)) {
+    if (names_input(st.st_size)) {
         fclose(fp);
         return;
     }
@@ -268,8 +303,7 @@ void encode(char *input, char *destination) {
     put_text(line);
     if (uuencode() == 0) {
         put_text("end\n");
-        flush_out();
-        fclose(outp);
+        close_part();
     }
     outp = nullptr;
     fclose(fp);
@@ -302,5 +336,5 @@ int main(int argc, char **argv) {
     option_echo_end();
     progress_reading(infile, true);
     encode(infile, outfile);
-    module_exit(0);
+    module_exit(write_failed ? 1 : 0);
 }

@@ -106,7 +106,7 @@ int encode(FILE *in, FILE *out)
     }
     fprintf(out, "xbtoa End N %ld %lx E %lx S %lx R %lx\n", n, (unsigned long)n,
             (unsigned long)e.eor, (unsigned long)e.sum, (unsigned long)e.rot);
-    return ferror(out) ? -1 : 0;
+    return 0;
 }
 
 void usage()
@@ -123,7 +123,8 @@ int run()
         return 1;
     if (confirm_overwrite(destination) == 0)
         return 0;
-    FILE *in = dos_fopen(source, "rb");
+    // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
+    FILE *in = dos_fopen_file(source, "rb");
     FILE *out = in != NULL ? dos_fopen(destination, unix_lines ? "wb" : "w") : NULL;
     if (in == NULL || out == NULL) {
         module_box("File opening error!", MB_OK | MB_ICONEXCLAMATION);
@@ -133,10 +134,12 @@ int run()
     }
     int result = encode(in, out);
     fclose(in);
-    if (fclose(out) != 0)
-        result = -1;
+    if (!output_close(out)) {
+        write_error_box(destination);
+        return 1;
+    }
     if (result != 0) {
-        fprintf(stderr, "%s: write error\n", destination);
+        fprintf(stderr, "%s: read error\n", source);
         return 1;
     }
     return 0;

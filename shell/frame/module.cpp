@@ -144,14 +144,24 @@ int module_box(const char *text, unsigned style) { return MessageBox(GetFocus(),
 
 const char kOutputIsInput[] = "The output file is the same as an\ninput file.  Nothing was written.";
 
-int output_is_input(const char *output, const char *const *inputs, int n) {
+const char kPartIsInput[] = "The next part file is the same as\nan input file.  Only the parts\nbefore it were written.";
+
+static int same_as_input(const char *output, const char *const *inputs, int n, const char *text) {
     for (int i = 0; i < n; ++i) {
         if (inputs[i] && dos_same_file(output, inputs[i])) {
-            module_box(kOutputIsInput, MB_OK | MB_ICONEXCLAMATION);
+            module_box(text, MB_OK | MB_ICONEXCLAMATION);
             return 1;
         }
     }
     return 0;
+}
+
+int output_is_input(const char *output, const char *const *inputs, int n) {
+    return same_as_input(output, inputs, n, kOutputIsInput);
+}
+
+int part_is_input(const char *output, const char *const *inputs, int n) {
+    return same_as_input(output, inputs, n, kPartIsInput);
 }
 
 bool output_close(FILE *f) {

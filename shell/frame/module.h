@@ -53,6 +53,8 @@ int confirm_overwrite(const char *name);
 // spelling, alias or drive), after the box "The output file is the same as an input file...";
 // else 0.  Opening it for writing would empty the input.  Null inputs are skipped.
 int output_is_input(const char *output, const char *const *inputs, int n);
+// The same test for a later part of a series, whose box says that the parts before it stay.
+int part_is_input(const char *output, const char *const *inputs, int n);
 
 // Ends an output stream: flushes and closes it, and answers whether every write, the flush and
 // the close succeeded (a full disk can show at any of them).  A null stream is a failure.

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using DosText = DosSandbox;
 
@@ -164,4 +166,40 @@ TEST_F(DosText, FreopenSwitchesMode) {
     fclose(f);
     EXPECT_EQ(slurp(c + "/TWO.TXT"), "t\r\n");
     EXPECT_EQ(slurp(c + "/THREE.TXT"), "b\n");
+}
+
+// An input's open: ordinary files only, and a FIFO refused at once instead of waited on.
+TEST_F(DosText, InputOpenTakesOrdinaryFilesOnly) {
+    put("c/in.txt", "a\r\nb");
+    mkdirs("c/folder");
+    ASSERT_EQ(mkfifo((c + "/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(symlink((c + "/in.txt").c_str(), (c + "/link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", (c + "/zero").c_str()), 0);
+    struct { const char *path, *mode, *text; int err; } cases[] = {
+        {"C:\\IN.TXT", "r", "a\nb", 0},
+        {"C:\\IN.TXT", "rb", "a\r\nb", 0},
+        {"C:\\LINK.TXT", "r", "a\nb", 0},
+        {"C:\\ABSENT.TXT", "r", nullptr, ENOENT},
+        {"C:\\FOLDER", "r", nullptr, EISDIR},
+        {"C:\\PIPE", "r", nullptr, EACCES},
+        {"C:\\PIPE", "rb", nullptr, EACCES},
+        {"C:\\ZERO", "rb", nullptr, EACCES},
+        {"Z:\\dev\\zero", "r", nullptr, EACCES},
+        {"C:\\IN.TXT", "w", nullptr, EINVAL},
+        {"C:\\IN.TXT", "ab", nullptr, EINVAL},
+    };
+    for (auto &t : cases) {
+        errno = 0;
+        FILE *f = dos_fopen_file(t.path, t.mode);
+        if (t.text) {
+            ASSERT_NE(f, nullptr) << t.path << " " << t.mode;
+            EXPECT_EQ(read_all(f), t.text) << t.path << " " << t.mode;
+            fclose(f);
+        } else {
+            EXPECT_EQ(f, nullptr) << t.path << " " << t.mode;
+            EXPECT_EQ(errno, t.err) << t.path << " " << t.mode;
+        }
+        EXPECT_EQ(dos_is_file(t.path), t.text || t.err == EINVAL ? 1 : 0) << t.path;
+    }
+    EXPECT_EQ(slurp(c + "/in.txt"), "a\r\nb") << "a refused mode leaves the file as it was";
 }

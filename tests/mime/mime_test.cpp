@@ -454,8 +454,8 @@ TEST_F(MimeSameFile, OutputIsTheSource) {
                 EXPECT_EQ(r.status, 1);
                 EXPECT_EQ(r.err, ovtest::same_file_box("MIME"));
                 EXPECT_EQ(sb.read(rel), bytes);
-                // The series stops at the source: the file before it was written.
-                EXPECT_EQ(sb.exists(std::string(f.host) + "/DATA.01"), *c.segment != '\0');
+                // Every name of a series is checked before its first file is written.
+                EXPECT_FALSE(sb.exists(std::string(f.host) + "/DATA.01"));
             }
         }
     }

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -152,8 +154,20 @@ RunResult Sandbox::run(const std::string &program, const std::vector<std::string
     pollfd fds[2] = {{outp[0], POLLIN, 0}, {errp[0], POLLIN, 0}};
     int open_fds = 2;
     char buf[65536];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_);
+    bool killed = false;
     while (open_fds > 0) {
-        if (poll(fds, 2, -1) < 0) {
+        int wait_ms = -1;
+        if (limit_ > 0 && !killed) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                kill(pid, SIGKILL);  // the pipes close when it is gone
+                killed = true;
+            } else {
+                wait_ms = static_cast<int>(left.count());
+            }
+        }
+        if (poll(fds, 2, wait_ms) < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -172,6 +186,7 @@ RunResult Sandbox::run(const std::string &program, const std::vector<std::string
     int st = 0;
     waitpid(pid, &st, 0);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    if (killed) r.err += "[killed]\n";
     return r;
 }
 

@@ -48,8 +48,13 @@ public:
     RunResult run_module(const std::string &program, const std::string &cmdline, const std::string &answers = "",
                          int form = 0, const std::string &cwd = "") const;
 
+    // From now on a program still running after this many seconds is killed (status 128 + 9,
+    // and "[killed]" on its standard error); 0, the start, lets it run.
+    void time_limit(int seconds) { limit_ = seconds; }
+
 private:
     std::filesystem::path root_, c_;
+    int limit_ = 0;
 };
 
 // The module path the shell writes at the start of a command line: its module folder

@@ -178,6 +178,34 @@ TEST(UuDecode, IncludeNameWithTwoExtensionsKeepsTheLast) {
     EXPECT_EQ(sb.read("OUT\\X.TAR"), "CatCat");
 }
 
+// ozt keeps the dots of its destination's name and of the input's folder in the names of its
+// include lines; ekh finds the parts by those names.
+TEST(UuDecode, SeriesWithDotsInItsNamesDecodes) {
+    struct Case {
+        const char *what;
+        const char *opts;
+        const char *input, *destination, *first_part;  // below C:
+    } cases[] = {
+        {"two dots in the destination", "-s10", "IN\\DATA.BIN", "ENC\\ARCHIVE.TAR.GZ", "ENC\\ARCHIVE.TAR.uaa"},
+        {"a dotted folder, full paths", "-f -s10", "MY.DIR\\IN.BIN", "MY.DIR\\IN", "MY.DIR\\IN.uaa"},
+        {"both, full paths", "-f -t -s12", "MY.DIR\\ARCHIVE.TAR.GZ", "MY.DIR\\ARCHIVE.TAR.GZ",
+         "MY.DIR\\ARCHIVE.TAR.uaa"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        UuSandbox sb;
+        std::string data = ovtest::random_bytes(1000, 13);
+        sb.write(c.input, data);
+        std::string in = std::string("C:\\") + c.input, dest = std::string("C:\\") + c.destination;
+        ASSERT_EQ(sb.run_module("ozt", ozt_line(c.opts, in, dest)).status, 0);
+        ASSERT_TRUE(sb.exists(c.first_part));
+        RunResult r = sb.run_module("ekh", ekh_line("", std::string("C:\\") + c.first_part, "C:\\OUT\\R.BIN"));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(sb.read("OUT\\R.BIN"), data);
+    }
+}
+
 TEST(UuDecode, TwoFilesNamedByTheirBeginLines) {
     UuSandbox sb;
     sb.write("IN\\TWO.UUE", "begin 644 one.txt\n#0V%Tz\n y\nend\nbegin 644 two.txt\n\"1&\\ z\n y\nend\n");
@@ -323,38 +351,53 @@ INSTANTIATE_TEST_SUITE_P(
                 "begin part c P.UAB\n#0V%Ty\n x\nend\n"},
         BadCase{"PartWithoutLetter", kCat + "include P.UAB\n", "Missing part name in included file.", "Cat", "P.UAB",
                 "begin part\n"},
-        BadCase{"IncludeOfItself", kCat + "include BAD.UUE\n", "There is a part suffix mismatch.", "Cat"},
-        // A failed file's scan goes on in the part it reached: here the input itself, from the
-        // start, for ever but for the limit of 676 part files a run.
+        BadCase{"IncludeOfItself", kCat + "include BAD.UUE\n", "The data file includes a part file\nthat was read before.",
+                "Cat"},
+        // Read again, the input would start over at its first begin line, for ever.
         BadCase{"IncludeRestartsTheInput", "begin 644 b\n#0V%T\nbad\nbegin 644 b\ninclude BAD.UUE\n",
-                "The data file leads through more\nthan 676 part files.", ""}),
+                "The data file includes a part file\nthat was read before.", ""}),
     [](const testing::TestParamInfo<BadCase> &i) { return std::string(i.param.name); });
 
-TEST(UuDecode, WriteErrorIsReported) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    UuSandbox sb;
-    sb.write("IN\\A.UUE", "begin 644 A\n#0V%Tz\n y\nend\n");
-    RunResult r = sb.run_module("ekh", ekh_line("", "C:\\IN\\A.UUE", "Z:\\dev\\full"));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find(box("EKH", "There was an error while\nattempting to write the\ndecoded file.")),
-              std::string::npos)
-        << r.err;
-}
-
-// Part files whose include lines lead round in a circle, with the letters in step: the decoder
-// stops after 676 part files instead of writing for ever.
-TEST(UuDecode, IncludeCircleEndsAfter676Parts) {
-    UuSandbox sb;
-    sb.write("IN\\BAD.UUE", "begin 644 A\n#0V%T\ninclude PB\n");
+// Include lines that lead back to a file already read, with the part letters in step so that
+// nothing else stops them: one box, and the run ends with what was decoded on the way.
+TEST(UuDecode, IncludeChainThatComesBackEndsTheRun) {
+    const char kBack[] = "The data file includes a part file\nthat was read before.";
+    struct Case {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> files;  // IN\name, content; the first is the input
+        size_t bytes;  // decoded before the chain came back
+    };
+    std::vector<std::pair<std::string, std::string>> circle{{"BAD.UUE", "begin 644 A\n#0V%T\ninclude PB\n"}};
     for (int k = 0; k < 26; ++k) {
-        char letter = static_cast<char>('a' + k), next = static_cast<char>('a' + (k + 1) % 26);
-        sb.write(std::string("IN\\P") + static_cast<char>(toupper(letter)),
-                 std::string("begin part ") + letter + " P\n#0V%T\ninclude P" + static_cast<char>(toupper(next)) + "\n");
+        char letter = static_cast<char>('a' + k), next = static_cast<char>('A' + (k + 1) % 26);
+        circle.push_back({std::string("P") + static_cast<char>(toupper(letter)),
+                          std::string("begin part ") + letter + " P\n#0V%T\ninclude P" + next + "\n"});
     }
-    RunResult r = sb.run_module("ekh", ekh_line("", "C:\\IN\\BAD.UUE", "C:\\OUT\\R.BIN"));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find(box("EKH", "The data file leads through more\nthan 676 part files.")), std::string::npos) << r.err;
-    EXPECT_EQ(sb.read("OUT\\R.BIN").size(), 3u * 677);
+    const Case cases[] = {
+        // The input itself, whose first begin line passes for part b: read again and again, it
+        // showed one "Bad prefix." box a round.  The second file replaced the first, and was cut off.
+        {"itself", {{"BAD.UUE", "begin 644 b\n#0V%T\nbad\nbegin 644 b\ninclude BAD.UUE\n"}}, 0},
+        {"a to b to a",
+         {{"BAD.UUE", "begin 644 A\n#0V%T\ninclude PB\n"},
+          {"PB", "begin part b P\n#0V%T\ninclude PC\n"},
+          {"PC", "begin part c P\n#0V%T\ninclude PB\n"}},
+         9},
+        {"a circle of 26 parts", circle, 3 * 27},
+        {"the input again through another name",
+         {{"BAD.UUE", "begin 644 A\n#0V%T\ninclude PB\n"}, {"PB", "begin part b P\n#0V%T\ninclude c:\\in\\bad.uue\n"}},
+         6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        UuSandbox sb;
+        for (const auto &[name, content] : c.files) sb.write("IN\\" + name, content);
+        RunResult r = sb.run_module("ekh", ekh_line("", "C:\\IN\\" + c.files[0].first, "C:\\OUT\\R.BIN"));
+        EXPECT_EQ(r.status, 0);
+        size_t at = r.err.find(box("EKH", kBack));
+        EXPECT_NE(at, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Ovarine [EKH]", at + 1), std::string::npos) << "one message for the chain:\n" << r.err;
+        EXPECT_EQ(sb.read("OUT\\R.BIN").size(), c.bytes);
+    }
 }
 
 }  // namespace

@@ -1,13 +1,8 @@
 // ozt as the shell runs it: command file in, console lines, boxes, exit status and output files.
 #include "uu_test.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <csignal>
+#include <cstdlib>
 #include <sstream>
-#include <thread>
 #include <ostream>
 #include <vector>
 
@@ -288,29 +283,15 @@ TEST_P(UuEncodePartLimit, RefusesMoreThan676Parts) {
 
 INSTANTIATE_TEST_SUITE_P(UuCases, UuEncodePartLimit, testing::Values(PartLimitCase{674, false}, PartLimitCase{675, true}));
 
-// An input that grows past the size checked at the start (here a pipe, which reports none) runs
-// into the part limit while encoding: the parts written so far keep every line given to them.
+// An input larger than the size it shows at the start (a file of /proc shows none; a file that
+// grows while it is read does the same) runs into the part limit while encoding: the parts
+// written so far keep every line given to them.
 TEST(UuEncode, PartLimitReachedWhileEncodingKeepsTheLastPart) {
     UuSandbox sb;
-    std::string fifo = sb.host("IN\\A.BIN").string();
-    std::filesystem::create_directories(sb.host("IN"));
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    signal(SIGPIPE, SIG_IGN);
-    std::string data = ovtest::random_bytes(700 * 45, 6);
-    std::thread writer([&] {
-        int fd = open(fifo.c_str(), O_WRONLY);
-        if (fd < 0) return;
-        for (size_t at = 0; at < data.size();) {
-            ssize_t n = ::write(fd, data.data() + at, data.size() - at);
-            if (n <= 0) break;
-            at += static_cast<size_t>(n);
-        }
-        close(fd);
-    });
-    RunResult r = sb.run_module("ozt", ozt_line("-u -s0", "C:\\IN\\A.BIN", "C:\\OUT\\A"));
-    int unblock = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // frees the writer if ozt never read
-    writer.join();
-    if (unblock >= 0) close(unblock);
+    // ozt's own environment, as /proc/self/environ shows it to ozt, is what it encodes.
+    setenv("OVTEST_FILLER", std::string(700 * 45, 'q').c_str(), 1);
+    RunResult r = sb.run_module("ozt", ozt_line("-u -s0", "Z:\\proc\\self\\environ", "C:\\OUT\\A"));
+    unsetenv("OVTEST_FILLER");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find(box("OZT", "The file needs more than 676\nsegments.  Choose a larger\nsegment size.")),
               std::string::npos);

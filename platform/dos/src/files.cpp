@@ -33,6 +33,12 @@ int dos_stat(const char *path, dos_stat_t *st) {
     return 0;
 }
 
+int dos_is_file(const char *path) {
+    std::string host;
+    struct stat s;
+    return dos_to_host(path, host) && stat(host.c_str(), &s) == 0 && S_ISREG(s.st_mode) ? 1 : 0;
+}
+
 int dos_remove(const char *path) {
     std::string host;
     if (!dos_to_host(path, host)) return -1;

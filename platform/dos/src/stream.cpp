@@ -162,9 +162,8 @@ bool parse_mode(const char *mode, open_mode &m) {
     return true;
 }
 
-FILE *open_text(const std::string &host, const open_mode &m) {
-    int fd = open(host.c_str(), m.flags | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
+// A text stream over an open descriptor, which it then owns (closed on failure too).
+FILE *text_over(int fd, const open_mode &m) {
     text_file *t = (text_file *)malloc(sizeof(text_file));
     if (!t) {
         close(fd);
@@ -188,6 +187,12 @@ FILE *open_text(const std::string &host, const open_mode &m) {
     t->file = f;
     text_streams.insert(f);
     return f;
+}
+
+FILE *open_text(const std::string &host, const open_mode &m) {
+    int fd = open(host.c_str(), m.flags | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    return text_over(fd, m);
 }
 
 // Resolve and refuse folders (DOS would not open one as a file).
@@ -223,6 +228,42 @@ FILE *dos_fopen(const char *path, const char *mode) {
     open_mode m;
     if (!prepare(path, mode, host, m)) return nullptr;
     return open_noted(host, m);
+}
+
+FILE *dos_fopen_file(const char *path, const char *mode) {
+    std::string host;
+    open_mode m;
+    if (!prepare(path, mode, host, m)) return nullptr;
+    if (m.flags & O_CREAT) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer before the test below.
+    int fd = open(host.c_str(), m.flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    int err = 0;
+    if (fstat(fd, &st) != 0)
+        err = errno;
+    else if (S_ISDIR(st.st_mode))
+        err = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        err = EACCES;
+    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        err = errno;
+    if (err) {
+        close(fd);
+        errno = err;
+        return nullptr;
+    }
+    if (!m.binary) return text_over(fd, m);
+    FILE *f = fdopen(fd, m.host);
+    if (!f) {
+        err = errno;
+        close(fd);
+        errno = err;
+    }
+    return f;
 }
 
 FILE *dos_freopen(const char *path, const char *mode, FILE *stream) {

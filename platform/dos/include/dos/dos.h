@@ -47,6 +47,11 @@ std::string host_to_dos(const std::string &hostpath);
 // opens that entry.
 FILE *dos_fopen(const char *path, const char *mode);
 FILE *dos_freopen(const char *path, const char *mode, FILE *stream);
+// dos_fopen for an input, in a reading mode ("r", "rb", "r+"...): opens only an ordinary file.
+// A folder fails with EISDIR; a device, a FIFO or a socket with EACCES, as DOS refused what it
+// could not open as a file.  A FIFO is refused at once, never waited on for a writer.  Inputs
+// such as /dev/zero would otherwise never end.  A creating mode fails with EINVAL.
+FILE *dos_fopen_file(const char *path, const char *mode);
 
 // ---- files and folders ----
 
@@ -58,6 +63,8 @@ struct dos_stat_t {
 
 int dos_access(const char *path, int mode);  // 0 exists (F_OK), 2 write, 4 read; 0 or -1
 int dos_stat(const char *path, dos_stat_t *st);
+// 1 when the name leads to an ordinary file (through links), else 0.
+int dos_is_file(const char *path);
 int dos_remove(const char *path);
 int dos_rename(const char *from, const char *to);
 int dos_mkdir(const char *path);  // EACCES when it exists, as DOS answered
