@@ -96,7 +96,7 @@ void HandleExtension(HWND hWnd, char *szScript) {
     notext[0] = '\0';
     iNextFill = 0;
 
-    if (FILE *f = dos_fopen(szScript, "r")) {
+    if (FILE *f = dos_fopen_file(szScript, "r")) {
         while (fgets(gszBuffer, 255, f))
             if (ParseCommand(hWnd) == -1) break;
         fclose(f);

@@ -59,7 +59,7 @@ static FILE *OpenFilterFile(HWND hDlg, bool bSave) {
     if (!GetName(hDlg, bSave ? "Save Filter" : "Load Filter", bSave ? OFN_SET_DEST : OFN_SET_SOURCE,
                  bSave ? GETNAME_SAVE : GETNAME_OPEN, 8))
         return nullptr;
-    FILE *f = dos_fopen(gszFilename, bSave ? "w" : "r");
+    FILE *f = bSave ? dos_fopen(gszFilename, "w") : dos_fopen_file(gszFilename, "r");
     if (!f) ResMessageBox(hDlg, IDS_FILTER_OPEN, gszFilename);
     return f;
 }
@@ -95,7 +95,7 @@ static void SaveFilter(HWND hDlg) {
     snprintf(szCmdLine, sizeof szCmdLine, "%s\n%s\n%s\n%s\n%s\n", ff.szDescription, OrDefault(ff.szStart, szEmptyLine),
              OrDefault(ff.szEnd, szEmptyLine), OrDefault(ff.szStartInstance, "0"), OrDefault(ff.szEndInstance, "0"));
     fprintf(f, "%s\n%s", szFilterHeader, szCmdLine);
-    fclose(f);
+    if (!output_close(f)) ResMessageBox(hDlg, IDS_WRITE_ERROR, gszFilename);
 }
 
 BOOL CALLBACK FILTERDODLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {

@@ -71,7 +71,7 @@ BOOL CALLBACK INSTALLDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
 int16_t frmove(const char *szFrom, const char *szTo, HWND hWnd) {
     // A fixed transfer buffer: a move never fails for want of memory.
     static char buffer[4098];
-    FILE *in = dos_fopen(szFrom, "rb");
+    FILE *in = dos_fopen_file(szFrom, "rb");
     if (!in) {
         ResMessageBox(hWnd, IDS_INSTALL_SOURCE, szFrom);
         return -1;

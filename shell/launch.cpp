@@ -94,7 +94,7 @@ void LaunchModule(HWND hWnd, int iModule) {
 }
 
 int GetBeginLine(const char *szPath, char *out) {
-    FILE *f = dos_fopen(szPath, "r");
+    FILE *f = dos_fopen_file(szPath, "r");
     if (!f) return 0;
     char line[511];
     int found = 0;

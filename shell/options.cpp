@@ -3,6 +3,7 @@
 #include "shell.h"
 
 #include "dos/dos.h"
+#include "helpers.h"
 
 #include <cctype>
 #include <cstdio>
@@ -76,7 +77,8 @@ void SaveOptions(HWND hWnd, const char *szFile) {
     fprintf(f, "iAutoWizardOnClip = %s\n", yesno(iAutoWizard));
     fprintf(f, "iSHIPFastMode = %s\n", yesno(iSHIPFastMode));
     fprintf(f, "iSHIPQuickFind = %s\n", yesno(iSHIPQF));
-    fclose(f);
+    // A full disk shows only here: the options would be lost with no word.
+    if (!output_close(f)) ResMessageBox(hWnd, IDS_SAVE_OPTIONS, szFile);
 }
 
 void MangleBuffer() {
@@ -161,7 +163,7 @@ void ResetCheckMarks(HWND hWnd) {
 }
 
 void LoadOptions(HWND hWnd, const char *szFile) {
-    if (FILE *f = dos_fopen(szFile, "r")) {
+    if (FILE *f = dos_fopen_file(szFile, "r")) {
         while (fgets(gszBuffer, 255, f)) ParseString();
         fclose(f);
     }

@@ -76,7 +76,7 @@ void SplitFile(HWND hWnd) {
     snprintf(szSource, sizeof szSource, "%s", gszFilename);
 
     Cursor(IDC_WAIT);
-    FILE *in = dos_fopen(szSource, "rb");
+    FILE *in = dos_fopen_file(szSource, "rb");
     char *buffer = lSegmentSize > 0 ? static_cast<char *>(malloc(static_cast<size_t>(lSegmentSize) + 1)) : nullptr;
     if (!in || !buffer) {
         ResMessageBox(hWnd, IDS_SOURCE_OPEN, szSource);
@@ -181,7 +181,7 @@ void JoinFile(HWND hWnd) {
     for (long n = 1;; ++n) {
         SegmentName(segment, base, n);
         if (file_exists(segment) != 1) break;
-        FILE *in = dos_fopen(segment, "rb");
+        FILE *in = dos_fopen_file(segment, "rb");
         if (!in) {
             ResMessageBox(hWnd, IDS_SOURCE_OPEN, segment);
             break;

@@ -345,7 +345,7 @@ int sfrmove(const char *szSource, const char *szDestination, HWND) {
     if (SameEntry(szSource, szDestination)) return dos_rename(szSource, szDestination) == 0 ? 0 : -1;
 
     static char buffer[4098];
-    FILE *in = dos_fopen(szSource, "rb");
+    FILE *in = dos_fopen_file(szSource, "rb");
     if (!in) return -1;
     FILE *out = nullptr;
     if (file_exists(szDestination) != 1) out = dos_fopen(szDestination, "wb");
@@ -405,7 +405,7 @@ static int16_t NameEncoding(const char *szPath) {
 int16_t iSourceUnreadable = 0;
 
 static int16_t ContentEncoding(const char *szPath) {
-    FILE *f = dos_fopen(szPath, "r");
+    FILE *f = dos_fopen_file(szPath, "r");
     if (!f) {
         iSourceUnreadable = 1;
         return ENC_UNKNOWN;

@@ -87,3 +87,11 @@ void check_path(char *path) {
     if (n) folder[n - 1] = '\0';
     rec_path(folder);
 }
+
+bool output_close(FILE *f) {
+    if (!f) return false;
+    bool bad = ferror(f) != 0;
+    bad |= fflush(f) != 0;
+    bad |= fclose(f) != 0;
+    return !bad;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 int16_t strrpl(char *string, const char *pattern, const char *replacement, int count);
 char *stradj(char *string, int distance);
@@ -10,3 +11,7 @@ int16_t strrpos(const char *string, char c);
 char *current_directory(char *path);
 void rec_path(char *path);
 void check_path(char *path);
+
+// Ends an output stream: flushes and closes it, and answers whether every write, the flush and
+// the close succeeded (a full disk can show at any of them).  A null stream is a failure.
+bool output_close(FILE *f);

@@ -164,14 +164,6 @@ int part_is_input(const char *output, const char *const *inputs, int n) {
     return same_as_input(output, inputs, n, kPartIsInput);
 }
 
-bool output_close(FILE *f) {
-    if (!f) return false;
-    bool bad = ferror(f) != 0;
-    bad |= fflush(f) != 0;
-    bad |= fclose(f) != 0;
-    return !bad;
-}
-
 void write_error_box(const char *name) {
     char text[DOS_MAX_PATH + 100];
     snprintf(text, sizeof text, "There was an error while\nattempting to read or write to\nthe following file:\n%s",

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "helpers.h"  // output_close
+
 extern int16_t iQuick;    // "--quicktermination" was read: post the quit message at the end
 extern int16_t confirmo;  // "-c" was read: ask before overwriting
 extern const char alerts6a[];  // the overwrite question
@@ -56,9 +58,6 @@ int output_is_input(const char *output, const char *const *inputs, int n);
 // The same test for a later part of a series, whose box says that the parts before it stay.
 int part_is_input(const char *output, const char *const *inputs, int n);
 
-// Ends an output stream: flushes and closes it, and answers whether every write, the flush and
-// the close succeeded (a full disk can show at any of them).  A null stream is a failure.
-bool output_close(FILE *f);
 // The box naming a file whose writing failed, for programs that have no write-error text of
 // their own: "There was an error while\nattempting to read or write to\nthe following file:\nNAME".
 void write_error_box(const char *name);

@@ -319,18 +319,26 @@ TEST_F(ShellFilter, LoadFilter) {
     }
 }
 
-// A filter file that cannot be created: message 23009 with its name, the dialog as it was.
+// A filter file that cannot be created: message 23009 with its name; one on a full disk: 23015;
+// the dialog as it was.
 TEST_F(ShellFilter, SaveFailsAndCancels) {
     const Fields typed{"d", "s", "e", "1", "2"};
     // A link into a folder that does not exist: the dialog takes it, creating it fails.
     fs::create_directories(sb.host("F"));
     fs::create_symlink(sb.root() / "no-such-folder" / "MINE.FLT", sb.host("F\\NOWRITE.FLT"));
-    for (const char *choice : {"C:\\F\\NOWRITE.FLT", ""}) {
+    fs::create_symlink("/dev/full", sb.host("F\\FULL.FLT"));
+    const struct {
+        const char *choice, *box;
+    } cases[] = {{"C:\\F\\NOWRITE.FLT", kCannotOpen},
+                 {"C:\\F\\FULL.FLT", "There was an error while\nwriting to the output\nfile:\n"},
+                 {"", ""}};
+    for (const auto &c : cases) {
+        const char *choice = c.choice;
         SCOPED_TRACE(choice);
         files = {choice};
         EXPECT_EQ(after_button(typed, IDC_SAVEFILTER, IDOK), typed);
         std::vector<std::string> want = {kSaveDialog};
-        if (*choice) want.push_back("box:" + std::string(kCannotOpen) + choice);
+        if (*choice) want.push_back("box:" + std::string(c.box) + choice);
         want.push_back("dialog:1400");
         EXPECT_EQ(met(), want);
         EXPECT_EQ(std::string(szCmdLine), "-s s\n-e e\n-d d\n-cs 1\n-ce 2");

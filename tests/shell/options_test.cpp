@@ -302,15 +302,24 @@ TEST_F(ShellOptions, StandardFileAndCancelledDialogs) {
     EXPECT_EQ(sb.read("WINDOWS\\OVARINE.INI"), "iShowMode = 8\nszServerPath = C:\\MODS\\\nlPresetSegmentSize = 15\n");
 }
 
-// A file that cannot be written: message 23010 with its name; the options count as saved.
+// A file that cannot be created, or a disk that fills while it is written: message 23010 with its
+// name; the options count as saved.
 TEST_F(ShellOptions, SaveFailureIsReported) {
-    std::filesystem::create_directories(sb.host("WINDOWS\\OVARINE.INI"));
-    run_shell({[] { DoCommand(win16_test::main_window(), IDM_UNIXLINES); },
-               [] { win16_test::command(IDM_SAVEOPTIONS); },
-               [] { EXPECT_EQ(iOptionsChanged, 0); }});
-    std::vector<win16_test::Opened> boxes = seen(Kind::Box);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "There was an error while\nattempting to save the\noptions file:\nC:\\WINDOWS\\OVARINE.INI");
-    EXPECT_EQ(boxes[0].title, "Ovarine");
-    EXPECT_EQ(boxes[0].style, DWORD(MB_ICONINFORMATION));
+    for (bool full_disk : {false, true}) {
+        SCOPED_TRACE(full_disk ? "full disk" : "cannot be created");
+        std::filesystem::path ini = sb.host("WINDOWS\\OVARINE.INI");
+        std::filesystem::remove_all(ini);
+        if (full_disk)
+            std::filesystem::create_symlink("/dev/full", ini);
+        else
+            std::filesystem::create_directories(ini);
+        run_shell({[] { DoCommand(win16_test::main_window(), IDM_UNIXLINES); },
+                   [] { win16_test::command(IDM_SAVEOPTIONS); },
+                   [] { EXPECT_EQ(iOptionsChanged, 0); }});
+        std::vector<win16_test::Opened> boxes = seen(Kind::Box);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "There was an error while\nattempting to save the\noptions file:\nC:\\WINDOWS\\OVARINE.INI");
+        EXPECT_EQ(boxes[0].title, "Ovarine");
+        EXPECT_EQ(boxes[0].style, DWORD(MB_ICONINFORMATION));
+    }
 }
