@@ -82,5 +82,5 @@ int main(int argc, char **argv)
         if (!didchat)
             printf("The stream %s does not contain encoded data.\n", name);
     }
-    module_exit(0);
+    module_exit(writefailed ? 1 : 0);
 }

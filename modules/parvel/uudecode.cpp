@@ -184,7 +184,7 @@ static size_t boundary_line(const char *buf)
 static void close_desc(FILE **descfile)
 {
     if (*descfile != NULL)
-        fclose(*descfile);
+        endDescFile(*descfile);
     *descfile = NULL;
 }
 
@@ -256,7 +256,7 @@ int16_t handleUuencode(part *inpart, char *subject, int16_t extractText)
                 FILE *f = startDescFile(fname);
                 if (f != NULL) {
                     fputs(buf + 13, f);
-                    fclose(f);
+                    endDescFile(f);
                 }
                 continue;
             }

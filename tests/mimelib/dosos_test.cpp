@@ -162,7 +162,7 @@ TEST(Dosos, PartsDirectory) {
         {"***", "x"},
         {"nul", "nulx"},
         {"<abc def>", "abcdef"},
-        {"..\\..\\x", "x"},
+        {"..\\..\\x", "x~1"},  // the name of "***" already, for another id
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.id);

@@ -242,7 +242,7 @@ TEST(ParvelUu, SeriesWithoutTotal)
     // Without the end line nothing ever completes.
     Sandbox sb2;
     run_each(sb2, {mail("", "section 1 of uuencode of file bar.zip \nbegin 644 bar.zip\n" + lines)});
-    EXPECT_EQ(sb2.list("TMP/parts/barzip"), std::vector<std::string>{"1"});
+    EXPECT_EQ(sb2.list("TMP/parts/barzip"), (std::vector<std::string>{"1", "KEY"}));
     EXPECT_TRUE(sb2.list("OUT").empty());
 }
 
@@ -314,7 +314,8 @@ TEST(ParvelUu, FailedSeriesDropsItsDescription)
         }
         EXPECT_EQ(sb.list("OUT"), std::vector<std::string>{"bar.bin"}) << one_run;
         EXPECT_EQ(sb.read("OUT/bar.bin"), bytes) << one_run;
-        EXPECT_EQ(sb.list("TMP/parts/foozip"), std::vector<std::string>{"1"}) << "the failed part stays";
+        EXPECT_EQ(sb.list("TMP/parts/foozip"), (std::vector<std::string>{"0", "1", "KEY"}))
+            << "the failed series stays whole, its description included";
     }
 }
 
