@@ -23,7 +23,9 @@ const char fname_alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_^$~!#%&{}@`'()";
 const char *const device_names[] = {"aux", "con", "nul", "prn", "com1", "com2",
                                     "com3", "com4", "lpt1", "lpt2", "lpt3"};
-const char desc_scratch[] = "tempdesc.txt";
+// The description waiting for the next output file.  No name made from message data can be
+// this one (a part before the dot keeps at most 8 characters), so no attachment meets it.
+const char desc_scratch[] = "~tempdesc.txt";
 
 // Room of a numbered output name, and of the parts directory path.
 enum { NAME_ROOM = 128, DIR_ROOM = 256, TMP_KEPT = 200 };

@@ -13,7 +13,7 @@
 int16_t iShowSummary;
 int16_t quiet;
 
-const char kDescFile[] = "tempdesc.txt";
+const char kDescFile[] = "~tempdesc.txt";  // as in dosos: a name no attachment gets
 const char kBinHexMarker[] = "(This file must be converted with BinHex 4.0!)\n";
 static int nesting;  // handleMessage calls open at the moment
 

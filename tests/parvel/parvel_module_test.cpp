@@ -123,9 +123,14 @@ TEST(ParvelModule, Dispatch)
          mixed + attachment("=_b", "cut.bin", bin, md5b64(bin).substr(0, 22)) + "--=_b--\n",
          {{"cut.bin", bin}},
          "was corrupted in transit."},
+        {"an attachment named like the description scratch keeps its name and bytes",
+         mixed + "--=_b\n\nAbout it.\n" + attachment("=_b", "tempdesc.txt", "attached\n", "") + "--=_b\n\nSecond.\n" +
+             attachment("=_b", "b.bin", "bb", "") + "--=_b--\n",
+         {{"b.bin", "bb"}, {"b.dsc", "Second."}, {"tempdesc.dsc", "About it."}, {"tempdesc.txt", "attached\n"}},
+         ""},
         {"top-level quoted-printable text becomes the description",
          "Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\nsoft=\nbreak\n",
-         {{"tempdesc.txt", "softbreak\r\n"}},
+         {{"~tempdesc.txt", "softbreak\r\n"}},
          ""},
         {"digest parts are messages",
          "Content-Type: multipart/digest; boundary=d\n\n--d\n\nContent-Type: image/gif; name=g.gif\n"
@@ -177,7 +182,7 @@ TEST(ParvelModule, Dispatch)
             EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << "\n" << r.err;
         EXPECT_EQ(r.out.find("does not contain encoded data") == std::string::npos, !c.files.empty() &&
                                                                                           c.files[0].first !=
-                                                                                              "tempdesc.txt")
+                                                                                              "~tempdesc.txt")
             << c.what;
     }
 }
@@ -201,6 +206,14 @@ TEST(ParvelModule, WritingLineAndNaming)
     EXPECT_EQ(count(r.out, "Reading:"), 2u);
     EXPECT_EQ(count(r.out, "Writing:"), 1u);
     EXPECT_FALSE(sb.exists("OUT/mail/Picture.2"));
+
+    // A file of the user's that has the scratch file's old name is neither moved nor emptied.
+    sb.write("OUT/tempdesc.txt", "mine\n");
+    sb.write("IN/d.m", "Content-Type: multipart/mixed; boundary=q\n\n--q\n\nAbout.\n" +
+                           std::string("--q\nContent-Type: a/b; name=d.b\n\nd\n--q--\n"));
+    parvel(sb, "C:\\IN\\d.m");
+    EXPECT_EQ(sb.read("OUT/tempdesc.txt"), "mine\n");
+    EXPECT_EQ(sb.read("OUT/d.dsc"), "About.");
 
     // A name that tries to leave the output folder stays inside it.
     sb.write("IN/b.m", "Content-Type: a/b; name=\"..\\..\\evil.txt\"\n\nx\n");

@@ -286,7 +286,7 @@ TEST(ParvelUu, Descriptions)
             EXPECT_EQ(unix_text(sb.read("OUT/foo.dsc")), c.desc) << c.what;
         else
             EXPECT_FALSE(sb.exists("OUT/foo.dsc")) << c.what;
-        EXPECT_FALSE(sb.exists("OUT/tempdesc.txt")) << c.what;
+        EXPECT_FALSE(sb.exists("OUT/~tempdesc.txt")) << c.what;
         EXPECT_TRUE(sb.list("TMP/parts").empty()) << c.what;
     }
 }
@@ -416,7 +416,7 @@ TEST(ParvelUu, HostileInput)
         EXPECT_EQ(r.status, 0) << in.first << "\n" << r.err.substr(0, 300);
         EXPECT_EQ(sb.list(""), (std::vector<std::string>{"IN", "OUT", "TMP"})) << in.first;
         EXPECT_EQ(sb.list("IN"), std::vector<std::string>{"h"}) << in.first;
-        EXPECT_FALSE(sb.exists("OUT/tempdesc.txt")) << in.first;
+        EXPECT_FALSE(sb.exists("OUT/~tempdesc.txt")) << in.first;
         for (const auto &f : tree(sb, "TMP")) {
             EXPECT_EQ(f.first.rfind("parts/", 0), 0u) << in.first << ": " << f.first;
         }
