@@ -82,6 +82,7 @@ TEST(ParvelModule, Dispatch)
 {
     const std::string bin = ovtest::random_bytes(5000, 7);
     const std::string mixed = "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"=_b\"\n\npreamble\n";
+    const std::string nul(1, '\0');
     const std::vector<DispatchCase> cases = {
         {"text then file: description moves beside the file",
          mixed + "--=_b\nContent-Type: text/plain\n\nAbout it.\n" + attachment("=_b", "data.bin", bin, "") +
@@ -127,6 +128,16 @@ TEST(ParvelModule, Dispatch)
          mixed + "--=_b\n\nAbout it.\n" + attachment("=_b", "tempdesc.txt", "attached\n", "") + "--=_b\n\nSecond.\n" +
              attachment("=_b", "b.bin", "bb", "") + "--=_b--\n",
          {{"b.bin", "bb"}, {"b.dsc", "Second."}, {"tempdesc.dsc", "About it."}, {"tempdesc.txt", "attached\n"}},
+         ""},
+        // A NUL in a header line ends nothing and joins nothing.
+        {"NUL inside a Content-Type line",
+         "Content-Type: image/gif;" + nul + " name=\"n.gif\"\nContent-Transfer-Encoding: base64\n\n" + b64("GIF89a"),
+         {{"n.gif", "GIF89a"}},
+         ""},
+        {"NUL at the end of a header line and a line of NULs between",
+         "Content-Type: image/gif; name=\"e.gif\"" + nul + "\n" + nul + nul + "\nContent-Transfer-Encoding: base64\n\n" +
+             b64("GIF89a"),
+         {{"e.gif", "GIF89a"}},
          ""},
         {"top-level quoted-printable text becomes the description",
          "Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\nsoft=\nbreak\n",
