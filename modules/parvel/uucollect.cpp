@@ -181,6 +181,7 @@ int16_t uudecodefiles(char *dir, int16_t nparts)
     }
 
     int state = st_start;
+    int carried = st_start;   // the state the part file before ended in
     int16_t line_length = 0;  // of the first data line, newline included
     FILE *outfile = NULL;
     for (int part = 1; part <= nparts; part++) {
@@ -193,80 +194,100 @@ int16_t uudecodefiles(char *dir, int16_t nparts)
             dos_remove(kDescFile);
             return 1;
         }
-        bool handed = false;  // the rest of the part file went to the BinHex hook
+        bool handed = false;     // the rest of the part file went to the BinHex hook
+        bool first = true;       // the part file's first line
+        bool tentative = false;  // the end of the data carried on from the part before
         while (!handed && fgets(buf, sizeof buf, infile) != NULL) {
             int16_t len = (int16_t)strlen(buf);  // lines are at most 1023 bytes
-            switch (state) {
-            case st_start:
-                if (strcmp(buf, kBinHexMarker) == 0) {
-                    to_binhex(infile, part, nparts);
-                    handed = true;
-                    state = st_binhex;
-                } else if (strncmp(buf, "begin ", 6) == 0) {
-                    char *p = buf + 6;
-                    while (*p != '\0' && !is_space7((unsigned char)*p))
-                        p++;
-                    while (is_space7((unsigned char)*p))
-                        p++;
-                    char *name = p;
-                    while (*p != '\0' && !is_space7((unsigned char)*p))
-                        p++;
-                    *p = '\0';
-                    if (*name == '\0')
-                        return failed(infile);
-                    // The name comes from the message: os_newtypedfile keeps it inside the
-                    // current folder.
-                    outfile = os_newtypedfile(name, type_of(name), 1, NULL);
-                    if (outfile == NULL)
-                        return failed(infile);
-                    state = st_decode;
-                }
-                break;
-            case st_inactive:
-                if (buf[0] == 'M' && len == line_length) {
-                    uudecodeline(buf, outfile);
-                    state = st_decode;
-                } else if (strncmp(buf, "BEGIN", 5) == 0) {
-                    state = st_decode;
-                }
-                break;
-            case st_decode:
-                if (line_length == 0)
-                    line_length = len;
-                if (buf[0] == 'M' && len == line_length) {
-                    uudecodeline(buf, outfile);
-                } else if (len > line_length) {
+            // A posting split by line count may leave a piece that holds only the end of the
+            // data: the short line, the zero line and "end" are taken up where the part before
+            // stopped.  If they are not there, the line is read as between parts.
+            if (first && state == st_inactive && outfile != NULL && carried != st_inactive &&
+                !(buf[0] == 'M' && len == line_length) && strncmp(buf, "BEGIN", 5) != 0 &&
+                len <= line_length) {
+                state = carried;
+                tentative = true;
+            }
+            first = false;
+            for (bool again = true; again;) {
+                again = false;
+                switch (state) {
+                case st_start:
+                    if (strcmp(buf, kBinHexMarker) == 0) {
+                        to_binhex(infile, part, nparts);
+                        handed = true;
+                        state = st_binhex;
+                    } else if (strncmp(buf, "begin ", 6) == 0) {
+                        char *p = buf + 6;
+                        while (*p != '\0' && !is_space7((unsigned char)*p))
+                            p++;
+                        while (is_space7((unsigned char)*p))
+                            p++;
+                        char *name = p;
+                        while (*p != '\0' && !is_space7((unsigned char)*p))
+                            p++;
+                        *p = '\0';
+                        if (*name == '\0')
+                            return failed(infile);
+                        // The name comes from the message: os_newtypedfile keeps it inside the
+                        // current folder.
+                        outfile = os_newtypedfile(name, type_of(name), 1, NULL);
+                        if (outfile == NULL)
+                            return failed(infile);
+                        state = st_decode;
+                    }
+                    break;
+                case st_inactive:
+                    if (buf[0] == 'M' && len == line_length) {
+                        uudecodeline(buf, outfile);
+                        state = st_decode;
+                    } else if (strncmp(buf, "BEGIN", 5) == 0) {
+                        state = st_decode;
+                    }
+                    break;
+                case st_decode:
+                    if (line_length == 0)
+                        line_length = len;
+                    if (buf[0] == 'M' && len == line_length) {
+                        uudecodeline(buf, outfile);
+                    } else if (len > line_length) {
+                        state = st_inactive;
+                    } else {
+                        // Perhaps the short last line: it counts only when the end follows.
+                        memcpy(lastline, buf, (size_t)len + 1);
+                        state = zero_count(buf[0]) ? st_last : st_nextlast;
+                    }
+                    break;
+                case st_nextlast:
+                    state = zero_count(buf[0]) ? st_last : st_inactive;
+                    again = tentative && state == st_inactive;
+                    break;
+                case st_last:
+                    if (strncmp(buf, "end", 3) == 0 && is_space7((unsigned char)buf[3])) {
+                        uudecodeline(lastline, outfile);
+                        fclose(infile);
+                        if (!output_done(outfile))
+                            return 1;  // the parts stay: the file can be decoded again
+                        return used_up(dir, nparts);
+                    }
                     state = st_inactive;
-                } else {
-                    // Perhaps the short last line: it counts only when the end follows.
-                    memcpy(lastline, buf, (size_t)len + 1);
-                    state = zero_count(buf[0]) ? st_last : st_nextlast;
+                    again = tentative;
+                    break;
+                case st_binhex:
+                    if (strncmp(buf, "---", 3) == 0) {
+                        to_binhex(infile, part, nparts);
+                        handed = true;
+                    }
+                    break;
                 }
-                break;
-            case st_nextlast:
-                state = zero_count(buf[0]) ? st_last : st_inactive;
-                break;
-            case st_last:
-                if (strncmp(buf, "end", 3) == 0 && is_space7((unsigned char)buf[3])) {
-                    uudecodeline(lastline, outfile);
-                    fclose(infile);
-                    if (!output_done(outfile))
-                        return 1;  // the parts stay: the file can be decoded again
-                    return used_up(dir, nparts);
-                }
-                state = st_inactive;
-                break;
-            case st_binhex:
-                if (strncmp(buf, "---", 3) == 0) {
-                    to_binhex(infile, part, nparts);
-                    handed = true;
-                }
-                break;
+                if (again)
+                    tentative = false;
             }
         }
         if (!handed)
             fclose(infile);
         // Text between parts is passed over; before the begin line the search for it goes on.
+        carried = state;
         if (state != st_binhex && state != st_start)
             state = st_inactive;
     }
