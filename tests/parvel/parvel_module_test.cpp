@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "module.h"
 #include "parvel_util.h"
 #include "sandbox.h"
 
@@ -61,12 +62,16 @@ TEST(ParvelModule, InputList)
     EXPECT_NE(r.out.find("Reading:  C:\\IN\\gone.m\n"), std::string::npos);
     EXPECT_NE(r.err.find("C:\\IN\\gone.m: "), std::string::npos);
 
-    for (int names : {32, 33}) {
+    // As many names as the shell's command line can carry; the box for each one beyond them
+    // (the command file's final number included).
+    for (int names : {int(COMMAND_LINE_NAMES), COMMAND_LINE_NAMES + 1}) {
         std::string args;
         for (int i = 0; i < names; i++) args += "C:\\IN\\a.m ";
         r = parvel(sb, args);
-        EXPECT_EQ(count(r.out, "Reading:"), 32u) << names;
-        EXPECT_EQ(count(r.err, "There are too many input files."), static_cast<size_t>(names - 31)) << names;
+        EXPECT_EQ(count(r.out, "Reading:"), static_cast<size_t>(COMMAND_LINE_NAMES)) << names;
+        EXPECT_EQ(count(r.err, "There are too many input files."),
+                  static_cast<size_t>(names - COMMAND_LINE_NAMES + 1))
+            << names;
     }
 }
 
