@@ -231,7 +231,7 @@ char *os_idtodir(const char *id) {
         snprintf(dir, sizeof dir, "%.*s", TMP_KEPT, tmp);
     } else {
         snprintf(dir, sizeof dir, "\\tmp");
-        dos_mkdir(dir);
+        dos_mkdir(dir, 0700);
     }
     size_t len = strlen(dir);
     // TMP given as "C:\\TMP\\": one separator before "parts", not an empty component.

@@ -33,14 +33,15 @@ namespace {
 
 // parvel started in the background, as the shell starts it: its command file written, its
 // console going to files.  fsize, when not 0, caps every file it writes (RLIMIT_FSIZE), which is
-// how a full disk meets it without privileges.
+// how a full disk meets it without privileges.  before runs once the command file is written;
+// wrap, when given, is a command that starts parvel (its words come first).
 struct Child {
     pid_t pid = -1;
     fs::path out, err;
 };
 
 Child start(const Sandbox &sb, const std::string &args, rlim_t fsize = 0,
-            const std::function<void()> &before = nullptr)
+            const std::function<void()> &before = nullptr, std::vector<std::string> wrap = {})
 {
     static int serial = 0;
     Child c;
@@ -48,8 +49,11 @@ Child start(const Sandbox &sb, const std::string &args, rlim_t fsize = 0,
     c.err = sb.root() / ("child" + std::to_string(serial++) + ".err");
     std::string cmd = sb.command_file(ovtest::module_path("parvel.exe") + " " + args);
     if (before) before();
-    std::string exe = (ovtest::bin_dir() / "parvel").string();
-    std::vector<char *> argv = {exe.data(), cmd.data(), nullptr};
+    wrap.push_back((ovtest::bin_dir() / "parvel").string());
+    wrap.push_back(cmd);
+    std::vector<char *> argv;
+    for (auto &w : wrap) argv.push_back(w.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
@@ -67,7 +71,7 @@ Child start(const Sandbox &sb, const std::string &args, rlim_t fsize = 0,
         rlimit cap = {fsize, saved.rlim_max};
         setrlimit(RLIMIT_FSIZE, &cap);
     }
-    int rc = posix_spawn(&c.pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
+    int rc = posix_spawnp(&c.pid, argv[0], &fa, nullptr, argv.data(), environ);
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, SIG_DFL);
     fs::current_path(old);
@@ -377,9 +381,11 @@ TEST(ParvelPartsFaults, ManyRunsAtOnce)
 }
 
 // A TMP the run cannot write into gives one clear message, not "does not contain encoded data".
+// Root writes anywhere: for it the folder is mounted read-only in a namespace of the run's own.
 TEST(ParvelPartsFaults, ReadOnlyTmp)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+    const bool root = geteuid() == 0;
+    if (root && ovtest::run_host("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "root, and no mount namespace";
     for (const Kind &k : kinds(3000)) {
         SCOPED_TRACE(k.what);
         for (bool with_parts : {false, true}) {
@@ -387,14 +393,22 @@ TEST(ParvelPartsFaults, ReadOnlyTmp)
             if (with_parts) fs::create_directories(sb.host("TMP/parts"));
             const fs::path ro = sb.host(with_parts ? "TMP/parts" : "TMP");
             // Once the command file is in TMP: the shell could write it, parvel cannot store.
-            Child c = start(sb, deliver(sb, k.messages[0], 0), 0, [&] {
-                fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
-            });
+            std::vector<std::string> wrap;
+            if (root)
+                wrap = {"unshare", "-m", "sh", "-c", "mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"", ro.string()};
+            Child c = start(
+                sb, deliver(sb, k.messages[0], 0), 0,
+                [&] {
+                    if (!root)
+                        fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+                },
+                wrap);
             RunResult r = finish(sb, c);
             fs::permissions(ro, fs::perms::owner_all, fs::perm_options::replace);
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(count(r.err, "\n"), 1u) << r.err;
-            EXPECT_NE(r.err.find(": Permission denied\n"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(root ? ": Read-only file system\n" : ": Permission denied\n"), std::string::npos)
+                << r.err;
             EXPECT_EQ(r.out.find("does not contain encoded data"), std::string::npos) << r.out;
         }
     }
