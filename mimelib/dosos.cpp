@@ -16,13 +16,16 @@ char *output_fname = nullptr;
 const char *const *os_input_names = nullptr;
 int os_input_count = 0;
 int16_t os_perror_box = 0;
+int16_t writefailed = 0;
 
 namespace {
 const char fname_alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_^$~!#%&{}@`'()";
 const char *const device_names[] = {"aux", "con", "nul", "prn", "com1", "com2",
                                     "com3", "com4", "lpt1", "lpt2", "lpt3"};
-const char desc_scratch[] = "tempdesc.txt";
+// The description waiting for the next output file.  No name made from message data can be
+// this one (a part before the dot keeps at most 8 characters), so no attachment meets it.
+const char desc_scratch[] = "~tempdesc.txt";
 
 // Room of a numbered output name, and of the parts directory path.
 enum { NAME_ROOM = 128, DIR_ROOM = 256, TMP_KEPT = 200 };
@@ -115,6 +118,112 @@ char *os_genid() {
     return id;
 }
 
+namespace {
+// Numbered variants of a parts directory's name, tries at one name (a directory removed under
+// us is made again), directories held at once by the nesting of one run.
+enum { VARIANTS = 100, TRIES = 4, HELD_MAX = 256, PATH_ROOM = DIR_ROOM + 16 };
+const char key_name[] = "KEY";
+const char temp_suffix[] = ".$$$";
+
+struct held_dir {
+    char path[DIR_ROOM];
+    int handle;
+};
+held_dir held[HELD_MAX];
+int nheld = 0;
+
+// Whether the KEY file of dir (a path ending in '\') holds id: 1 it does, 0 there is none, -1 it
+// names another id or cannot be read (a link, say).
+int key_state(const char *dir, const char *id) {
+    char path[PATH_ROOM];
+    snprintf(path, sizeof path, "%s%s", dir, key_name);
+    FILE *f = dos_fopen(path, "rbn");
+    if (!f) return errno == ENOENT ? 0 : -1;
+    size_t n = strlen(id);
+    int same = 1;
+    for (size_t i = 0; i <= n && same; ++i) {
+        int c = getc(f);
+        same = i < n ? c == static_cast<unsigned char>(id[i]) : c == EOF;
+    }
+    fclose(f);
+    return same ? 1 : -1;
+}
+
+bool write_key(const char *dir, const char *id) {
+    char path[PATH_ROOM];
+    snprintf(path, sizeof path, "%s%s", dir, key_name);
+    FILE *f = os_partopen(path, 1);
+    if (!f) return false;
+    fputs(id, f);
+    return os_partcommit(f, path);
+}
+
+// The name of variant v (0: the name itself) after dir[0..at): NAME~v.EXT, the number taking the
+// last characters of the part before the dot.  dir ends in '\'.
+void variant_name(char *dir, size_t at, const char *name, int v) {
+    if (v == 0) {
+        snprintf(dir + at, DIR_ROOM - at, "%s\\", name);
+        return;
+    }
+    char tail[8];
+    int t = snprintf(tail, sizeof tail, "~%d", v);
+    const char *dot = strchr(name, '.');
+    int stem = dot ? static_cast<int>(dot - name) : static_cast<int>(strlen(name));
+    if (stem > 8 - t) stem = 8 - t;
+    snprintf(dir + at, DIR_ROOM - at, "%.*s%s%s\\", stem, name, tail, dot ? dot : "");
+}
+
+// A folder exists under path after this, or errno says why not.
+int make_dir(const char *path) {
+    if (dos_mkdir(path, 0700) == 0) return 0;
+    int err = errno;
+    dos_stat_t st;
+    if (err == EACCES && dos_stat(path, &st) == 0) return 0;  // DOS's answer for one that exists
+    errno = err;
+    return -1;
+}
+
+// Locks the directory dir (ending in '\') and makes it id's.  1: done and held; 0: not ours (it
+// belongs to another id, or is no folder of ours: a file or a link planted there); 2: it went away
+// while we waited, try again; -1: it cannot be made (errno says why).
+int take(char *dir, const char *id) {
+    size_t len = strlen(dir);
+    dir[len - 1] = '\0';
+    int made = make_dir(dir);
+    int err = errno;
+    int handle = dos_lockdir(dir);
+    int lockerr = errno;
+    dir[len - 1] = '\\';
+    if (handle < 0) {
+        if (lockerr != ENOENT) return 0;
+        if (made != 0) {
+            errno = err;
+            return -1;
+        }
+        return 2;
+    }
+    int state = key_state(dir, id);
+    if (state < 0) {
+        dos_unlockdir(handle);
+        return 0;
+    }
+    if (state == 0 && !write_key(dir, id)) {
+        dos_unlockdir(handle);
+        errno = 0;
+        return -1;
+    }
+    snprintf(held[nheld].path, sizeof held[nheld].path, "%s", dir);
+    held[nheld++].handle = handle;
+    return 1;
+}
+}  // namespace
+
+void os_writefailed(const char *file) {
+    os_perror(file);
+    writefailed = 1;
+    didchat = 1;
+}
+
 char *os_idtodir(const char *id) {
     static char dir[DIR_ROOM];
     const char *tmp = dos_getenv("TMP");
@@ -122,38 +231,125 @@ char *os_idtodir(const char *id) {
         snprintf(dir, sizeof dir, "%.*s", TMP_KEPT, tmp);
     } else {
         snprintf(dir, sizeof dir, "\\tmp");
-        dos_mkdir(dir);
+        dos_mkdir(dir, 0700);
     }
     size_t len = strlen(dir);
     // TMP given as "C:\\TMP\\": one separator before "parts", not an empty component.
     if (len > 0 && dir[len - 1] == '\\') dir[--len] = '\0';
     len += snprintf(dir + len, sizeof dir - len, "\\parts");
-    dos_mkdir(dir);
-    dir[len++] = '\\';
-    size_t first = len;
-    int kept = 0;
-    for (const char *s = id; *s && kept < 11; ++s) {
-        if (!name_char(*s)) continue;
-        if (kept == 8) dir[len++] = '.';
-        dir[len++] = *s;
-        ++kept;
-    }
-    dir[len] = '\0';
-    if (kept == 0 || bad_filename(dir + first)) dir[len++] = 'x';
-    dir[len] = '\0';
-    if (dos_mkdir(dir) != 0 && errno != EACCES) {
-        perror(dir);
+    // Without it nothing can be kept: say so once, here, not with every file that then fails.
+    if (make_dir(dir) != 0) {
+        os_writefailed(dir);
         return nullptr;
     }
     dir[len++] = '\\';
-    dir[len] = '\0';
-    return dir;
+    char name[16];
+    size_t n = 0;
+    int kept = 0;
+    for (const char *s = id; *s && kept < 11; ++s) {
+        if (!name_char(*s)) continue;
+        if (kept == 8) name[n++] = '.';
+        name[n++] = *s;
+        ++kept;
+    }
+    name[n] = '\0';
+    if (kept == 0 || bad_filename(name)) {
+        name[n++] = 'x';
+        name[n] = '\0';
+    }
+    if (nheld == HELD_MAX) {
+        errno = EMFILE;  // nesting no message has: refuse it rather than take another name
+        dir[len - 1] = '\0';
+        os_writefailed(dir);
+        return nullptr;
+    }
+
+    // A directory that already holds this id is its own, whatever variant it has.
+    int own = -1;
+    for (int v = 0; v < VARIANTS && own < 0; ++v) {
+        variant_name(dir, len, name, v);
+        if (key_state(dir, id) == 1) own = v;
+    }
+    for (int v = own < 0 ? 0 : own; v < VARIANTS; ++v) {
+        variant_name(dir, len, name, v);
+        int r = 2;
+        for (int t = 0; t < TRIES && r == 2; ++t) r = take(dir, id);
+        if (r == 1) return dir;
+        if (r < 0 || r == 2) {
+            if (r == 2) errno = EBUSY;
+            dir[strlen(dir) - 1] = '\0';
+            if (errno != 0) os_writefailed(dir);
+            return nullptr;
+        }
+    }
+    errno = EEXIST;  // every variant of the name is another id's
+    variant_name(dir, len, name, 0);
+    dir[strlen(dir) - 1] = '\0';
+    os_writefailed(dir);
+    return nullptr;
+}
+
+void os_leavedir(const char *dir) {
+    for (int i = nheld - 1; i >= 0; --i) {
+        if (strcmp(held[i].path, dir) != 0) continue;
+        dos_unlockdir(held[i].handle);
+        memmove(held + i, held + i + 1, static_cast<size_t>(nheld - i - 1) * sizeof *held);
+        --nheld;
+        return;
+    }
 }
 
 int os_donewithdir(char *dir) {
     size_t len = strlen(dir);
     if (len > 0) dir[len - 1] = '\0';
+    // Only the KEY and temporary files of killed runs may go with it; anything else keeps it.
+    dos_dir *d = dos_opendir(dir);
+    if (!d) return -1;
+    char path[PATH_ROOM];
+    const char *entry;
+    while ((entry = dos_readdir(d)) != nullptr) {
+        size_t n = strlen(entry), t = strlen(temp_suffix);
+        if (cistrcmp(entry, key_name) != 0 && !(n > t && strcmp(entry + n - t, temp_suffix) == 0)) {
+            dos_closedir(d);
+            return -1;
+        }
+    }
+    dos_closedir(d);
+    d = dos_opendir(dir);
+    while (d && (entry = dos_readdir(d)) != nullptr) {
+        snprintf(path, sizeof path, "%s\\%s", dir, entry);
+        dos_remove(path);
+    }
+    dos_closedir(d);
     return dos_rmdir(dir) == 0 ? 0 : -1;
+}
+
+FILE *os_partopen(const char *path, int binary) {
+    char temp[PATH_ROOM + 8];
+    snprintf(temp, sizeof temp, "%s%s", path, temp_suffix);
+    dos_remove(temp);
+    FILE *f = dos_fopen(temp, binary ? "wbx" : "wx");
+    if (!f) os_writefailed(path);
+    return f;
+}
+
+bool os_partcommit(FILE *f, const char *path) {
+    char temp[PATH_ROOM + 8];
+    snprintf(temp, sizeof temp, "%s%s", path, temp_suffix);
+    bool ok = output_close(f);
+    if (ok && dos_replace(temp, path) == 0) return true;
+    int err = errno;
+    dos_remove(temp);
+    errno = err != 0 ? err : EIO;
+    os_writefailed(path);
+    return false;
+}
+
+void os_partdiscard(FILE *f, const char *path) {
+    char temp[PATH_ROOM + 8];
+    snprintf(temp, sizeof temp, "%s%s", path, temp_suffix);
+    fclose(f);
+    dos_remove(temp);
 }
 
 FILE *os_newtypedfile(char *fname, const char *contentType, int flags, const void *) {

@@ -25,11 +25,36 @@ int bad_filename(const char *name);
 // HOSTNAME, or "random-pc".
 char *os_genid();
 
-// Parts directory of a message or file id below TMP\parts, created when needed; a path ending
-// in '\' (static buffer, overwritten by the next call), or null when it cannot be created.
+// Set when the current input failed to write or keep data it had to (a stored part, a joined
+// message, an output that could not be written whole): nothing more is decoded from that input,
+// and the run ends with status 1 once every input was read.
+extern int16_t writefailed;
+// Reports a failed operation on the named file as os_perror does, sets writefailed, and counts the
+// input as one that held data (so it is not also said to hold none).
+void os_writefailed(const char *file);
+
+// Parts directory of a message or file id below TMP\parts, created (mode 0700) when needed; a path
+// ending in '\' (static buffer, overwritten by the next call), or null when it cannot be made
+// (reported).  The directory holds the full id in its file KEY: an id whose 8.3 name is taken by
+// another id gets a numbered variant of the name, and finds it again in later runs.  The directory
+// is locked for this process (another run waits here) until os_leavedir.
 char *os_idtodir(const char *id);
-// Removes the directory named by a path ending in '\' (the '\' is cut off in place); 0 or -1.
+// Lets other runs into the directory os_idtodir gave (the path as it gave it).
+void os_leavedir(const char *dir);
+// Removes the directory named by a path ending in '\' (the '\' is cut off in place) when nothing
+// but its KEY and leftovers of killed runs remain in it; 0, or -1 while other files remain.
 int os_donewithdir(char *dir);
+
+// Files of a parts directory are written under a temporary name and put into place whole, so a
+// run killed or a disk full never leaves one that looks whole but is not.  os_partopen creates the
+// temporary file for path (exclusively, never through a link; a leftover of a killed run is
+// dropped first), in binary mode when binary is set, else text.  os_partcommit ends it and renames
+// it over path; false when a write, the close or the rename failed: then it is reported
+// (os_writefailed with path), the temporary file is gone and path is as it was.  os_partdiscard
+// drops it.  A failed os_partopen is reported and gives null.
+FILE *os_partopen(const char *path, int binary);
+bool os_partcommit(FILE *f, const char *path);
+void os_partdiscard(FILE *f, const char *path);
 
 // Creates a decoded output file and returns the open stream, or null when the open fails.
 // fname (may be null) is cleaned in place, so the caller passes a copy it owns; the result never

@@ -12,7 +12,8 @@
 
 typedef char xf[NAME_SLOT];
 
-static xf inputarray[32];
+// As many names as the shell's command line can carry: a Quick Find series may be long.
+static xf inputarray[COMMAND_LINE_NAMES];
 static int ninputs;
 static int positional;
 static bool last_kept;  // whether the latest positional token found a slot
@@ -31,7 +32,7 @@ static void on_token(char *token, void *)
     }
     if (positional++ == 0)
         return;  // our own path
-    if (ninputs == 32) {
+    if (ninputs == COMMAND_LINE_NAMES) {
         module_box("There are too many input files.", MB_OK | MB_ICONEXCLAMATION);
         last_kept = false;
         return;
@@ -62,7 +63,7 @@ int main(int argc, char **argv)
         option_echo("Extracting Text");
     option_echo_end();
 
-    static const char *inputnames[32];
+    static const char *inputnames[COMMAND_LINE_NAMES];
     for (int i = 0; i < ninputs; i++)
         inputnames[i] = inputarray[i];
     os_input_names = inputnames;
@@ -78,11 +79,11 @@ int main(int argc, char **argv)
             continue;
         }
         didchat = 0;
-        inputFailed = 0;
+        writefailed = 0;
         part *inpart = part_init(infile);
         handleMessage(inpart, "text/plain", 0, extractText);
         part_close(inpart);
-        if (inputFailed)
+        if (writefailed)
             status = 1;
         if (!didchat)
             printf("The stream %s does not contain encoded data.\n", name);

@@ -12,9 +12,8 @@
 
 int16_t iShowSummary;
 int16_t quiet;
-int16_t inputFailed;
 
-const char kDescFile[] = "tempdesc.txt";
+const char kDescFile[] = "~tempdesc.txt";  // as in dosos: a name no attachment gets
 const char kBinHexMarker[] = "(This file must be converted with BinHex 4.0!)\n";
 static int nesting;  // handleMessage calls open at the moment
 
@@ -122,7 +121,7 @@ int handleMultipart(part *inpart, char *contentType, char **contentParams, int16
 
 int handleText(part *inpart, int contentEncoding)
 {
-    if (inputFailed)
+    if (writefailed)
         return ignoreMessage(inpart), 1;
     FILE *descfile = dos_fopen(kDescFile, "w");
     if (descfile == NULL) {
@@ -140,7 +139,7 @@ int handleText(part *inpart, int contentEncoding)
         // A description cut short would travel with the next file as if whole.
         write_error_box(kDescFile);
         dos_remove(kDescFile);
-        inputFailed = 1;
+        writefailed = 1;
         return 1;
     }
     return 0;
@@ -150,7 +149,7 @@ int saveToFile(part *inpart, int16_t inAppleDouble, char *contentType, char **co
                char *contentDisposition, char *contentMD5)
 {
     (void)inAppleDouble;
-    if (inputFailed)
+    if (writefailed)
         return ignoreMessage(inpart), 1;
     int suppressCR = begins(contentType, "text/") ? 1 : 0;
     int flags = contentEncoding == enc_base64 && !suppressCR ? 1 : 0;
@@ -177,7 +176,7 @@ int saveToFile(part *inpart, int16_t inAppleDouble, char *contentType, char **co
     free(digest);
     if (os_closetypedfile(outfile) != 0) {
         write_error_box(output_fname);
-        inputFailed = 1;
+        writefailed = 1;
         return 1;
     }
     return 0;

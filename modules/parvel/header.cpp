@@ -72,6 +72,35 @@ static size_t field_name_length(const char *s)
     return n > 0 && s[n] == ':' ? n : 0;
 }
 
+// part_gets without the NUL bytes: a NUL in a header line would end the line's text early, and
+// the line would lose its end (and the next line be read as its continuation).  A line of NULs
+// alone, read from a line's start, is no empty line either: it goes whole.
+static char *header_gets(char *s, int n, part *inpart, bool line_start)
+{
+    int stored = 0;
+    bool dropped = false;
+    while (stored < n - 1) {
+        int c = part_getc(inpart);
+        if (c == -1)
+            break;
+        if (c == '\0') {
+            dropped = true;
+            continue;
+        }
+        s[stored++] = (char)c;
+        if (c != '\n')
+            continue;
+        if (stored > 1 || !dropped || !line_start)
+            break;
+        stored = 0;
+        dropped = false;
+    }
+    if (stored == 0)
+        return NULL;
+    s[stored] = '\0';
+    return s;
+}
+
 char *ParseHeaders(part *inpart, char **subjectp, char **contentTypep, int *contentEncodingp,
                    char **contentDispositionp, char **contentMD5p)
 {
@@ -88,9 +117,9 @@ char *ParseHeaders(part *inpart, char **subjectp, char **contentTypep, int *cont
     for (;;) {
         int32_t room = alloced - 1 - len;  // the read takes at most room - 1 characters
         char *piece = full ? scratch : headers + len;
-        if (part_gets(piece, full ? (int)sizeof scratch : (int)room, inpart) == NULL)
+        if (header_gets(piece, full ? (int)sizeof scratch : (int)room, inpart, line_start) == NULL)
             break;
-        int32_t n = (int32_t)strlen(piece);  // a NUL byte cuts the piece short, nothing worse
+        int32_t n = (int32_t)strlen(piece);
         bool starts = line_start;
         line_start = n > 0 && piece[n - 1] == '\n';
         if (starts) {

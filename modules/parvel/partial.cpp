@@ -91,17 +91,73 @@ bool parts_present(const char *dir, int nparts)
     return true;
 }
 
-int handlePartial(part *inpart, char *headers, char **contentParams, int16_t extractText)
+void remove_series(const char *dir, int nparts)
 {
-    char dir[256], name[300], line[LINE];
-    char *id = getParam(contentParams, "id");
-    if (id == NULL)
-        return refuse(inpart, "Partial message has no\nID parameter.");
-    char *d = os_idtodir(id);
-    if (d == NULL)
-        return refuse(inpart, NULL);
-    snprintf(dir, sizeof dir, "%s", d);  // decoding the whole message may ask for other directories
+    char name[300];
+    for (int i = 0; i <= nparts; i++) {
+        snprintf(name, sizeof name, "%s%d", dir, i);
+        dos_remove(name);
+    }
+    snprintf(name, sizeof name, "%sCT", dir);
+    dos_remove(name);
+    snprintf(name, sizeof name, "%s", dir);
+    os_donewithdir(name);
+}
 
+bool write_count(const char *path, int n)
+{
+    FILE *f = os_partopen(path, 0);
+    if (f == NULL)
+        return false;
+    fprintf(f, "%d\n", n);
+    return os_partcommit(f, path);
+}
+
+// Joins the parts into FULL and decodes it.  The parts go only once the message was decoded
+// without a failed write: until then delivering any part again joins them anew.
+static int join(const char *dir, int nparts, int16_t extractText)
+{
+    char full[300], name[300];
+    snprintf(full, sizeof full, "%sFULL", dir);
+    FILE *whole = os_partopen(full, 0);
+    if (whole == NULL)
+        return 1;
+    for (int i = 1; i <= nparts; i++) {
+        snprintf(name, sizeof name, "%s%d", dir, i);
+        FILE *in = dos_fopen(name, "rn");
+        if (in == NULL) {
+            os_writefailed(name);
+            os_partdiscard(whole, full);
+            return 1;
+        }
+        append_file(whole, in);
+        fclose(in);
+    }
+    if (!os_partcommit(whole, full))
+        return 1;
+    whole = dos_fopen(full, "rn");
+    if (whole == NULL) {
+        os_writefailed(full);
+        return 1;
+    }
+    int16_t failed_before = writefailed;
+    writefailed = 0;
+    part *joined = part_init(whole);
+    handleMessage(joined, "text/plain", 0, extractText);
+    part_close(joined);
+    bool lost = writefailed != 0;
+    writefailed |= failed_before;
+    dos_remove(full);
+    if (lost)
+        return 1;
+    remove_series(dir, nparts);
+    return 0;
+}
+
+// One part into its parts directory dir, which this run holds.
+static int store(part *inpart, const char *dir, char *headers, char **contentParams, int16_t extractText)
+{
+    char name[300], line[LINE];
     char *number = getParam(contentParams, "number");
     if (number == NULL)
         return refuse(inpart, "Partial message does not have\nnumber parameter.");
@@ -113,15 +169,10 @@ int handlePartial(part *inpart, char *headers, char **contentParams, int16_t ext
         nparts = atoi(total);
         if (nparts <= 0)
             return refuse(inpart, "Partial message has invalid\nnumber of parts.");
-        FILE *ct = dos_fopen(name, "w");
-        if (ct == NULL) {
-            os_perror(name);
+        if (!write_count(name, nparts))
             return refuse(inpart, NULL);
-        }
-        fprintf(ct, "%d\n", nparts);
-        fclose(ct);
     } else {
-        FILE *ct = dos_fopen(name, "r");
+        FILE *ct = dos_fopen(name, "rn");
         if (ct != NULL) {
             if (fgets(line, sizeof line, ct) != NULL)
                 nparts = atoi(line);
@@ -136,16 +187,13 @@ int handlePartial(part *inpart, char *headers, char **contentParams, int16_t ext
     int n = snprintf(line, sizeof line, "Writing: Part #%d ", thispart);
     if (nparts > 0)
         n += snprintf(line + n, sizeof line - n, "/ #%d ", nparts);
-    id = getParam(contentParams, "id");
-    snprintf(line + n, sizeof line - n, "%s", id);
+    snprintf(line + n, sizeof line - n, "%s", getParam(contentParams, "id"));
     chat(line);
 
     snprintf(name, sizeof name, "%s%d", dir, thispart);
-    FILE *out = dos_fopen(name, "w");
-    if (out == NULL) {
-        os_perror(name);
+    FILE *out = os_partopen(name, 0);
+    if (out == NULL)
         return refuse(inpart, NULL);
-    }
     bool more = true;
     if (thispart == 1) {
         write_outer_headers(out, headers);
@@ -153,42 +201,25 @@ int handlePartial(part *inpart, char *headers, char **contentParams, int16_t ext
     }
     if (more)
         copy_body(out, inpart);
-    fclose(out);
+    if (!os_partcommit(out, name))
+        return 1;
 
     if (nparts == 0 || !parts_present(dir, nparts))
         return 0;
+    return join(dir, nparts, extractText);
+}
 
-    char full[300];
-    snprintf(full, sizeof full, "%sFULL", dir);
-    FILE *whole = dos_fopen(full, "w");
-    if (whole == NULL) {
-        os_perror(full);
-        return 1;
-    }
-    for (int i = 1; i <= nparts; i++) {
-        snprintf(name, sizeof name, "%s%d", dir, i);
-        FILE *in = dos_fopen(name, "r");
-        if (in == NULL) {
-            os_perror(name);
-            fclose(whole);
-            return 1;
-        }
-        append_file(whole, in);
-        fclose(in);
-        dos_remove(name);
-    }
-    fclose(whole);
-    whole = dos_fopen(full, "r");
-    if (whole == NULL) {
-        os_perror(full);
-        return 1;
-    }
-    part *joined = part_init(whole);
-    handleMessage(joined, "text/plain", 0, extractText);
-    part_close(joined);
-    dos_remove(full);
-    snprintf(name, sizeof name, "%sCT", dir);
-    dos_remove(name);
-    os_donewithdir(dir);
-    return 0;
+int handlePartial(part *inpart, char *headers, char **contentParams, int16_t extractText)
+{
+    char dir[256];
+    char *id = getParam(contentParams, "id");
+    if (id == NULL)
+        return refuse(inpart, "Partial message has no\nID parameter.");
+    char *d = os_idtodir(id);
+    if (d == NULL)
+        return refuse(inpart, NULL);
+    snprintf(dir, sizeof dir, "%s", d);  // decoding the whole message may ask for other directories
+    int result = store(inpart, dir, headers, contentParams, extractText);
+    os_leavedir(dir);
+    return result;
 }

@@ -12,10 +12,6 @@ enum { enc_none = 0, enc_qp = 1, enc_base64 = 2 };
 // Run flags (set from the command file).
 extern int16_t iShowSummary;  // "-z": accepted, read by nothing
 extern int16_t quiet;         // "-q": silences chat
-// An output of the current input could not be written whole (a full disk): that input fails,
-// nothing more is decoded from it, and the run ends with status 1 once every input was read.
-extern int16_t inputFailed;
-
 // Limits that keep hostile messages from taking the stack or the memory: entities nested
 // deeper than this are skipped, and a header block keeps at most this many bytes.
 enum { MAX_NESTING = 64, HEADERS_MAX = 256 * 1024 };
@@ -54,6 +50,10 @@ int saveToFile(part *inpart, int16_t inAppleDouble, char *contentType, char **co
 int handlePartial(part *inpart, char *headers, char **contentParams, int16_t extractText);
 // Whether the part files 1 to nparts ("%s%d") all exist in the parts directory dir.
 bool parts_present(const char *dir, int nparts);
+// A series is used up: its parts 0 (a description) to nparts, its total and its directory go.
+void remove_series(const char *dir, int nparts);
+// Writes a total file ("%d\n") whole or not at all; false when that failed (reported).
+bool write_count(const char *path, int n);
 int16_t handleUuencode(part *inpart, char *subject, int16_t extractText);
 
 // Uuencoded postings.  Numbers in subjects and posting lines are read by read_number, which
@@ -63,7 +63,10 @@ int32_t read_number(const char *s, const char **endp);
 int16_t parseSubject(char *subject, char **fnamep, int16_t *partp, int16_t *npartsp);
 int16_t descEnd(const char *line);
 int16_t saveUuFile(part *inpart, const char *fname, int16_t part, int16_t nparts, const char *firstline);
+// The description part of the posted file, open for writing; its parts directory stays held
+// until endDescFile puts the text into place.
 FILE *startDescFile(const char *fname);
+void endDescFile(FILE *descfile);
 int16_t uudecodefiles(char *dir, int16_t nparts);
 void uudecodeline(const char *line, FILE *outfile);
 

@@ -15,55 +15,37 @@ enum { LINE = 1024, PATH = 300 };
 
 enum { st_start, st_inactive, st_decode, st_nextlast, st_last, st_binhex };
 
-int16_t saveUuFile(part *inpart, const char *fname, int16_t part, int16_t nparts, const char *firstline)
+// One part into its parts directory dir, which this run holds; decodes the file when it is
+// complete.
+static int16_t store(part *inpart, char *dir, int16_t part, int16_t nparts, const char *firstline)
 {
-    char dir[256], path[PATH], buf[LINE];
-    if (fname != NULL) {
-        int n = snprintf(buf, sizeof buf, "Writing:  Part #%d ", part);
-        if (nparts != 0)
-            n += snprintf(buf + n, sizeof buf - n, "/ #%d ", nparts);
-        snprintf(buf + n, sizeof buf - n, "%s", fname);
-        chat(buf);
-    } else {
-        fname = "unknown";
-    }
-    char *d = os_idtodir(fname);
-    if (d == NULL)
-        return 1;
-    snprintf(dir, sizeof dir, "%s", d);
-
+    char path[PATH], buf[LINE];
     snprintf(path, sizeof path, "%s%d", dir, part);
-    FILE *out = dos_fopen(path, "w");
-    if (out == NULL) {
-        os_perror(path);
+    FILE *out = os_partopen(path, 0);
+    if (out == NULL)
         return 1;
-    }
     if (firstline != NULL)
         fputs(firstline, out);
+    bool ended = false;  // the end line of a posting that gave no total
     while (part_gets(buf, sizeof buf, inpart) != NULL) {
         fputs(buf, out);
         if (nparts == 0 && strcmp(buf, "end\n") == 0) {
-            // The posting gave no total: the part with the end line is the last one.
-            nparts = part;
-            fclose(out);
-            out = NULL;
-            snprintf(path, sizeof path, "%sCT", dir);
-            FILE *ct = dos_fopen(path, "w");
-            if (ct == NULL) {
-                os_perror(path);
-            } else {
-                fprintf(ct, "%d\n", nparts);
-                fclose(ct);
-            }
+            ended = true;
             break;
         }
     }
-    if (out != NULL)
-        fclose(out);
+    if (!os_partcommit(out, path))
+        return 1;
+    if (ended) {
+        // The posting gave no total: the part with the end line is the last one.
+        nparts = part;
+        snprintf(path, sizeof path, "%sCT", dir);
+        write_count(path, nparts);
+    }
 
     if (nparts == 0) {
         snprintf(path, sizeof path, "%sCT", dir);
-        FILE *ct = dos_fopen(path, "r");
+        FILE *ct = dos_fopen(path, "rn");
         if (ct != NULL) {
             if (fgets(buf, sizeof buf, ct) != NULL && buf[0] != '-') {
                 int32_t n = read_number(buf, NULL);
@@ -77,22 +59,53 @@ int16_t saveUuFile(part *inpart, const char *fname, int16_t part, int16_t nparts
     return uudecodefiles(dir, nparts);
 }
 
+int16_t saveUuFile(part *inpart, const char *fname, int16_t part, int16_t nparts, const char *firstline)
+{
+    char dir[256], buf[LINE];
+    if (fname != NULL) {
+        int n = snprintf(buf, sizeof buf, "Writing:  Part #%d ", part);
+        if (nparts != 0)
+            n += snprintf(buf + n, sizeof buf - n, "/ #%d ", nparts);
+        snprintf(buf + n, sizeof buf - n, "%s", fname);
+        chat(buf);
+    } else {
+        fname = "unknown";
+    }
+    char *d = os_idtodir(fname);
+    if (d == NULL)
+        return 1;
+    snprintf(dir, sizeof dir, "%s", d);
+    int16_t result = store(inpart, dir, part, nparts, firstline);
+    os_leavedir(dir);
+    return result;
+}
+
+// The description part being written, and its parts directory, held until endDescFile.
+static char descdir[256], descpath[PATH];
+
 FILE *startDescFile(const char *fname)
 {
-    char path[PATH];
     char *dir = os_idtodir(fname != NULL ? fname : "unknown");
     if (dir == NULL)
         return NULL;
-    snprintf(path, sizeof path, "%s0", dir);
-    FILE *f = dos_fopen(path, "r");
+    snprintf(descdir, sizeof descdir, "%s", dir);
+    snprintf(descpath, sizeof descpath, "%s0", descdir);
+    FILE *f = dos_fopen(descpath, "rn");
     if (f != NULL) {
         fclose(f);
+        os_leavedir(descdir);
         return NULL;
     }
-    f = dos_fopen(path, "w");
+    f = os_partopen(descpath, 0);
     if (f == NULL)
-        os_perror(path);
+        os_leavedir(descdir);
     return f;
+}
+
+void endDescFile(FILE *descfile)
+{
+    os_partcommit(descfile, descpath);
+    os_leavedir(descdir);
 }
 
 static const char *type_of(const char *name)
@@ -127,130 +140,166 @@ static int16_t failed(FILE *infile)
 
 static bool zero_count(char c) { return c == ' ' || c == '`'; }
 
+// The output file is complete: true when every write reached it.
+static bool output_done(FILE *outfile)
+{
+    bool written = ferror(outfile) == 0;
+    written = os_closetypedfile(outfile) == 0 && written;
+    if (!written)
+        os_writefailed(output_fname);
+    return written;
+}
+
+// The series is decoded: its files and the directory go.
+static int16_t used_up(char *dir, int16_t nparts)
+{
+    remove_series(dir, nparts);
+    return 0;
+}
+
 int16_t uudecodefiles(char *dir, int16_t nparts)
 {
     // A held last line is kept whole, however long the first data line made the lines.
     char path[PATH], buf[LINE], lastline[LINE] = "";
     snprintf(path, sizeof path, "%s0", dir);
-    FILE *desc = dos_fopen(path, "r");
+    FILE *desc = dos_fopen(path, "rn");
     if (desc != NULL) {
         FILE *scratch = dos_fopen(kDescFile, "w");
+        bool copied = scratch != NULL;
         if (scratch != NULL) {
             while (fgets(buf, sizeof buf, desc) != NULL)
                 fputs(buf, scratch);
-            fclose(scratch);
+            copied = output_close(scratch);
         }
         fclose(desc);
-        dos_remove(path);
+        // The description part stays with the others until the file is written.
+        if (!copied) {
+            os_writefailed(kDescFile);
+            dos_remove(kDescFile);
+            return 1;
+        }
     }
 
     int state = st_start;
+    int carried = st_start;   // the state the part file before ended in
     int16_t line_length = 0;  // of the first data line, newline included
     FILE *outfile = NULL;
     for (int part = 1; part <= nparts; part++) {
         snprintf(path, sizeof path, "%s%d", dir, part);
-        FILE *infile = dos_fopen(path, "r");
+        FILE *infile = dos_fopen(path, "rn");
         if (infile == NULL) {
-            os_perror(path);
+            os_writefailed(path);
             if (outfile != NULL)
                 os_closetypedfile(outfile);
             dos_remove(kDescFile);
             return 1;
         }
-        bool handed = false;  // the rest of the part file went to the BinHex hook
+        bool handed = false;     // the rest of the part file went to the BinHex hook
+        bool first = true;       // the part file's first line
+        bool tentative = false;  // the end of the data carried on from the part before
         while (!handed && fgets(buf, sizeof buf, infile) != NULL) {
             int16_t len = (int16_t)strlen(buf);  // lines are at most 1023 bytes
-            switch (state) {
-            case st_start:
-                if (strcmp(buf, kBinHexMarker) == 0) {
-                    to_binhex(infile, part, nparts);
-                    handed = true;
-                    state = st_binhex;
-                } else if (strncmp(buf, "begin ", 6) == 0) {
-                    char *p = buf + 6;
-                    while (*p != '\0' && !is_space7((unsigned char)*p))
-                        p++;
-                    while (is_space7((unsigned char)*p))
-                        p++;
-                    char *name = p;
-                    while (*p != '\0' && !is_space7((unsigned char)*p))
-                        p++;
-                    *p = '\0';
-                    if (*name == '\0')
-                        return failed(infile);
-                    // The name comes from the message: os_newtypedfile keeps it inside the
-                    // current folder.
-                    outfile = os_newtypedfile(name, type_of(name), 1, NULL);
-                    if (outfile == NULL)
-                        return failed(infile);
-                    state = st_decode;
-                }
-                break;
-            case st_inactive:
-                if (buf[0] == 'M' && len == line_length) {
-                    uudecodeline(buf, outfile);
-                    state = st_decode;
-                } else if (strncmp(buf, "BEGIN", 5) == 0) {
-                    state = st_decode;
-                }
-                break;
-            case st_decode:
-                if (line_length == 0)
-                    line_length = len;
-                if (buf[0] == 'M' && len == line_length) {
-                    uudecodeline(buf, outfile);
-                } else if (len > line_length) {
-                    state = st_inactive;
-                } else {
-                    // Perhaps the short last line: it counts only when the end follows.
-                    memcpy(lastline, buf, (size_t)len + 1);
-                    state = zero_count(buf[0]) ? st_last : st_nextlast;
-                }
-                break;
-            case st_nextlast:
-                state = zero_count(buf[0]) ? st_last : st_inactive;
-                break;
-            case st_last:
-                if (strncmp(buf, "end", 3) == 0 && is_space7((unsigned char)buf[3])) {
-                    uudecodeline(lastline, outfile);
-                    fclose(infile);
-                    os_closetypedfile(outfile);
-                    for (int i = part; i <= nparts; i++) {
-                        snprintf(path, sizeof path, "%s%d", dir, i);
-                        dos_remove(path);
+            // A posting split by line count may leave a piece that holds only the end of the
+            // data: the short line, the zero line and "end" are taken up where the part before
+            // stopped.  If they are not there, the line is read as between parts.
+            if (first && state == st_inactive && outfile != NULL && carried != st_inactive &&
+                !(buf[0] == 'M' && len == line_length) && strncmp(buf, "BEGIN", 5) != 0 &&
+                len <= line_length) {
+                state = carried;
+                tentative = true;
+            }
+            first = false;
+            for (bool again = true; again;) {
+                again = false;
+                switch (state) {
+                case st_start:
+                    if (strcmp(buf, kBinHexMarker) == 0) {
+                        to_binhex(infile, part, nparts);
+                        handed = true;
+                        state = st_binhex;
+                    } else if (strncmp(buf, "begin ", 6) == 0) {
+                        char *p = buf + 6;
+                        while (*p != '\0' && !is_space7((unsigned char)*p))
+                            p++;
+                        while (is_space7((unsigned char)*p))
+                            p++;
+                        char *name = p;
+                        while (*p != '\0' && !is_space7((unsigned char)*p))
+                            p++;
+                        *p = '\0';
+                        if (*name == '\0')
+                            return failed(infile);
+                        // The name comes from the message: os_newtypedfile keeps it inside the
+                        // current folder.
+                        outfile = os_newtypedfile(name, type_of(name), 1, NULL);
+                        if (outfile == NULL)
+                            return failed(infile);
+                        state = st_decode;
                     }
-                    snprintf(path, sizeof path, "%sCT", dir);
-                    dos_remove(path);
-                    os_donewithdir(dir);
-                    return 0;
+                    break;
+                case st_inactive:
+                    if (buf[0] == 'M' && len == line_length) {
+                        uudecodeline(buf, outfile);
+                        state = st_decode;
+                    } else if (strncmp(buf, "BEGIN", 5) == 0) {
+                        state = st_decode;
+                    }
+                    break;
+                case st_decode:
+                    if (line_length == 0)
+                        line_length = len;
+                    if (buf[0] == 'M' && len == line_length) {
+                        uudecodeline(buf, outfile);
+                    } else if (len > line_length) {
+                        state = st_inactive;
+                    } else {
+                        // Perhaps the short last line: it counts only when the end follows.
+                        memcpy(lastline, buf, (size_t)len + 1);
+                        state = zero_count(buf[0]) ? st_last : st_nextlast;
+                    }
+                    break;
+                case st_nextlast:
+                    state = zero_count(buf[0]) ? st_last : st_inactive;
+                    again = tentative && state == st_inactive;
+                    break;
+                case st_last:
+                    if (strncmp(buf, "end", 3) == 0 && is_space7((unsigned char)buf[3])) {
+                        uudecodeline(lastline, outfile);
+                        fclose(infile);
+                        if (!output_done(outfile))
+                            return 1;  // the parts stay: the file can be decoded again
+                        return used_up(dir, nparts);
+                    }
+                    state = st_inactive;
+                    again = tentative;
+                    break;
+                case st_binhex:
+                    if (strncmp(buf, "---", 3) == 0) {
+                        to_binhex(infile, part, nparts);
+                        handed = true;
+                    }
+                    break;
                 }
-                state = st_inactive;
-                break;
-            case st_binhex:
-                if (strncmp(buf, "---", 3) == 0) {
-                    to_binhex(infile, part, nparts);
-                    handed = true;
-                }
-                break;
+                if (again)
+                    tentative = false;
             }
         }
         if (!handed)
             fclose(infile);
         // Text between parts is passed over; before the begin line the search for it goes on.
+        carried = state;
         if (state != st_binhex && state != st_start)
             state = st_inactive;
-        dos_remove(path);
     }
-    if (outfile != NULL)
-        os_closetypedfile(outfile);
-    else
+    if (outfile != NULL) {
+        if (!output_done(outfile))
+            return 1;
+    } else {
         dos_remove(kDescFile);  // a description no output file took would go to the next one
+    }
     if (state == st_binhex)
         os_binhex(NULL, 0, 0);
-    snprintf(path, sizeof path, "%sCT", dir);
-    dos_remove(path);
-    os_donewithdir(dir);
-    return 0;
+    return used_up(dir, nparts);
 }
 
 void uudecodeline(const char *line, FILE *outfile)

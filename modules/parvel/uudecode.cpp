@@ -184,8 +184,48 @@ static size_t boundary_line(const char *buf)
 static void close_desc(FILE **descfile)
 {
     if (*descfile != NULL)
-        fclose(*descfile);
+        endDescFile(*descfile);
     *descfile = NULL;
+}
+
+static bool zero_line(const char *s) { return (s[0] == '`' || s[0] == ' ') && strlen(s) <= 3; }
+
+static bool end_line(const char *s)
+{
+    if (strncmp(s, "end", 3) != 0)
+        return false;
+    for (s += 3; *s != '\0'; s++)
+        if (!is_space7((unsigned char)*s))
+            return false;
+    return true;
+}
+
+// A piece of a posting split by line count may hold only the end of the data: the short last
+// line, the zero line and "end", or the last two, or "end" alone.  Reads ahead as far as it must
+// and puts back what it read.
+static bool data_end(const char *line, part *inpart)
+{
+    if (end_line(line))
+        return true;
+    bool zero = zero_line(line);
+    // A short data line counts 1 to 44 bytes ("!" to "L") and is no longer than a full one.
+    if (!zero && !(line[0] > ' ' && line[0] < 'M' && strlen(line) <= 64))
+        return false;
+    char next[LINE], after[LINE];
+    if (part_gets(next, sizeof next, inpart) == NULL)
+        return false;
+    bool found;
+    if (zero) {
+        found = end_line(next);
+    } else {
+        found = zero_line(next) && part_gets(after, sizeof after, inpart) != NULL;
+        if (found) {
+            found = end_line(after);
+            part_ungets(after, inpart);
+        }
+    }
+    part_ungets(next, inpart);
+    return found;
 }
 
 int16_t handleUuencode(part *inpart, char *subject, int16_t extractText)
@@ -227,7 +267,8 @@ int16_t handleUuencode(part *inpart, char *subject, int16_t extractText)
 
         if (form == -1) {
             if (fname != NULL && part > 0 && part <= nparts &&
-                (begins(buf, "BEGIN") || begins(buf, "--- BEGIN ---") || (buf[0] == 'M' && strlen(buf) == 62))) {
+                (begins(buf, "BEGIN") || begins(buf, "--- BEGIN ---") || (buf[0] == 'M' && strlen(buf) == 62) ||
+                 data_end(buf, inpart))) {
                 close_desc(&descfile);
                 return saveUuFile(inpart, fname, part, nparts, buf);
             }
@@ -256,7 +297,7 @@ int16_t handleUuencode(part *inpart, char *subject, int16_t extractText)
                 FILE *f = startDescFile(fname);
                 if (f != NULL) {
                     fputs(buf + 13, f);
-                    fclose(f);
+                    endDescFile(f);
                 }
                 continue;
             }

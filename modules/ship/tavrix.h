@@ -6,8 +6,8 @@
 #include <cstdint>
 
 // Name slots of the inputs.  The shell's Quick Find lists every part of a series, so the slots
-// hold as many names as its 8192-character command line can carry in practice.
-enum { XF_SLOTS = 512 };
+// hold as many names as its command line can carry.
+enum { XF_SLOTS = COMMAND_LINE_NAMES };
 typedef char xf[NAME_SLOT];
 
 extern xf xflist[XF_SLOTS];

@@ -13,6 +13,9 @@ extern const char alerts6a[];  // the overwrite question
 
 // Longest token the token reader hands out, and the room of one name slot.
 enum { TOKEN_MAX = 127, NAME_SLOT = 128, LINE_PIECE = 126 };
+// The longest command line the shell writes, and the most names it can carry (a character and a
+// blank each): a module that takes a series of inputs keeps that many.
+enum { COMMAND_LINE_MAX = 8191, COMMAND_LINE_NAMES = (COMMAND_LINE_MAX + 1) / 2 };
 
 // Names the module for its message-box caption, "Ovarine [TAG]".
 void module_init(const char *tag);

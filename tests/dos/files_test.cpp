@@ -7,7 +7,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -79,6 +82,107 @@ TEST_F(DosFiles, RenameNeverReplacesButMayChangeCase) {
     EXPECT_EQ(dos_rename("C:\\gone.txt", "C:\\x.txt"), -1);
 }
 
+// State kept across runs in private folders: created only where nothing stands, never read or
+// written through a link, put into place by a rename that replaces.
+TEST_F(DosFiles, GuardedOpensAndReplace) {
+    put("c/f.txt", "old");
+    ASSERT_EQ(symlink((c + "/f.txt").c_str(), (c + "/link").c_str()), 0);
+    FILE *f = dos_fopen("C:\\new.txt", "wx");
+    ASSERT_NE(f, nullptr);
+    fputs("a\n", f);
+    fclose(f);
+    EXPECT_EQ(slurp(c + "/new.txt"), "a\r\n");
+    const struct {
+        const char *path, *mode;
+        int err;
+    } refused[] = {
+        {"C:\\new.txt", "wx", EEXIST}, {"C:\\NEW.TXT", "wbx", EEXIST}, {"C:\\link", "wx", EEXIST},
+        {"C:\\link", "rn", ELOOP},     {"C:\\link", "rbn", ELOOP},     {"C:\\f.txt", "rx", EINVAL},
+    };
+    for (const auto &r : refused) {
+        errno = 0;
+        EXPECT_EQ(dos_fopen(r.path, r.mode), nullptr) << r.path << " " << r.mode;
+        EXPECT_EQ(errno, r.err) << r.path << " " << r.mode;
+    }
+    EXPECT_EQ(slurp(c + "/f.txt"), "old");
+    f = dos_fopen("C:\\F.TXT", "rbn");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fgetc(f), 'o');
+    fclose(f);
+
+    // A replacing rename takes the place of a file, and of a link without touching its target.
+    put("c/next.txt", "next");
+    EXPECT_EQ(dos_replace("C:\\next.txt", "C:\\NEW.TXT"), 0);
+    EXPECT_EQ(slurp(c + "/new.txt"), "next");
+    EXPECT_FALSE(exists(c + "/next.txt"));
+    put("c/other.txt", "other");
+    EXPECT_EQ(dos_replace("C:\\other.txt", "C:\\LINK"), 0);
+    EXPECT_EQ(slurp(c + "/link"), "other");
+    EXPECT_EQ(slurp(c + "/f.txt"), "old");
+    EXPECT_FALSE(exists(c + "/other.txt"));
+    EXPECT_EQ(dos_replace("C:\\gone.txt", "C:\\f.txt"), -1);
+}
+
+// A locked folder: held again by its own process, refused as a link or no folder, waited for when
+// another process holds it, and reported gone when that one removed it meanwhile.
+TEST_F(DosFiles, FolderLocks) {
+    mkdirs("c/p");
+    int h = dos_lockdir("C:\\P");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos_lockdir("C:\\p"), h) << "held twice";
+    // Another process cannot have it while either hold lasts.
+    auto other_gets_it = [&] {
+        pid_t pid = fork();
+        if (pid == 0) {
+            int fd = open((c + "/p").c_str(), O_RDONLY | O_DIRECTORY);
+            _exit(flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+        }
+        int st = 0;
+        waitpid(pid, &st, 0);
+        return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+    };
+    EXPECT_FALSE(other_gets_it());
+    dos_unlockdir(h);
+    EXPECT_FALSE(other_gets_it());
+    dos_unlockdir(h);
+    EXPECT_TRUE(other_gets_it());
+
+    ASSERT_EQ(symlink((c + "/p").c_str(), (c + "/lp").c_str()), 0);
+    put("c/file");
+    const struct {
+        const char *path;
+        int err;
+    } refused[] = {{"C:\\lp", ELOOP}, {"C:\\file", ENOTDIR}, {"C:\\none", ENOENT}};
+    for (const auto &r : refused) {
+        errno = 0;
+        EXPECT_EQ(dos_lockdir(r.path), -1) << r.path;
+        EXPECT_EQ(errno, r.err) << r.path;
+    }
+
+    mkdirs("c/q");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open((c + "/q").c_str(), O_RDONLY | O_DIRECTORY);
+        flock(fd, LOCK_EX);
+        if (write(ready[1], "x", 1) != 1) _exit(1);
+        usleep(200000);
+        rmdir((c + "/q").c_str());
+        _exit(0);
+    }
+    char x;
+    ASSERT_EQ(read(ready[0], &x, 1), 1);
+    auto t0 = std::chrono::steady_clock::now();
+    errno = 0;
+    EXPECT_EQ(dos_lockdir("C:\\q"), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(150)) << "did not wait";
+    waitpid(pid, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+}
+
 TEST_F(DosFiles, ModificationTime) {
     std::string h = put("c/old.bin", "x");
     struct utimbuf t = {1000000000, 1000000000};
@@ -122,8 +226,9 @@ TEST_F(DosTempnam, FolderOrderAndNumbers) {
         {"c/missing", "C:\\WORK", "C:\\WORK\\vrl0.$$$"},
         {"c/missing", "D:", "D:vrl0.$$$"},
         {"c/missing", nullptr, "vrl0.$$$"},
-        {nullptr, "\\", "C:\\hosttmp\\vrl0.$$$"},  // TMPDIR stands in for TMP
+        {nullptr, "\\", "C:\\state\\ovarine\\tmp\\vrl0.$$$"},  // the private TMP, not TMPDIR
     };
+    env("XDG_STATE_HOME", (c + "/state").c_str());
     for (auto &t : cases) {
         env("TMP", t.tmp ? (top + "/" + t.tmp).c_str() : nullptr);
         env("TMPDIR", (c + "/hosttmp").c_str());
@@ -166,16 +271,34 @@ TEST_F(DosEnv, TmpInDosFormOthersPassThrough) {
     env("TMP", "D:\\ALREADY");
     EXPECT_STREQ(dos_getenv("TMP"), "D:\\ALREADY");
     EXPECT_STREQ(first, "C:\\TEMP") << "earlier answers stay valid";
-    env("TMP", nullptr);
-    env("TMPDIR", nullptr);
-    EXPECT_STREQ(dos_getenv("TMP"), "Z:\\tmp");
-    env("TMPDIR", (d + "/t").c_str());
-    EXPECT_STREQ(dos_getenv("TMP"), "D:\\t");
 
     env("SPLITSIZE", "1000");
     EXPECT_STREQ(dos_getenv("SPLITSIZE"), "1000");
     env("HOSTNAME", nullptr);
     EXPECT_EQ(dos_getenv("HOSTNAME"), nullptr);
+}
+
+// Without TMP the user's parts of mail lie in a folder of their own, never in a shared one such
+// as TMPDIR or /tmp, where names are predictable and others could plant links.
+TEST_F(DosEnv, TmpUnsetIsPrivate) {
+    env("TMP", nullptr);
+    env("TMPDIR", (d + "/t").c_str());
+    mkdirs("d/t");
+    env("XDG_STATE_HOME", (c + "/state").c_str());
+    EXPECT_STREQ(dos_getenv("TMP"), "C:\\state\\ovarine\\tmp");
+    for (const char *made : {"/state", "/state/ovarine", "/state/ovarine/tmp"}) {
+        struct stat st;
+        ASSERT_EQ(stat((c + made).c_str(), &st), 0) << made;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+    }
+    // XDG_STATE_HOME unset or not absolute: the default below HOME.
+    for (const char *state : {static_cast<const char *>(nullptr), "relative/state"}) {
+        env("XDG_STATE_HOME", state);
+        env("HOME", (c + "/home").c_str());
+        EXPECT_STREQ(dos_getenv("TMP"), "C:\\home\\.local\\state\\ovarine\\tmp");
+        EXPECT_TRUE(exists(c + "/home/.local/state/ovarine/tmp"));
+    }
+    EXPECT_EQ(entries("D:\\t"), 0) << "nothing in TMPDIR";
 }
 
 using DosFolderListing = DosSandbox;

@@ -73,6 +73,7 @@ void DosSandbox::SetUp() {
     env("XDG_DATA_HOME", (top + "/home/.local/share").c_str());
     env("XDG_CONFIG_HOME", (top + "/home/.config").c_str());
     env("XDG_CACHE_HOME", (top + "/home/.cache").c_str());
+    env("XDG_STATE_HOME", (top + "/home/.local/state").c_str());
     ASSERT_EQ(chdir((c + "/work").c_str()), 0);
     dos_reset();
 }

@@ -136,10 +136,10 @@ TEST(Dosos, DescriptionMovesBesideTheFile) {
     } cases[] = {{"pic.gif", "w/x/pic.dsc"}, {"noext", "w/x/noext.dsc"}, {"sub.d/f.z", "w/x/sub.d/f.dsc"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.given);
-        t.sb.write("w/x/tempdesc.txt", "about it\n");
+        t.sb.write("w/x/~tempdesc.txt", "about it\n");
         create(c.given);
         EXPECT_EQ(t.sb.read(c.desc), "about it\n");
-        EXPECT_FALSE(t.sb.exists("w/x/tempdesc.txt"));
+        EXPECT_FALSE(t.sb.exists("w/x/~tempdesc.txt"));
     }
 }
 
@@ -162,7 +162,7 @@ TEST(Dosos, PartsDirectory) {
         {"***", "x"},
         {"nul", "nulx"},
         {"<abc def>", "abcdef"},
-        {"..\\..\\x", "x"},
+        {"..\\..\\x", "x~1"},  // the name of "***" already, for another id
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.id);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "module.h"
 #include "parvel_util.h"
 #include "sandbox.h"
 
@@ -61,12 +62,16 @@ TEST(ParvelModule, InputList)
     EXPECT_NE(r.out.find("Reading:  C:\\IN\\gone.m\n"), std::string::npos);
     EXPECT_NE(r.err.find("C:\\IN\\gone.m: "), std::string::npos);
 
-    for (int names : {32, 33}) {
+    // As many names as the shell's command line can carry; the box for each one beyond them
+    // (the command file's final number included).
+    for (int names : {int(COMMAND_LINE_NAMES), COMMAND_LINE_NAMES + 1}) {
         std::string args;
         for (int i = 0; i < names; i++) args += "C:\\IN\\a.m ";
         r = parvel(sb, args);
-        EXPECT_EQ(count(r.out, "Reading:"), 32u) << names;
-        EXPECT_EQ(count(r.err, "There are too many input files."), static_cast<size_t>(names - 31)) << names;
+        EXPECT_EQ(count(r.out, "Reading:"), static_cast<size_t>(COMMAND_LINE_NAMES)) << names;
+        EXPECT_EQ(count(r.err, "There are too many input files."),
+                  static_cast<size_t>(names - COMMAND_LINE_NAMES + 1))
+            << names;
     }
 }
 
@@ -82,6 +87,7 @@ TEST(ParvelModule, Dispatch)
 {
     const std::string bin = ovtest::random_bytes(5000, 7);
     const std::string mixed = "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"=_b\"\n\npreamble\n";
+    const std::string nul(1, '\0');
     const std::vector<DispatchCase> cases = {
         {"text then file: description moves beside the file",
          mixed + "--=_b\nContent-Type: text/plain\n\nAbout it.\n" + attachment("=_b", "data.bin", bin, "") +
@@ -123,9 +129,24 @@ TEST(ParvelModule, Dispatch)
          mixed + attachment("=_b", "cut.bin", bin, md5b64(bin).substr(0, 22)) + "--=_b--\n",
          {{"cut.bin", bin}},
          "was corrupted in transit."},
+        {"an attachment named like the description scratch keeps its name and bytes",
+         mixed + "--=_b\n\nAbout it.\n" + attachment("=_b", "tempdesc.txt", "attached\n", "") + "--=_b\n\nSecond.\n" +
+             attachment("=_b", "b.bin", "bb", "") + "--=_b--\n",
+         {{"b.bin", "bb"}, {"b.dsc", "Second."}, {"tempdesc.dsc", "About it."}, {"tempdesc.txt", "attached\n"}},
+         ""},
+        // A NUL in a header line ends nothing and joins nothing.
+        {"NUL inside a Content-Type line",
+         "Content-Type: image/gif;" + nul + " name=\"n.gif\"\nContent-Transfer-Encoding: base64\n\n" + b64("GIF89a"),
+         {{"n.gif", "GIF89a"}},
+         ""},
+        {"NUL at the end of a header line and a line of NULs between",
+         "Content-Type: image/gif; name=\"e.gif\"" + nul + "\n" + nul + nul + "\nContent-Transfer-Encoding: base64\n\n" +
+             b64("GIF89a"),
+         {{"e.gif", "GIF89a"}},
+         ""},
         {"top-level quoted-printable text becomes the description",
          "Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\nsoft=\nbreak\n",
-         {{"tempdesc.txt", "softbreak\r\n"}},
+         {{"~tempdesc.txt", "softbreak\r\n"}},
          ""},
         {"digest parts are messages",
          "Content-Type: multipart/digest; boundary=d\n\n--d\n\nContent-Type: image/gif; name=g.gif\n"
@@ -177,7 +198,7 @@ TEST(ParvelModule, Dispatch)
             EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << "\n" << r.err;
         EXPECT_EQ(r.out.find("does not contain encoded data") == std::string::npos, !c.files.empty() &&
                                                                                           c.files[0].first !=
-                                                                                              "tempdesc.txt")
+                                                                                              "~tempdesc.txt")
             << c.what;
     }
 }
@@ -202,32 +223,19 @@ TEST(ParvelModule, WritingLineAndNaming)
     EXPECT_EQ(count(r.out, "Writing:"), 1u);
     EXPECT_FALSE(sb.exists("OUT/mail/Picture.2"));
 
+    // A file of the user's that has the scratch file's old name is neither moved nor emptied.
+    sb.write("OUT/tempdesc.txt", "mine\n");
+    sb.write("IN/d.m", "Content-Type: multipart/mixed; boundary=q\n\n--q\n\nAbout.\n" +
+                           std::string("--q\nContent-Type: a/b; name=d.b\n\nd\n--q--\n"));
+    parvel(sb, "C:\\IN\\d.m");
+    EXPECT_EQ(sb.read("OUT/tempdesc.txt"), "mine\n");
+    EXPECT_EQ(sb.read("OUT/d.dsc"), "About.");
+
     // A name that tries to leave the output folder stays inside it.
     sb.write("IN/b.m", "Content-Type: a/b; name=\"..\\..\\evil.txt\"\n\nx\n");
     r = parvel(sb, "C:\\IN\\b.m");
     EXPECT_FALSE(sb.exists("evil.txt"));
     EXPECT_FALSE(sb.exists("IN/evil.txt"));
-}
-
-// message/partial series: n parts of one message with id, number and total as given.
-std::vector<std::string> series(const std::string &id, const std::string &payload, int n, bool total_in_all = true)
-{
-    std::string inner = "Subject: inner subject\nContent-Type: application/octet-stream; name=whole.bin\n"
-                        "Content-Transfer-Encoding: base64\nContent-MD5: " +
-                        md5b64(payload) + "\nX-Dropped: yes\n\n" + b64(payload);
-    std::vector<std::string> parts;
-    size_t step = inner.size() / n + 1;
-    // Every part ends with a whole line.
-    size_t pos = 0;
-    for (int i = 0; i < n; i++) {
-        size_t end = i == n - 1 ? inner.size() : inner.find('\n', std::min(inner.size() - 1, pos + step)) + 1;
-        std::string t = "Subject: outer subject\nMessage-ID: <m" + std::to_string(i) +
-                        ">\nContent-Type: message/partial; id=\"" + id + "\"; number=" + std::to_string(i + 1);
-        if (total_in_all || i == n - 1) t += "; total=" + std::to_string(n);
-        parts.push_back(t + "\n\n" + inner.substr(pos, end - pos));
-        pos = end;
-    }
-    return parts;
 }
 
 TEST(ParvelModule, PartialOneRun)

@@ -195,6 +195,18 @@ TEST_F(ParvelPeer, PartialSeriesInAnyOrder)
     }
 }
 
+// The files in C:\ENC that mime makes of payload (as round.bin), with the segment line given.
+std::vector<std::string> encoded(const Sandbox &sb, const std::string &payload, const std::string &segment)
+{
+    sb.write("SRC/round.bin", payload);
+    std::filesystem::create_directories(sb.host("ENC"));
+    auto e = sb.run_module("mime", ovtest::module_path("mime.exe") + "\n-s <No Subject>\n" + segment +
+                                       "-o C:\\ENC\\round.m\nC:\\SRC\\round.bin\n",
+                           "", 1);
+    EXPECT_EQ(e.status, 0) << e.err;
+    return sb.list("ENC");
+}
+
 // Our own encoder, when it is built: what mime writes, parvel reads back, whole or in segments.
 TEST(ParvelRoundTrip, MimeToParvel)
 {
@@ -202,20 +214,32 @@ TEST(ParvelRoundTrip, MimeToParvel)
     for (const char *segment : {"", "-m20000\n"}) {
         Sandbox sb;
         const std::string payload = ovtest::random_bytes(70000, 5);
-        sb.write("SRC/round.bin", payload);
-        std::string lines = ovtest::module_path("mime.exe") + "\n-s <No Subject>\n" + segment +
-                            "-o C:\\ENC\\round.m\nC:\\SRC\\round.bin\n";
-        std::filesystem::create_directories(sb.host("ENC"));
-        auto e = sb.run_module("mime", lines, "", 1);
-        ASSERT_EQ(e.status, 0) << e.err;
         std::string args;
-        for (const auto &f : sb.list("ENC")) args += "C:\\ENC\\" + f + " ";
+        for (const auto &f : encoded(sb, payload, segment)) args += "C:\\ENC\\" + f + " ";
         ASSERT_FALSE(args.empty());
         auto r = parvel(sb, args);
         EXPECT_EQ(sb.read("OUT/round.bin"), payload) << segment << r.out << r.err;
         EXPECT_EQ(r.err.find("corrupted"), std::string::npos);
         EXPECT_TRUE(sb.list("TMP/parts").empty());
     }
+}
+
+// A long series decodes in one run: 2 MB at the 64K preset makes 42 segments, all of which the
+// shell's Quick Find names in one command line.
+TEST(ParvelRoundTrip, LongSeriesInOneRun)
+{
+    if (!std::filesystem::exists(ovtest::bin_dir() / "mime")) GTEST_SKIP() << "mime not built";
+    Sandbox sb;
+    const std::string payload = ovtest::random_bytes(2000000, 7);
+    std::vector<std::string> files = encoded(sb, payload, "-m65536\n");
+    ASSERT_EQ(files.size(), 42u);
+    std::string args;
+    for (const auto &f : files) args += "C:\\ENC\\" + f + " ";
+    auto r = parvel(sb, args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(sb.read("OUT/round.bin"), payload);
+    EXPECT_TRUE(sb.list("TMP/parts").empty());
 }
 
 // A series the encoder wrote, handed over one file a run, last file first: nothing is decoded
@@ -225,13 +249,7 @@ TEST(ParvelRoundTrip, MimeSeriesOverSeparateRuns)
     if (!std::filesystem::exists(ovtest::bin_dir() / "mime")) GTEST_SKIP() << "mime not built";
     Sandbox sb;
     const std::string payload = ovtest::random_bytes(70000, 6);
-    sb.write("SRC/round.bin", payload);
-    std::filesystem::create_directories(sb.host("ENC"));
-    auto e = sb.run_module("mime", ovtest::module_path("mime.exe") +
-                                       "\n-s <No Subject>\n-m20000\n-o C:\\ENC\\round.m\nC:\\SRC\\round.bin\n",
-                           "", 1);
-    ASSERT_EQ(e.status, 0) << e.err;
-    std::vector<std::string> files = sb.list("ENC");
+    std::vector<std::string> files = encoded(sb, payload, "-m20000\n");
     ASSERT_GE(files.size(), 3u);
     for (size_t i = files.size(); i-- > 0;) {
         EXPECT_FALSE(sb.exists("OUT/round.bin")) << "decoded before " << files[i];

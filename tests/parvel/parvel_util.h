@@ -4,8 +4,10 @@
 
 #include <md5.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "codes.h"
 #include "sandbox.h"
@@ -47,6 +49,28 @@ inline std::string md5b64(const std::string &bytes)
 inline ovtest::RunResult parvel(const ovtest::Sandbox &sb, const std::string &args, const std::string &answers = "")
 {
     return sb.run_module("parvel", ovtest::module_path("parvel.exe") + " " + args, answers, 0, "OUT");
+}
+
+// message/partial series: n parts of one message with id, number and total as given.
+inline std::vector<std::string> series(const std::string &id, const std::string &payload, int n,
+                                       bool total_in_all = true)
+{
+    std::string inner = "Subject: inner subject\nContent-Type: application/octet-stream; name=whole.bin\n"
+                        "Content-Transfer-Encoding: base64\nContent-MD5: " +
+                        md5b64(payload) + "\nX-Dropped: yes\n\n" + b64(payload);
+    std::vector<std::string> parts;
+    size_t step = inner.size() / n + 1;
+    // Every part ends with a whole line.
+    size_t pos = 0;
+    for (int i = 0; i < n; i++) {
+        size_t end = i == n - 1 ? inner.size() : inner.find('\n', std::min(inner.size() - 1, pos + step)) + 1;
+        std::string t = "Subject: outer subject\nMessage-ID: <m" + std::to_string(i) +
+                        ">\nContent-Type: message/partial; id=\"" + id + "\"; number=" + std::to_string(i + 1);
+        if (total_in_all || i == n - 1) t += "; total=" + std::to_string(n);
+        parts.push_back(t + "\n\n" + inner.substr(pos, end - pos));
+        pos = end;
+    }
+    return parts;
 }
 
 inline size_t count(const std::string &hay, const std::string &needle)

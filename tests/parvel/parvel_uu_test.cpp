@@ -242,8 +242,40 @@ TEST(ParvelUu, SeriesWithoutTotal)
     // Without the end line nothing ever completes.
     Sandbox sb2;
     run_each(sb2, {mail("", "section 1 of uuencode of file bar.zip \nbegin 644 bar.zip\n" + lines)});
-    EXPECT_EQ(sb2.list("TMP/parts/barzip"), std::vector<std::string>{"1"});
+    EXPECT_EQ(sb2.list("TMP/parts/barzip"), (std::vector<std::string>{"1", "KEY"}));
     EXPECT_TRUE(sb2.list("OUT").empty());
+}
+
+// A posting split by line count (split -l 100): its last piece may hold only the end of the data,
+// the short line, the zero line and "end", or the last two, or "end" alone.
+TEST(ParvelUu, SplitByLineCount)
+{
+    for (int total : {203, 202, 201}) {
+        const std::string bytes = ovtest::random_bytes((total - 4) * 45 + 20, total);
+        for (const std::vector<int> &order : std::vector<std::vector<int>>{{0, 1, 2}, {2, 0, 1}}) {
+            Sandbox sb;
+            sb.write("peer/f.uue", uufile("foo.zip", bytes));
+            ASSERT_EQ(ovtest::run_host("split -l 100 f.uue piece.", sb.host("peer")), 0);
+            const std::vector<std::string> pieces = {"piece.aa", "piece.ab", "piece.ac"};
+            ASSERT_EQ(sb.list("peer"), (std::vector<std::string>{"f.uue", "piece.aa", "piece.ab", "piece.ac"}));
+            for (int i : order) {
+                std::string said = run_each(sb, {mail("foo.zip (" + std::to_string(i + 1) + "/3)",
+                                                      sb.read("peer/" + pieces[i]))});
+                EXPECT_EQ(said.find("does not contain encoded data"), std::string::npos) << total << " " << i;
+            }
+            EXPECT_EQ(sb.read("OUT/foo.zip"), bytes) << total;
+            EXPECT_TRUE(sb.list("TMP/parts").empty()) << total;
+        }
+    }
+    // After a part that ended inside the data, one whose stored text begins with message text:
+    // the text is passed over and no data line is lost.
+    Sandbox sb;
+    const std::string bytes = ovtest::random_bytes(45 * 20, 3);
+    const std::string lines = uulines(bytes);
+    run_each(sb, {mail("", "File: foo.zip -- part 1 of 2 -- \nbegin 644 foo.zip\n" + lines.substr(0, 62 * 10)),
+                  mail("", "File: foo.zip -- part 2 of 2 -- \n\nFrom: x\n`quoted`\nSee below.\n" +
+                               lines.substr(62 * 10) + "`\nend\n")});
+    EXPECT_EQ(sb.read("OUT/foo.zip"), bytes);
 }
 
 // The description of a posted file ends up beside it as NAME.dsc.
@@ -286,7 +318,7 @@ TEST(ParvelUu, Descriptions)
             EXPECT_EQ(unix_text(sb.read("OUT/foo.dsc")), c.desc) << c.what;
         else
             EXPECT_FALSE(sb.exists("OUT/foo.dsc")) << c.what;
-        EXPECT_FALSE(sb.exists("OUT/tempdesc.txt")) << c.what;
+        EXPECT_FALSE(sb.exists("OUT/~tempdesc.txt")) << c.what;
         EXPECT_TRUE(sb.list("TMP/parts").empty()) << c.what;
     }
 }
@@ -314,7 +346,8 @@ TEST(ParvelUu, FailedSeriesDropsItsDescription)
         }
         EXPECT_EQ(sb.list("OUT"), std::vector<std::string>{"bar.bin"}) << one_run;
         EXPECT_EQ(sb.read("OUT/bar.bin"), bytes) << one_run;
-        EXPECT_EQ(sb.list("TMP/parts/foozip"), std::vector<std::string>{"1"}) << "the failed part stays";
+        EXPECT_EQ(sb.list("TMP/parts/foozip"), (std::vector<std::string>{"0", "1", "KEY"}))
+            << "the failed series stays whole, its description included";
     }
 }
 
@@ -415,7 +448,7 @@ TEST(ParvelUu, HostileInput)
         EXPECT_EQ(r.status, 0) << in.first << "\n" << r.err.substr(0, 300);
         EXPECT_EQ(sb.list(""), (std::vector<std::string>{"IN", "OUT", "TMP"})) << in.first;
         EXPECT_EQ(sb.list("IN"), std::vector<std::string>{"h"}) << in.first;
-        EXPECT_FALSE(sb.exists("OUT/tempdesc.txt")) << in.first;
+        EXPECT_FALSE(sb.exists("OUT/~tempdesc.txt")) << in.first;
         for (const auto &f : tree(sb, "TMP")) {
             EXPECT_EQ(f.first.rfind("parts/", 0), 0u) << in.first << ": " << f.first;
         }

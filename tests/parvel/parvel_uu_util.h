@@ -53,7 +53,8 @@ inline std::string unix_text(std::string s)
     return s;
 }
 
-// The files below a folder of drive C, "dir/name" -> text (CRs dropped).
+// The files below a folder of drive C, "dir/name" -> text (CRs dropped).  The KEY a parts
+// directory keeps of its posted file's name is left out.
 inline std::map<std::string, std::string> tree(const ovtest::Sandbox &sb, const std::string &rel)
 {
     std::map<std::string, std::string> files;
@@ -61,7 +62,7 @@ inline std::map<std::string, std::string> tree(const ovtest::Sandbox &sb, const 
     auto root = sb.host(rel);
     for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
          it != std::filesystem::recursive_directory_iterator(); ++it) {
-        if (!it->is_regular_file()) continue;
+        if (!it->is_regular_file() || it->path().filename() == "KEY") continue;
         std::string name = std::filesystem::relative(it->path(), root).generic_string();
         files[name] = unix_text(sb.read(rel + "/" + name));
     }

@@ -1,6 +1,7 @@
 // The ship encoder and decoder, run as the shell runs them: a command file, the program, its
 // console lines, boxes, status and files.
 
+#include "module.h"
 #include "sandbox.h"
 
 #include <gtest/gtest.h>
@@ -610,17 +611,30 @@ TEST(TavrixNames, DestinationIsTheLastNameWithoutPart) {
     EXPECT_NE(r.out.find("Usage:  tavrix [options] input [input ...] [output]\n"), std::string::npos);
 }
 
+// More inputs than the 32 slots of old: as many as the shell's command line carries (600 parts
+// in the root take 7200 characters); a name beyond what any line can carry gets the box.
 TEST(TavrixNames, MoreThanThirtyTwoInputs) {
-    Sandbox sb;
-    std::vector<std::string> parts = shipped(sb, ovtest::random_bytes(3000, 6), "-s2");
-    ASSERT_GT(parts.size(), 40u);
-    std::string names;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        char name[32];
-        snprintf(name, sizeof name, "IN\\PART%04zu", i + 1);
-        sb.write(name, parts[i]);
-        names += std::string("C:\\") + name + " ";
+    const struct {
+        const char *folder;
+        size_t bytes;
+    } cases[] = {{"IN\\", 3000}, {"", 600 * 60}};
+    for (const auto &c : cases) {
+        Sandbox sb;
+        std::vector<std::string> parts = shipped(sb, ovtest::random_bytes(c.bytes, 6), "-s2");
+        ASSERT_GT(parts.size(), c.bytes / 75);
+        std::string names;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            char name[32];
+            snprintf(name, sizeof name, "%sPART%04zu", c.folder, i + 1);
+            sb.write(name, parts[i]);
+            names += std::string("C:\\") + name + " ";
+        }
+        ASSERT_LT(names.size(), 8000u);
+        ASSERT_EQ(decode(sb, names + "C:\\OUT.BIN").err, "");
+        EXPECT_EQ(sb.read("OUT.BIN"), sb.read("SRC\\DATA.BIN"));
     }
-    ASSERT_EQ(decode(sb, names + "C:\\OUT.BIN").err, "");
-    EXPECT_EQ(sb.read("OUT.BIN"), sb.read("SRC\\DATA.BIN"));
+    Sandbox sb;
+    std::string many;
+    for (int i = 0; i < COMMAND_LINE_NAMES; ++i) many += "C:\\PART0001 ";
+    EXPECT_NE(decode(sb, many + "C:\\OUT.BIN").err.find("There are too many input files."), std::string::npos);
 }

@@ -54,6 +54,7 @@ Sandbox::Sandbox() {
     set("XDG_DATA_HOME", root_ / "home/.local/share");
     set("XDG_CONFIG_HOME", root_ / "home/.config");
     set("XDG_CACHE_HOME", root_ / "home/.cache");
+    set("XDG_STATE_HOME", root_ / "home/.local/state");
     set("XDG_RUNTIME_DIR", root_ / "run");
     fs::create_directories(root_ / "run");
     fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);

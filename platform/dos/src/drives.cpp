@@ -16,6 +16,13 @@
 
 namespace dosrt {
 
+std::string home_dir() {
+    const char *h = getenv("HOME");
+    if (h && *h) return h;
+    if (struct passwd *pw = getpwuid(getuid())) return pw->pw_dir;
+    return "/";
+}
+
 namespace {
 
 struct state {
@@ -54,13 +61,6 @@ std::string host_normal(const std::string &p) {
     std::string out;
     for (auto &c : parts) out += "/" + c;
     return out.empty() ? "/" : out;
-}
-
-std::string home_dir() {
-    const char *h = getenv("HOME");
-    if (h && *h) return h;
-    if (struct passwd *pw = getpwuid(getuid())) return pw->pw_dir;
-    return "/";
 }
 
 void set_drive(int d, const std::string &dir) {

@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <map>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,7 +78,19 @@ int dos_rename(const char *from, const char *to) {
     return r;
 }
 
-int dos_mkdir(const char *path) {
+int dos_replace(const char *from, const char *to) {
+    std::string hf, ht;
+    if (!dos_to_host(from, hf) || !dos_to_host(to, ht)) return -1;
+    folder_edit ef = edit_begin(hf), et = edit_begin(ht);
+    int r = rename(hf.c_str(), ht.c_str());
+    int err = errno;
+    edit_end(ef, r == 0 ? -1 : 0);
+    edit_end(et, r == 0 ? 1 : 0);
+    errno = err;
+    return r;
+}
+
+int dos_mkdir(const char *path, unsigned mode) {
     std::string host;
     if (!dos_to_host(path, host)) return -1;
     struct stat st;
@@ -84,7 +99,7 @@ int dos_mkdir(const char *path) {
         return -1;
     }
     folder_edit e = edit_begin(host);
-    int r = mkdir(host.c_str(), 0777);
+    int r = mkdir(host.c_str(), static_cast<mode_t>(mode));
     int err = errno;
     edit_end(e, r == 0 ? 1 : 0);
     if (r == 0) return 0;
@@ -115,6 +130,65 @@ int dos_same_file(const char *a, const char *b) {
     struct stat sa, sb;
     if (stat(ha.c_str(), &sa) != 0 || stat(hb.c_str(), &sb) != 0) return 0;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? 1 : 0;
+}
+
+// ---- folder locks ----
+
+namespace {
+struct dir_hold {
+    dev_t dev;
+    ino_t ino;
+    int count;
+};
+std::map<int, dir_hold> holds;  // by handle, the descriptor that carries the lock
+}  // namespace
+
+int dos_lockdir(const char *dir) {
+    std::string host;
+    if (!dos_to_host(dir, host)) return -1;
+    int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0) {
+        if (errno == ENOTDIR && lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) errno = ELOOP;
+        return -1;
+    }
+    bool ours = fstat(fd, &st) == 0 && st.st_uid == geteuid();
+    if (!ours) {
+        close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    // A second lock of our own on another descriptor would wait for ever.
+    for (auto &[handle, h] : holds) {
+        if (h.dev == st.st_dev && h.ino == st.st_ino) {
+            close(fd);
+            ++h.count;
+            return handle;
+        }
+    }
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        int err = errno;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    // The holder we waited for may have removed the folder, and someone made a new one.
+    struct stat now;
+    if (lstat(host.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+        close(fd);
+        errno = ENOENT;
+        return -1;
+    }
+    holds[fd] = dir_hold{st.st_dev, st.st_ino, 1};
+    return fd;
+}
+
+void dos_unlockdir(int handle) {
+    auto it = holds.find(handle);
+    if (it == holds.end() || --it->second.count > 0) return;
+    holds.erase(it);
+    close(handle);
 }
 
 // ---- folder listings ----
@@ -181,13 +255,24 @@ static const char *intern(const std::string &s) {
     return values.insert(s).first->c_str();
 }
 
+// $XDG_STATE_HOME/ovarine/tmp: it outlives reboots, as the parts directories must; every
+// folder on the way that is missing is made for this user alone.
+static std::string private_tmp() {
+    const char *x = getenv("XDG_STATE_HOME");
+    std::string dir = (x && x[0] == '/' ? std::string(x) : home_dir() + "/.local/state") + "/ovarine/tmp";
+    for (size_t i = 1; i <= dir.size(); i++)
+        if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str(), 0700);
+    return dir;
+}
+
 const char *dos_getenv(const char *name) {
     if (!name) return nullptr;
     if (strcasecmp(name, "TMP") != 0) return getenv(name);
     const char *v = getenv("TMP");
+    std::string own;
     if (!v || !*v) {
-        v = getenv("TMPDIR");
-        if (!v || !*v) v = "/tmp";
+        own = private_tmp();
+        v = own.c_str();
     }
     if (isalpha((unsigned char)v[0]) && v[1] == ':') return intern(v);  // already a DOS path
     std::string d = host_to_dos(std::string(v));

@@ -6,6 +6,9 @@
 
 namespace dosrt {
 
+// The user's home folder: HOME, else the password database's.
+std::string home_dir();
+
 // A DOS path taken apart and normalised: drive index 0..25 and the components below its root,
 // with "." dropped and ".." applied (never above the root).  No file-system access.
 bool parse(const char *dospath, int &drive, std::vector<std::string> &comps);

@@ -139,6 +139,7 @@ int text_close(void *cookie) {
 struct open_mode {
     int flags;
     bool binary;
+    bool guarded;  // 'x' or 'n': opened by flags the host's fopen does not take
     char host[4];
 };
 
@@ -146,16 +147,22 @@ bool parse_mode(const char *mode, open_mode &m) {
     if (!mode) return false;
     bool plus = false;
     m.binary = false;
+    m.guarded = false;
+    int extra = 0;
     char kind = mode[0];
     if (kind != 'r' && kind != 'w' && kind != 'a') return false;
     for (const char *p = mode + 1; *p; p++) {
         if (*p == '+') plus = true;
         else if (*p == 'b') m.binary = true;
         else if (*p == 't') m.binary = false;
+        else if (*p == 'x') extra |= O_EXCL;
+        else if (*p == 'n') extra |= O_NOFOLLOW;
         else return false;
     }
+    if ((extra & O_EXCL) && kind != 'w') return false;
+    m.guarded = extra != 0;
     int acc = plus ? O_RDWR : (kind == 'r' ? O_RDONLY : O_WRONLY);
-    m.flags = acc | (kind == 'w' ? O_CREAT | O_TRUNC : kind == 'a' ? O_CREAT | O_APPEND : 0);
+    m.flags = acc | extra | (kind == 'w' ? O_CREAT | O_TRUNC : kind == 'a' ? O_CREAT | O_APPEND : 0);
     m.host[0] = kind;
     m.host[1] = plus ? '+' : '\0';
     m.host[2] = '\0';
@@ -210,11 +217,24 @@ bool prepare(const char *path, const char *mode, std::string &host, open_mode &m
     return true;
 }
 
+FILE *open_binary(const std::string &host, const open_mode &m) {
+    if (!m.guarded) return fopen(host.c_str(), m.host);
+    int fd = open(host.c_str(), m.flags | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    FILE *f = fdopen(fd, m.host);
+    if (!f) {
+        int err = errno;
+        close(fd);
+        errno = err;
+    }
+    return f;
+}
+
 // Opening for writing or appending may make the file: its folder's kept listing learns of it.
 FILE *open_noted(const std::string &host, const open_mode &m) {
-    if (!(m.flags & O_CREAT)) return m.binary ? fopen(host.c_str(), m.host) : open_text(host, m);
+    if (!(m.flags & O_CREAT)) return m.binary ? open_binary(host, m) : open_text(host, m);
     dosrt::folder_edit e = dosrt::edit_begin(host);
-    FILE *f = m.binary ? fopen(host.c_str(), m.host) : open_text(host, m);
+    FILE *f = m.binary ? open_binary(host, m) : open_text(host, m);
     int err = errno;
     dosrt::edit_end(e, f ? 1 : 0);
     errno = err;
@@ -274,7 +294,7 @@ FILE *dos_freopen(const char *path, const char *mode, FILE *stream) {
         return nullptr;
     }
     bool ours = stream && text_streams.count(stream);
-    if (m.binary && !ours) {
+    if (m.binary && !ours && !m.guarded) {
         dosrt::folder_edit e = dosrt::edit_begin(host);
         FILE *f = freopen(host.c_str(), m.host, stream);
         int err = errno;

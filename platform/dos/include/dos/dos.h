@@ -44,7 +44,9 @@ std::string host_to_dos(const std::string &hostpath);
 
 // Modes as the C run-time took them; without 'b' the stream is in text mode (LF written as
 // CR LF, CR LF read as LF).  Creating a file whose name matches an existing entry ignoring case
-// opens that entry.
+// opens that entry.  Two letters more, for files kept in private folders: 'x' creates the file
+// and fails when any entry of that name exists, a symbolic link included (as C11's "wx"); 'n'
+// never opens the file through a symbolic link.
 FILE *dos_fopen(const char *path, const char *mode);
 FILE *dos_freopen(const char *path, const char *mode, FILE *stream);
 // dos_fopen for an input, in a reading mode ("r", "rb", "r+"...): opens only an ordinary file.
@@ -67,7 +69,11 @@ int dos_stat(const char *path, dos_stat_t *st);
 int dos_is_file(const char *path);
 int dos_remove(const char *path);
 int dos_rename(const char *from, const char *to);
-int dos_mkdir(const char *path);  // EACCES when it exists, as DOS answered
+// Renames from to to, replacing a file that to names already, in one step.  DOS had no such call:
+// it is how state kept across runs puts a finished file into place.  0 or -1.
+int dos_replace(const char *from, const char *to);
+// EACCES when it exists, as DOS answered; mode is the host's, before the umask.
+int dos_mkdir(const char *path, unsigned mode = 0777);
 int dos_rmdir(const char *path);
 // Gives `to` the host permissions of `from`, as a move keeps them (a moved program stays
 // runnable; nothing else becomes one).  0 or -1.
@@ -83,6 +89,14 @@ int _chdrive(int drive);  // 0 on success, -1 when the drive does not exist
 char *_fullpath(char *buf, const char *path, size_t maxlen);  // NULL when it does not fit
 void _splitpath(const char *path, char *drive, char *dir, char *fname, char *ext);
 
+// Locks folder dir against other processes: waits while another one holds it.  The folder must be
+// a folder of this user, not a symbolic link (EPERM, ELOOP).  A folder removed or replaced while
+// this call waited gives ENOENT: make it again and lock anew.  A folder this process holds already
+// is held once more.  A handle (>= 0), or -1 with errno.
+int dos_lockdir(const char *dir);
+// Gives one hold back; the last one lets the next process in (so does the end of the process).
+void dos_unlockdir(int handle);
+
 // Directory listing with DOS names (aliases for names with blanks); "." and ".." skipped.
 struct dos_dir;
 dos_dir *dos_opendir(const char *path);
@@ -95,7 +109,9 @@ void dos_closedir(dos_dir *d);
 // folder yields a name.
 char *dos_tempnam(const char *dir, const char *prefix);
 
-// Environment as the system sees it: TMP in DOS form, defaulting to the host's TMPDIR or /tmp.
+// Environment as the system sees it.  TMP comes in DOS form; when the host sets none it is a
+// private folder of the user, $XDG_STATE_HOME/ovarine/tmp (~/.local/state/ovarine/tmp), made
+// with mode 0700: never a shared folder, where names are predictable and others plant links.
 const char *dos_getenv(const char *name);
 
 // Time zone as the run-time knew it: seconds west of UTC, and whether the zone has summer time.

@@ -1,0 +1,544 @@
+// The parts directories that keep series across runs, as faults meet them: a run killed while it
+// stores or joins, a full disk, two runs at once, a read-only or a shared TMP, links planted in
+// it, and postings whose names agree in their first characters.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "parvel_uu_util.h"
+#include "sandbox.h"
+
+extern char **environ;
+
+using namespace parveltest;
+using ovtest::RunResult;
+using ovtest::Sandbox;
+namespace fs = std::filesystem;
+
+namespace {
+
+// parvel started in the background, as the shell starts it: its command file written, its
+// console going to files.  fsize, when not 0, caps every file it writes (RLIMIT_FSIZE), which is
+// how a full disk meets it without privileges.  before runs once the command file is written;
+// wrap, when given, is a command that starts parvel (its words come first).
+struct Child {
+    pid_t pid = -1;
+    fs::path out, err;
+};
+
+Child start(const Sandbox &sb, const std::string &args, rlim_t fsize = 0,
+            const std::function<void()> &before = nullptr, std::vector<std::string> wrap = {})
+{
+    static int serial = 0;
+    Child c;
+    c.out = sb.root() / ("child" + std::to_string(serial) + ".out");
+    c.err = sb.root() / ("child" + std::to_string(serial++) + ".err");
+    std::string cmd = sb.command_file(ovtest::module_path("parvel.exe") + " " + args);
+    if (before) before();
+    wrap.push_back((ovtest::bin_dir() / "parvel").string());
+    wrap.push_back(cmd);
+    std::vector<char *> argv;
+    for (auto &w : wrap) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, c.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, c.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    unsetenv("OVARINE_ANSWERS");
+    fs::path old = fs::current_path();
+    fs::create_directories(sb.host("OUT"));
+    fs::current_path(sb.host("OUT"));
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    if (fsize != 0) {
+        // Both are inherited: the write fails with EFBIG instead of a signal ending the program.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit cap = {fsize, saved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &cap);
+    }
+    int rc = posix_spawnp(&c.pid, argv[0], &fa, nullptr, argv.data(), environ);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_DFL);
+    fs::current_path(old);
+    posix_spawn_file_actions_destroy(&fa);
+    EXPECT_EQ(rc, 0);
+    return c;
+}
+
+RunResult finish(const Sandbox &sb, Child &c)
+{
+    int st = 0;
+    waitpid(c.pid, &st, 0);
+    RunResult r;
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    r.out = sb.read(fs::relative(c.out, sb.c()).string());
+    r.err = sb.read(fs::relative(c.err, sb.c()).string());
+    return r;
+}
+
+RunResult run(const Sandbox &sb, const std::string &args, rlim_t fsize = 0)
+{
+    Child c = start(sb, args, fsize);
+    return finish(sb, c);
+}
+
+bool running(const Child &c) { return waitpid(c.pid, nullptr, WNOHANG) == 0; }
+
+void kill_child(Child &c)
+{
+    kill(c.pid, SIGKILL);
+    waitpid(c.pid, nullptr, 0);
+}
+
+bool wait_for(const std::function<bool()> &cond, int ms = 20000)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// A named pipe where the decoded file goes: the child blocks as it opens it, which is how the test
+// holds a run that decodes.
+struct Fifo {
+    fs::path path;
+    int fd = -1;
+    Fifo(const Sandbox &sb, const std::string &rel) : path(sb.host(rel))
+    {
+        fs::create_directories(path.parent_path());
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        signal(SIGPIPE, SIG_IGN);
+    }
+    ~Fifo() { close_write(); }
+    // Writes once the child has opened the pipe for reading.
+    void write(const std::string &bytes)
+    {
+        if (fd < 0) {
+            ASSERT_TRUE(wait_for([&] { return (fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }));
+            fcntl(fd, F_SETFL, 0);  // blocking again; close-on-exec stays, so no child keeps it open
+        }
+        for (size_t done = 0; done < bytes.size();) {
+            ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) return;
+            done += static_cast<size_t>(n);
+        }
+    }
+    void close_write()
+    {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+};
+
+// The parts directories now there, and the names in the one of them there is.
+std::vector<std::string> dirs(const Sandbox &sb) { return sb.list("TMP/parts"); }
+std::vector<std::string> files_in_only_dir(const Sandbox &sb)
+{
+    auto d = dirs(sb);
+    if (d.size() != 1) return {"<" + std::to_string(d.size()) + " directories>"};
+    return sb.list("TMP/parts/" + d[0]);
+}
+
+// The two kinds of series a parts directory keeps: message/partial, and a uuencoded posting in
+// several messages.  Each message n of 3, and the name the decoded file gets.
+struct Kind {
+    const char *what;
+    std::vector<std::string> messages;
+    std::string output, bytes;
+};
+
+std::vector<Kind> kinds(size_t size)
+{
+    std::string bytes = ovtest::random_bytes(size, 41);
+    std::vector<Kind> k;
+    k.push_back({"message/partial", series("fault.1@host", bytes, 3), "whole.bin", bytes});
+    std::string lines = uulines(bytes);
+    size_t third = (lines.size() / 62 / 3) * 62;
+    k.push_back({"uuencoded posting",
+                 {mail("fault.zip (1/3)", "begin 644 fault.zip\n" + lines.substr(0, third)),
+                  mail("fault.zip (2/3)", lines.substr(third, third)),
+                  mail("fault.zip (3/3)", lines.substr(2 * third) + "`\nend\n")},
+                 "fault.zip", bytes});
+    return k;
+}
+
+std::string deliver(const Sandbox &sb, const std::string &message, int serial)
+{
+    std::string name = "IN/d" + std::to_string(serial);
+    sb.write(name, message);
+    return "C:\\IN\\d" + std::to_string(serial);
+}
+
+// Delivers the first n parts, one run each; the name of the parts directory they made.
+std::string stored(const Sandbox &sb, const Kind &k, size_t n)
+{
+    for (size_t i = 0; i < n; i++) EXPECT_EQ(run(sb, deliver(sb, k.messages[i], 100 + i)).status, 0);
+    return dirs(sb).at(0);
+}
+
+void expect_all_parts(const Sandbox &sb, const std::string &dir)
+{
+    for (const char *part : {"1", "2", "3"}) EXPECT_TRUE(sb.exists("TMP/parts/" + dir + "/" + part)) << part;
+}
+
+// Delivering message i completes the file, byte for byte, and nothing stays behind.
+void expect_completes(const Sandbox &sb, const Kind &k, size_t i)
+{
+    EXPECT_EQ(run(sb, deliver(sb, k.messages[i], 200 + i)).status, 0);
+    EXPECT_EQ(sb.read("OUT/" + k.output), k.bytes);
+    EXPECT_TRUE(dirs(sb).empty()) << "left behind";
+}
+
+// A run storing message i, held halfway: stopped as soon as its part's temporary file appears
+// (inputs are ordinary files only, and the parts are large, so the part is still being written).
+// let_go continues it.
+Child held_storing(const Sandbox &sb, const Kind &k, size_t i, const std::string &dir)
+{
+    const std::string part = "TMP/parts/" + dir + "/" + std::to_string(i + 1);
+    Child c = start(sb, deliver(sb, k.messages[i], 300 + i));
+    EXPECT_TRUE(wait_for([&] { return sb.exists(part + ".$$$"); }));
+    kill(c.pid, SIGSTOP);
+    EXPECT_TRUE(sb.exists(part + ".$$$") && !sb.exists(part)) << "stored before the test could hold it";
+    return c;
+}
+
+void let_go(Child &c) { kill(c.pid, SIGCONT); }
+
+// Parts of some megabytes: storing one takes long enough for the test to stop the run inside it.
+const size_t kHeldSize = 12 << 20;
+
+// A run killed while it stores a part leaves no part that looks whole: the rest of the series and
+// the part again make the file, byte for byte.
+TEST(ParvelPartsFaults, KilledWhileStoring)
+{
+    for (const Kind &k : kinds(kHeldSize)) {
+        SCOPED_TRACE(k.what);
+        Sandbox sb;
+        std::string dir = stored(sb, k, 1);
+        Child c = held_storing(sb, k, 1, dir);
+        kill_child(c);
+        EXPECT_FALSE(sb.exists("TMP/parts/" + dir + "/2")) << "a cut part that looks whole";
+        EXPECT_EQ(run(sb, deliver(sb, k.messages[2], 1)).status, 0);
+        EXPECT_TRUE(sb.list("OUT").empty()) << "decoded without part 2";
+        expect_completes(sb, k, 1);
+    }
+}
+
+// A run killed while it decodes a complete series (held as it opens the output, which the test
+// made a named pipe) keeps every part: the last part again makes the file.
+TEST(ParvelPartsFaults, KilledWhileJoining)
+{
+    for (const Kind &k : kinds(60000)) {
+        SCOPED_TRACE(k.what);
+        Sandbox sb;
+        std::string dir = stored(sb, k, 2);
+        Fifo output(sb, "OUT/" + k.output);
+        Child c = start(sb, deliver(sb, k.messages[2], 2));
+        // The decoder looks whether the name is taken: opening the pipe holds it there.
+        ASSERT_TRUE(wait_for([&] {
+            auto in = files_in_only_dir(sb);
+            return std::set<std::string>(in.begin(), in.end()).count("3") == 1 && running(c);
+        }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(running(c));
+        kill_child(c);
+        fs::remove(output.path);
+        expect_all_parts(sb, dir);
+        expect_completes(sb, k, 2);
+    }
+}
+
+// The same, killed by timing in the middle of writing a large file: the parts stay until the file
+// is complete.
+TEST(ParvelPartsFaults, KilledWhileWritingTheFile)
+{
+    for (const Kind &k : kinds(24 << 20)) {
+        SCOPED_TRACE(k.what);
+        Sandbox sb;
+        std::string dir = stored(sb, k, 2);
+        Child c = start(sb, deliver(sb, k.messages[2], 2));
+        bool midway = wait_for([&] {
+            std::error_code ec;
+            auto size = fs::file_size(sb.host("OUT/" + k.output), ec);
+            return (!ec && size > (1u << 20)) || !running(c);
+        });
+        ASSERT_TRUE(midway);
+        if (!running(c)) GTEST_SKIP() << "the run ended before the test could stop it";
+        kill_child(c);
+        expect_all_parts(sb, dir);
+        fs::remove(sb.host("OUT/" + k.output));
+        expect_completes(sb, k, 2);
+    }
+}
+
+// A full disk (every file capped below what is written) fails a store, a join or the output
+// loudly, with status 1; the parts stay as they were and a later delivery completes the file.
+TEST(ParvelPartsFaults, FullDisk)
+{
+    for (const Kind &k : kinds(90000)) {
+        SCOPED_TRACE(k.what);
+        const rlim_t part = 20000;  // below one stored part
+        {
+            Sandbox sb;
+            std::string dir = stored(sb, k, 1);
+            RunResult r = run(sb, deliver(sb, k.messages[1], 1), part);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("\\" + dir + "\\2: File too large\n"), std::string::npos) << r.err;
+            EXPECT_EQ(r.out.find("does not contain encoded data"), std::string::npos) << r.out;
+            std::vector<std::string> kept = {"1", "KEY"};
+            if (k.output == "whole.bin") kept = {"1", "CT", "KEY"};
+            EXPECT_EQ(files_in_only_dir(sb), kept);
+            EXPECT_EQ(run(sb, deliver(sb, k.messages[2], 2)).status, 0);
+            expect_completes(sb, k, 1);
+        }
+        {
+            // Room for each part, not for the joined message (message/partial) or the file (the
+            // posting): the last part's run fails, everything stays, the part again completes.
+            Sandbox sb;
+            std::string dir = stored(sb, k, 2);
+            RunResult r = run(sb, deliver(sb, k.messages[2], 2), 80000);
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+            expect_all_parts(sb, dir);
+            EXPECT_FALSE(sb.exists("TMP/parts/" + dir + "/FULL"));
+            for (const auto &f : sb.list("OUT")) fs::remove(sb.host("OUT/" + f));
+            expect_completes(sb, k, 2);
+        }
+    }
+}
+
+// Two runs on one series at once never mix.  A run that stores a part holds the directory: a
+// second one waits for it.  Both delivering the last part (a double-click) make one file, whole.
+TEST(ParvelPartsFaults, TwoRunsAtOnce)
+{
+    for (const Kind &k : kinds(kHeldSize)) {
+        SCOPED_TRACE(k.what);
+        {
+            Sandbox sb;
+            std::string dir = stored(sb, k, 1);
+            Child a = held_storing(sb, k, 1, dir);
+            Child b = start(sb, deliver(sb, k.messages[2], 1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_TRUE(running(b)) << "the second run did not wait";
+            EXPECT_FALSE(sb.exists("TMP/parts/" + dir + "/3"));
+            let_go(a);
+            EXPECT_EQ(finish(sb, a).status, 0);
+            EXPECT_EQ(finish(sb, b).status, 0);
+            EXPECT_EQ(sb.list("OUT"), std::vector<std::string>{k.output});
+            EXPECT_EQ(sb.read("OUT/" + k.output), k.bytes);
+            EXPECT_TRUE(dirs(sb).empty());
+        }
+        {
+            Sandbox sb;
+            std::string dir = stored(sb, k, 2);
+            Child a = held_storing(sb, k, 2, dir);
+            Child b = start(sb, deliver(sb, k.messages[2], 2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            let_go(a);
+            EXPECT_EQ(finish(sb, a).status, 0);
+            EXPECT_EQ(finish(sb, b).status, 0);
+            EXPECT_EQ(sb.list("OUT"), std::vector<std::string>{k.output});
+            EXPECT_EQ(sb.read("OUT/" + k.output), k.bytes);
+        }
+    }
+}
+
+// Many runs at once, one part each, in every round: one file, whole, and nothing left behind.
+TEST(ParvelPartsFaults, ManyRunsAtOnce)
+{
+    const std::string bytes = ovtest::random_bytes(12 << 20, 43);  // parts large enough to overlap
+    const int n = 8;
+    for (int round = 0; round < 4; round++) {
+        Sandbox sb;
+        auto parts = series("many." + std::to_string(round) + "@host", bytes, n);
+        std::vector<Child> children;
+        for (int i = 0; i < n; i++) children.push_back(start(sb, deliver(sb, parts[i], i)));
+        for (auto &c : children) EXPECT_EQ(finish(sb, c).status, 0);
+        EXPECT_EQ(sb.list("OUT"), std::vector<std::string>{"whole.bin"}) << round;
+        EXPECT_EQ(sb.read("OUT/whole.bin"), bytes) << round;
+        EXPECT_TRUE(dirs(sb).empty()) << round;
+    }
+}
+
+// A TMP the run cannot write into gives one clear message, not "does not contain encoded data".
+// Root writes anywhere: for it the folder is mounted read-only in a namespace of the run's own.
+TEST(ParvelPartsFaults, ReadOnlyTmp)
+{
+    const bool root = geteuid() == 0;
+    if (root && ovtest::run_host("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "root, and no mount namespace";
+    for (const Kind &k : kinds(3000)) {
+        SCOPED_TRACE(k.what);
+        for (bool with_parts : {false, true}) {
+            Sandbox sb;
+            if (with_parts) fs::create_directories(sb.host("TMP/parts"));
+            const fs::path ro = sb.host(with_parts ? "TMP/parts" : "TMP");
+            // Once the command file is in TMP: the shell could write it, parvel cannot store.
+            std::vector<std::string> wrap;
+            if (root)
+                wrap = {"unshare", "-m", "sh", "-c", "mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"", ro.string()};
+            Child c = start(
+                sb, deliver(sb, k.messages[0], 0), 0,
+                [&] {
+                    if (!root)
+                        fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+                },
+                wrap);
+            RunResult r = finish(sb, c);
+            fs::permissions(ro, fs::perms::owner_all, fs::perm_options::replace);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(count(r.err, "\n"), 1u) << r.err;
+            EXPECT_NE(r.err.find(root ? ": Read-only file system\n" : ": Permission denied\n"), std::string::npos)
+                << r.err;
+            EXPECT_EQ(r.out.find("does not contain encoded data"), std::string::npos) << r.out;
+        }
+    }
+}
+
+// A link planted in a parts directory is never followed: the file it points to stays as it was.
+// A link in the place of the directory itself makes the series take another name.
+TEST(ParvelPartsFaults, PlantedLinks)
+{
+    for (const Kind &k : kinds(3000)) {
+        SCOPED_TRACE(k.what);
+        Sandbox sb;
+        std::string dir = stored(sb, k, 1);
+        sb.write("victim.txt", "precious\n");
+        fs::create_directories(sb.host("elsewhere"));
+        std::vector<std::string> planted = {"2", "2.$$$", "3.$$$"};
+        if (k.output == "whole.bin") planted.insert(planted.end(), {"CT", "CT.$$$", "FULL", "FULL.$$$"});
+        for (const auto &name : planted) {
+            fs::remove(sb.host("TMP/parts/" + dir + "/" + name));
+            fs::create_symlink(sb.host("victim.txt"), sb.host("TMP/parts/" + dir + "/" + name));
+        }
+        EXPECT_EQ(run(sb, deliver(sb, k.messages[1], 1)).status, 0);
+        EXPECT_EQ(run(sb, deliver(sb, k.messages[2], 2)).status, 0);
+        EXPECT_EQ(sb.read("OUT/" + k.output), k.bytes);
+        EXPECT_EQ(sb.read("victim.txt"), "precious\n");
+        EXPECT_TRUE(dirs(sb).empty()) << "the directory goes when its series is done";
+
+        // The directory's own name taken by a link to a folder elsewhere.
+        fs::remove(sb.host("OUT/" + k.output));
+        fs::create_directory_symlink(sb.host("elsewhere"), sb.host("TMP/parts/" + dir));
+        for (size_t i = 0; i < 3; i++) EXPECT_EQ(run(sb, deliver(sb, k.messages[i], 3 + i)).status, 0);
+        EXPECT_TRUE(sb.list("elsewhere").empty());
+        EXPECT_EQ(sb.read("OUT/" + k.output), k.bytes);
+    }
+}
+
+// With TMP unset the parts lie in the user's private state folder, never in a shared TMPDIR, and
+// the shell's command files find their folder there too.
+TEST(ParvelPartsFaults, TmpUnsetIsPrivate)
+{
+    Sandbox sb;
+    fs::create_directories(sb.root() / "shared");
+    const char *tmpdir = getenv("TMPDIR");
+    const std::string saved = tmpdir ? tmpdir : "";
+    setenv("TMPDIR", (sb.root() / "shared").c_str(), 1);
+    unsetenv("TMP");
+    const Kind k = kinds(3000)[1];
+    RunResult r = run(sb, deliver(sb, k.messages[0], 0));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_empty(sb.root() / "shared"));
+    fs::path state = sb.root() / "home/.local/state/ovarine/tmp";
+    EXPECT_TRUE(fs::exists(state / "parts/faultzip/1"));
+    for (const fs::path &p : {state, state / "parts", state / "parts/faultzip"})
+        EXPECT_EQ(fs::status(p).permissions() & fs::perms::all, fs::perms::owner_all) << p;
+    for (size_t i = 1; i < 3; i++) EXPECT_EQ(run(sb, deliver(sb, k.messages[i], i)).status, 0);
+    EXPECT_EQ(sb.read("OUT/" + k.output), k.bytes);
+    EXPECT_TRUE(fs::is_empty(state / "parts"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(state), fs::directory_iterator()), 1) << "command files left";
+    if (tmpdir)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
+// Postings whose names agree in their first 11 characters keep apart, interleaved over runs or
+// in one run; each directory keeps its posting's full name.
+TEST(ParvelPartsNames, SharedPrefix)
+{
+    const std::string a = ovtest::random_bytes(9000, 44), b = ovtest::random_bytes(7000, 45);
+    auto posting = [](const std::string &name, const std::string &bytes) {
+        std::string lines = uulines(bytes);
+        size_t half = lines.size() / 62 / 2 * 62;
+        return std::vector<std::string>{mail(name + " (1/2)", "begin 644 " + name + "\n" + lines.substr(0, half)),
+                                        mail(name + " (2/2)", lines.substr(half) + "`\nend\n")};
+    };
+    auto pa = posting("vacation2024_01.jpg", a), pb = posting("vacation2024_02.jpg", b);
+    const std::vector<std::string> interleaved = {pa[0], pb[0], pa[1], pb[1]};
+    for (bool one_run : {false, true}) {
+        Sandbox sb;
+        if (one_run) {
+            std::string args;
+            for (size_t i = 0; i < interleaved.size(); i++) args += deliver(sb, interleaved[i], i) + " ";
+            EXPECT_EQ(run(sb, args).status, 0);
+        } else {
+            for (size_t i = 0; i < 2; i++) run_each(sb, {interleaved[i]});
+            EXPECT_EQ(dirs(sb), (std::vector<std::string>{"vacation.202", "vacati~1.202"}));
+            EXPECT_EQ(sb.read("TMP/parts/vacation.202/KEY"), "vacation2024_01.jpg");
+            EXPECT_EQ(sb.read("TMP/parts/vacati~1.202/KEY"), "vacation2024_02.jpg");
+            for (size_t i = 2; i < 4; i++) run_each(sb, {interleaved[i]});
+        }
+        // Both clean to vacation.jpg: the second is numbered.
+        std::set<std::string> got;
+        for (const auto &f : sb.list("OUT")) got.insert(sb.read("OUT/" + f));
+        EXPECT_EQ(got, (std::set<std::string>{a, b})) << one_run;
+        EXPECT_TRUE(dirs(sb).empty()) << one_run;
+    }
+}
+
+// Two files that uuenview posts together as message/partial series have ids that agree far
+// beyond 11 characters (its name, then the time); delivered interleaved, both come out whole.
+TEST(ParvelPartsNames, UuenviewSeriesPostedTogether)
+{
+    if (!ovtest::have_program("uuenview")) GTEST_SKIP() << "uuenview not installed";
+    Sandbox sb;
+    const std::string a = ovtest::random_bytes(30000, 46), b = ovtest::random_bytes(20000, 47);
+    sb.write("peer/data.bin", a);
+    sb.write("peer/other.bin", b);
+    sb.write("peer/art/.keep", "");
+    std::string art = sb.host("peer/art").string();
+    sb.write("peer/inews.sh", "#!/bin/sh\nn=$(ls '" + art + "' | wc -l)\ncat > '" + art + "'/a$n\n");
+    ASSERT_EQ(ovtest::run_host("chmod +x inews.sh && INEWS=\"$PWD/inews.sh\" uuenview -b -200 -p alt.test "
+                               "data.bin other.bin >/dev/null 2>&1",
+                               sb.host("peer")),
+              0);
+    std::vector<std::string> data, other;
+    for (const auto &f : sb.list("peer/art")) {
+        if (f == ".keep") continue;
+        std::string text = sb.read("peer/art/" + f);
+        (text.find("other.bin") != std::string::npos ? other : data).push_back(text);
+    }
+    ASSERT_EQ(data.size(), 3u);
+    ASSERT_EQ(other.size(), 2u);
+    const std::vector<std::string> interleaved = {data[0], other[0], data[1], other[1], data[2]};
+    for (size_t i = 0; i < interleaved.size(); i++) {
+        RunResult r = run(sb, deliver(sb, interleaved[i], i));
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (i == 1) {
+            EXPECT_EQ(dirs(sb).size(), 2u);
+        }
+    }
+    EXPECT_EQ(sb.read("OUT/data.bin"), a);
+    EXPECT_EQ(sb.read("OUT/other.bin"), b);
+    EXPECT_TRUE(dirs(sb).empty());
+}
+
+}  // namespace
