@@ -384,13 +384,18 @@ FILE *os_newtypedfile(char *fname, const char *contentType, int flags, const voi
     } else if (overwrite_files == 1 && file_exists(name) == 1) {
         if (output_is_input(name, os_input_names, os_input_count)) {
             didchat = 1;
+            writefailed = 1;
             return nullptr;
         }
         if (module_box(alerts6a, MB_YESNO | MB_ICONQUESTION) == IDNO) module_exit(0);
     }
 
     FILE *out = dos_fopen(name, (flags & 1) ? "wb" : "w");
-    if (!out) perror(name);
+    if (!out) {
+        // The input fails as after a failed write: a series keeps its parts for another try.
+        perror(name);
+        writefailed = 1;
+    }
 
     free(output_fname);
     output_fname = strsave(name);

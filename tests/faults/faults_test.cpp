@@ -139,9 +139,9 @@ TEST(Faults, FullDiskIsReportedByEveryWriter) {
          {}, {{"OUT/two.bin", "second"}}},
         // A description cut short would travel with the file as if whole: dropped, with the input.
         {"parvel, the description of a file", "parvel",
-         with_full([&](const Sandbox &sb) { sb.write("IN/ONE.EML", mail_with("one.bin", small)); }, "OUT/tempdesc.txt"),
-         token_line("parvel", "C:\\IN\\ONE.EML"), 0, "", "OUT", file_box("PARVEL", "tempdesc.txt"), 1,
-         {"OUT/one.bin", "OUT/one.dsc", "OUT/tempdesc.txt"}, {}},
+         with_full([&](const Sandbox &sb) { sb.write("IN/ONE.EML", mail_with("one.bin", small)); }, "OUT/~tempdesc.txt"),
+         token_line("parvel", "C:\\IN\\ONE.EML"), 0, "", "OUT", file_box("PARVEL", "~tempdesc.txt"), 1,
+         {"OUT/one.bin", "OUT/one.dsc", "OUT/~tempdesc.txt"}, {}},
     };
     for (const FullDisk &c : cases) {
         SCOPED_TRACE(c.what);

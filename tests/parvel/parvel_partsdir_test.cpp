@@ -324,6 +324,24 @@ TEST(ParvelPartsFaults, FullDisk)
     }
 }
 
+// A decoded file that cannot be made (a folder stands in its place) fails the run and keeps the
+// series: once the way is clear, the last part again makes the file.
+TEST(ParvelPartsFaults, OutputThatCannotBeMade)
+{
+    for (const Kind &k : kinds(9000)) {
+        SCOPED_TRACE(k.what);
+        Sandbox sb;
+        std::string dir = stored(sb, k, 2);
+        fs::create_directories(sb.host("OUT/" + k.output));
+        RunResult r = run(sb, deliver(sb, k.messages[2], 2));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(k.output + ": "), std::string::npos) << r.err;
+        expect_all_parts(sb, dir);
+        fs::remove(sb.host("OUT/" + k.output));
+        expect_completes(sb, k, 2);
+    }
+}
+
 // Two runs on one series at once never mix.  A run that stores a part holds the directory: a
 // second one waits for it.  Both delivering the last part (a double-click) make one file, whole.
 TEST(ParvelPartsFaults, TwoRunsAtOnce)

@@ -30,7 +30,7 @@ TEST(ParvelSameFile, DecodedFileIsTheInput)
                 SCOPED_TRACE(std::string(c.what) + ": " + in);
                 sb.write(rel, c.message);
                 auto r = sb.run_module("parvel", ovtest::module_path("parvel.exe") + " -c " + in, "yes", 0, f.host);
-                EXPECT_EQ(r.status, 0);
+                EXPECT_EQ(r.status, 1);  // the file was not decoded
                 EXPECT_EQ(r.err, ovtest::same_file_box("PARVEL"));
                 EXPECT_EQ(sb.read(rel), c.message);
             }
@@ -49,7 +49,7 @@ TEST(ParvelSameFile, DecodedFileIsALaterInput)
     sb.write("IN/SECOND", second);
     auto r = sb.run_module("parvel", ovtest::module_path("parvel.exe") + " -c C:\\IN\\FIRST C:\\IN\\SECOND", "yes",
                            0, "IN");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, ovtest::same_file_box("PARVEL"));
     EXPECT_EQ(sb.read("IN/SECOND"), second);
     EXPECT_EQ(sb.read("IN/third"), "abc");  // the second input was still read
