@@ -1,6 +1,6 @@
-#include "codes.h"
+#include "mimelib/codes.h"
 
-#include "xmalloc.h"
+#include "mimelib/xmalloc.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,9 +1,9 @@
-#include "dosos.h"
+#include "mimelib/dosos.h"
 
 #include "dos/dos.h"
-#include "mstring.h"
+#include "mimelib/mstring.h"
 #include "win16/windows.h"
-#include "xmalloc.h"
+#include "mimelib/xmalloc.h"
 
 #include <cerrno>
 #include <cstdlib>

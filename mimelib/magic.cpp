@@ -1,4 +1,4 @@
-#include "magic.h"
+#include "mimelib/magic.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "part.h"
+#include "mimelib/part.h"
 
-#include "xmalloc.h"
+#include "mimelib/xmalloc.h"
 
 #include <cstdlib>
 #include <cstring>

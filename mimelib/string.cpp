@@ -1,4 +1,4 @@
-#include "mstring.h"
+#include "mimelib/mstring.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "xmalloc.h"
+#include "mimelib/xmalloc.h"
 
-#include "module.h"
+#include "frame/module.h"
 
 #include <cstdlib>
 #include <cstring>

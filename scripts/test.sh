@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
 
+echo "== layer check"
+scripts/check-layers.py
+
 scripts/build.sh
 ctest --test-dir build --output-on-failure --timeout 300 -j"$jobs"
 

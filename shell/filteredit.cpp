@@ -5,7 +5,7 @@
 #include "launch.h"
 
 #include "dos/dos.h"
-#include "helpers.h"
+#include "frame/helpers.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "shell.h"
 
 #include "dos/dos.h"
-#include "helpers.h"
+#include "frame/helpers.h"
 
 #include <cctype>
 #include <cstdarg>

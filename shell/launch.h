@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "cmdfile.h"
+#include "frame/cmdfile.h"
 #include "win16/windows.h"
 
 // The module command line while it is built; then the text given to WinExec.

@@ -1,7 +1,7 @@
 // Start-up, the main window, the status display, closing, and the message-table boxes.
 #include "shell.h"
 
-#include "helpers.h"
+#include "frame/helpers.h"
 #include "shellres.h"
 
 #include <cstdio>

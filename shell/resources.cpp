@@ -4,7 +4,7 @@
 
 #include "shell.h"
 #include "splash.h"
-#include "wizard.h"
+#include "wizard/wizard.h"
 #include "win16/resources.h"
 
 static const ResMenuItem kMainMenu[] = {

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include <dos/dos.h>
+#include "dos/dos.h"
 
 #include "hoxlcore.h"
 

@@ -2,7 +2,7 @@
 // "B:name" opens a boundary level (any length, any depth), a line "U:text" pushes text back, and
 // the end of every part consumes its delimiter.  It must end, without a crash, within a number
 // of steps bounded by the input's size.
-#include "part.h"
+#include "mimelib/part.h"
 
 #include <cstdio>
 #include <cstdlib>

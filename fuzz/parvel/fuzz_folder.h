@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include <dos/dos.h>
+#include "dos/dos.h"
 
-#include "module.h"
+#include "frame/module.h"
 
 // Sets the folder up on the first call; returns its host path.
 inline const char *fuzz_folder()

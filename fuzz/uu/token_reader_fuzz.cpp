@@ -1,6 +1,6 @@
 // The frame's token reader on any command-file text.
 #include "fuzz_common.h"
-#include "module.h"
+#include "frame/module.h"
 
 #include <cctype>
 #include <cstdint>

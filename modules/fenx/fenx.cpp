@@ -4,11 +4,11 @@
 // status 1, everything else with 0.
 #include <cstring>
 
-#include <dos/dos.h>
-#include <win16/windows.h>
+#include "dos/dos.h"
+#include "win16/windows.h"
 
 #include "fenxcore.h"
-#include "module.h"
+#include "frame/module.h"
 
 static int16_t iShowSummary;  // "-z": read and kept, nothing uses it
 static char infile[NAME_SLOT], outfile[NAME_SLOT];

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include <dos/dos.h>
-#include <win16/windows.h>
+#include "dos/dos.h"
+#include "win16/windows.h"
 
-#include "module.h"
+#include "frame/module.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // hoxl: the BinHex decoder module.  Reads its command file (options, a skipped "-n", the output
 // name without extension, the input), then writes NAME.data, NAME.rsrc and NAME.info.
 #include "hoxlcore.h"
-#include "module.h"
+#include "frame/module.h"
 
 static char macname[NAME_SLOT], infile[NAME_SLOT];
 static int positional;

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include <dos/dos.h>
+#include "dos/dos.h"
 
-#include "module.h"
+#include "frame/module.h"
 
 macheader mh;
 filenames files;

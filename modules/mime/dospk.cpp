@@ -3,9 +3,9 @@
 #include "encode.h"
 
 #include "dos/dos.h"
-#include "dosos.h"
-#include "module.h"
-#include "mstring.h"
+#include "mimelib/dosos.h"
+#include "frame/module.h"
+#include "mimelib/mstring.h"
 #include "win16/windows.h"
 
 #include <cctype>

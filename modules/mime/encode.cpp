@@ -1,10 +1,10 @@
 #include "encode.h"
 
-#include "codes.h"
+#include "mimelib/codes.h"
 #include "dos/dos.h"
-#include "dosos.h"
-#include "magic.h"
-#include "module.h"
+#include "mimelib/dosos.h"
+#include "mimelib/magic.h"
+#include "frame/module.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include <win16/windows.h>
+#include "win16/windows.h"
 
-#include "codes.h"
-#include "module.h"
+#include "mimelib/codes.h"
+#include "frame/module.h"
 #include "parvel.h"
 
 static unsigned char index_64[256];   // base64 digit values, 127 for any other byte

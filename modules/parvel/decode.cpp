@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <dos/dos.h>
-#include <win16/windows.h>
+#include "dos/dos.h"
+#include "win16/windows.h"
 
-#include "dosos.h"
-#include "module.h"
+#include "mimelib/dosos.h"
+#include "frame/module.h"
 #include "parvel.h"
 
 typedef char xf[NAME_SLOT];

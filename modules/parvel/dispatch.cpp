@@ -1,14 +1,14 @@
 // One MIME entity at a time: read its header block, pick its handler, consume its body.
 #include <cstring>
 
-#include <dos/dos.h>
-#include <win16/windows.h>
+#include "dos/dos.h"
+#include "win16/windows.h"
 
-#include "dosos.h"
-#include "module.h"
-#include "mstring.h"
+#include "mimelib/dosos.h"
+#include "frame/module.h"
+#include "mimelib/mstring.h"
 #include "parvel.h"
-#include "xmalloc.h"
+#include "mimelib/xmalloc.h"
 
 int16_t iShowSummary;
 int16_t quiet;

@@ -2,12 +2,12 @@
 // Lenient throughout: what is not understood yields "none", never a failure.
 #include <cstring>
 
-#include <win16/windows.h>
+#include "win16/windows.h"
 
-#include "module.h"
-#include "mstring.h"
+#include "frame/module.h"
+#include "mimelib/mstring.h"
 #include "parvel.h"
-#include "xmalloc.h"
+#include "mimelib/xmalloc.h"
 
 static char *headers;  // "\n" + the header lines as read; valid until the next block
 static int32_t alloced;

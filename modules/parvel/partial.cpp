@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <dos/dos.h>
-#include <win16/windows.h>
+#include "dos/dos.h"
+#include "win16/windows.h"
 
-#include "dosos.h"
-#include "module.h"
-#include "mstring.h"
+#include "mimelib/dosos.h"
+#include "frame/module.h"
+#include "mimelib/mstring.h"
 #include "parvel.h"
 
 enum { LINE = 1024 };

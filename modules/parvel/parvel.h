@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "part.h"
+#include "mimelib/part.h"
 
 // Content transfer encodings.
 enum { enc_none = 0, enc_qp = 1, enc_base64 = 2 };

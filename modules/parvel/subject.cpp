@@ -2,7 +2,7 @@
 // "v12i034: foo.zip, part 01/02" ...  Parsed in place; end marks are written into the subject.
 #include <cstring>
 
-#include "mstring.h"
+#include "mimelib/mstring.h"
 #include "parvel.h"
 
 static bool is_alpha7(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }

@@ -3,11 +3,11 @@
 // until every part is there; then the parts are decoded in order into the output file.
 #include <cstring>
 
-#include <dos/dos.h>
+#include "dos/dos.h"
 
-#include "dosos.h"
-#include "module.h"
-#include "mstring.h"
+#include "mimelib/dosos.h"
+#include "frame/module.h"
+#include "mimelib/mstring.h"
 #include "parvel.h"
 
 enum { LINE = 1024, PATH = 300 };

@@ -4,8 +4,8 @@
 // describes the posted file.
 #include <cstring>
 
-#include "dosos.h"
-#include "mstring.h"
+#include "mimelib/dosos.h"
+#include "mimelib/mstring.h"
 #include "parvel.h"
 
 enum { LINE = 1024, FNAME_ROOM = 80 };

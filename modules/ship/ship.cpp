@@ -3,8 +3,8 @@
 #include "shipcom.h"
 
 #include "dos/dos.h"
-#include "helpers.h"
-#include "module.h"
+#include "frame/helpers.h"
+#include "frame/module.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The ship decoder's work, apart from its command file (the fuzz target drives it directly).
 #pragma once
 
-#include "module.h"
+#include "frame/module.h"
 
 #include <cstdint>
 

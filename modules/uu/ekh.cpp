@@ -2,7 +2,7 @@
 #include "ekh.h"
 #include "uu.h"
 
-#include "module.h"
+#include "frame/module.h"
 
 #include <cstdint>
 #include <cstdio>

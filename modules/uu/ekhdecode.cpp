@@ -4,8 +4,8 @@
 #include "uu.h"
 
 #include "dos/dos.h"
-#include "helpers.h"
-#include "module.h"
+#include "frame/helpers.h"
+#include "frame/module.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "uu.h"
 
-#include "module.h"
+#include "frame/module.h"
 #include "win16/windows.h"
 
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "cmdfile.h"
+#include "frame/cmdfile.h"
 
 #include "dos/dos.h"
 

@@ -1,4 +1,4 @@
-#include "helpers.h"
+#include "frame/helpers.h"
 
 #include "dos/dos.h"
 

@@ -1,4 +1,4 @@
-#include "module.h"
+#include "frame/module.h"
 
 #include "dos/dos.h"
 #include "win16/windows.h"

@@ -1,6 +1,6 @@
-#include "cmdfile.h"
+#include "frame/cmdfile.h"
 #include "dos/dos.h"
-#include "helpers.h"
+#include "frame/helpers.h"
 #include "sandbox.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A module that does nothing but go through the frame: it prints what the readers hand it, so
 // the tests see the frame as every module sees it.
-#include "helpers.h"
-#include "module.h"
+#include "frame/helpers.h"
+#include "frame/module.h"
 
 #include <cstdio>
 #include <cstring>

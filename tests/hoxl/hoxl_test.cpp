@@ -9,7 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include <dos/dos.h>
+#include "dos/dos.h"
 
 #include "hoxlcore.h"
 #include "samefile.h"

@@ -1,4 +1,4 @@
-#include "codes.h"
+#include "mimelib/codes.h"
 
 #include "mimelib_test.h"
 #include "sandbox.h"

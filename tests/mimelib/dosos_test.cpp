@@ -1,4 +1,4 @@
-#include "dosos.h"
+#include "mimelib/dosos.h"
 
 #include "dos/dos.h"
 #include "sandbox.h"

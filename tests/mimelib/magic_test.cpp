@@ -1,6 +1,6 @@
-#include "magic.h"
-#include "mstring.h"
-#include "xmalloc.h"
+#include "mimelib/magic.h"
+#include "mimelib/mstring.h"
+#include "mimelib/xmalloc.h"
 
 #include "mimelib_test.h"
 

@@ -1,4 +1,4 @@
-#include "part.h"
+#include "mimelib/part.h"
 
 #include "mimelib_test.h"
 #include "sandbox.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "codes.h"
+#include "mimelib/codes.h"
 #include "parvel.h"
 #include "parvel_util.h"
 

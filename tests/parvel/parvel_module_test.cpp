@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "module.h"
+#include "frame/module.h"
 #include "parvel_util.h"
 #include "sandbox.h"
 

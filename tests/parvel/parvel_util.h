@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "codes.h"
+#include "mimelib/codes.h"
 #include "sandbox.h"
 
 namespace parveltest {

@@ -1,7 +1,7 @@
 // The ship encoder and decoder, run as the shell runs them: a command file, the program, its
 // console lines, boxes, status and files.
 
-#include "module.h"
+#include "frame/module.h"
 #include "sandbox.h"
 
 #include <gtest/gtest.h>

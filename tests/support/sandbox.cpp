@@ -1,6 +1,6 @@
 #include "sandbox.h"
 
-#include "cmdfile.h"
+#include "frame/cmdfile.h"
 #include "dos/dos.h"
 
 #include <fcntl.h>

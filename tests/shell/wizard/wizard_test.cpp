@@ -3,7 +3,7 @@
 #include "shell_fixture.h"
 
 #include "launch.h"
-#include "wizard.h"
+#include "wizard/wizard.h"
 
 #include "dos/dos.h"
 

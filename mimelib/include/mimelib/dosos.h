@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "module.h"  // file_exists
+#include "frame/module.h"  // file_exists
 #include "part.h"
 
 extern int16_t overwrite_files;  // decoder "-c": 1 asks before overwriting, 0 picks a new name

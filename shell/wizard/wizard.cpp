@@ -6,7 +6,7 @@
 #include "shell.h"
 
 #include "dos/dos.h"
-#include "helpers.h"
+#include "frame/helpers.h"
 
 #include <cctype>
 #include <cstdio>
@@ -336,13 +336,8 @@ void ProcessWizard(HWND hWnd) {
 
 // Whether two names lead to one entry (names are matched ignoring case): copying one onto the
 // other would empty the file.
-static bool SameEntry(const char *a, const char *b) {
-    std::string hostA, hostB;
-    return dos_to_host(a, hostA) && dos_to_host(b, hostB) && hostA == hostB;
-}
-
 int sfrmove(const char *szSource, const char *szDestination, HWND) {
-    if (SameEntry(szSource, szDestination)) return dos_rename(szSource, szDestination) == 0 ? 0 : -1;
+    if (dos_same_file(szSource, szDestination) == 1) return dos_rename(szSource, szDestination) == 0 ? 0 : -1;
 
     static char buffer[4098];
     FILE *in = dos_fopen_file(szSource, "rb");
@@ -352,7 +347,7 @@ int sfrmove(const char *szSource, const char *szDestination, HWND) {
     if (!out) {
         dos_remove(szDestination);
         // With the old file gone, the name may now lead to the source under another case.
-        if (SameEntry(szSource, szDestination)) {
+        if (dos_same_file(szSource, szDestination) == 1) {
             fclose(in);
             return dos_rename(szSource, szDestination) == 0 ? 0 : -1;
         }

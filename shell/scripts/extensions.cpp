@@ -3,7 +3,7 @@
 #include "shell.h"
 
 #include "dos/dos.h"
-#include "helpers.h"
+#include "frame/helpers.h"
 
 #include <cstdio>
 #include <cstring>
