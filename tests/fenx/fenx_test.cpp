@@ -48,7 +48,7 @@ TEST(Fenx, DecodesFixtures)
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out, std::string(kBanner) + "\nReading:  C:\\IN.B2A\nWriting:  C:\\OUT.BIN\n");
-        EXPECT_TRUE(sb.read("OUT.BIN") == c.bytes);
+        EXPECT_EQ(sb.read("OUT.BIN"), c.bytes);
     }
 }
 
@@ -90,7 +90,7 @@ TEST(Fenx, BadInputStopsWithItsReason)
         if (std::string(c.name) == "corrupted digit")
             EXPECT_EQ(out.size(), 10u);  // right length, wrong bytes
         else
-            EXPECT_TRUE(out == c.kept) << out;
+            EXPECT_EQ(out, c.kept);
     }
 }
 

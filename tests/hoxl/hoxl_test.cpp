@@ -247,7 +247,7 @@ TEST(Hoxl, BinHex4StreamEdges)
         if (c.data == "-") {
             EXPECT_FALSE(sb.exists("P.data"));
         } else if (c.data != "?") {
-            EXPECT_TRUE(sb.read("P.data") == c.data) << sb.read("P.data");
+            EXPECT_EQ(sb.read("P.data"), c.data);
         }
         EXPECT_EQ(sb.exists("P.info"), c.status == 0);
     }
@@ -364,11 +364,11 @@ TEST(Hoxl, OldHexAndCompressedForms)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(sb.exists("P.info"), c.status == 0);
         if (c.data != "?" && c.data != "-") {
-            EXPECT_TRUE(sb.read("P.data") == c.data) << sb.read("P.data");
+            EXPECT_EQ(sb.read("P.data"), c.data);
         }
         if (c.status != 0)
             continue;
-        EXPECT_TRUE(sb.read("P.rsrc") == c.rsrc);
+        EXPECT_EQ(sb.read("P.rsrc"), c.rsrc);
         std::string info = sb.read("P.info");
         EXPECT_EQ(info.substr(65, 8), c.type);
         EXPECT_EQ(info.substr(73, 2), be(c.flags, 2));

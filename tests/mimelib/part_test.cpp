@@ -97,6 +97,16 @@ TEST(Part, OuterDelimiterEndsInnerLevel) {
     part_close(p);
 }
 
+// An outer boundary that begins an inner one ("ab" and "abc") is matched first: the line ends the
+// inner level, as a delimiter of the outer one.
+TEST(Part, OuterBoundaryWinsOverInnerWithSameBeginning) {
+    part *p = reader("x\n--abc\ny\n", {"ab", "abc"});
+    EXPECT_EQ(body(p), "x");
+    EXPECT_EQ(part_readboundary(p), 1);
+    EXPECT_EQ(part_depth(p), 1);
+    part_close(p);
+}
+
 TEST(Part, EndOfInputEndsEveryLevel) {
     part *p = reader("a\n--l2\nb\n--l2\nc", {"l0", "l1", "l2"});
     EXPECT_EQ(body(p), "a");
