@@ -11,7 +11,7 @@ mib=${2:-64}
 runs=${3:-3}
 failed=
 
-for s in ship uu btoa_binhex mime parvel; do
+for s in copy ship uu btoa_binhex mime parvel; do
     sh "$here/$s.sh" "$build" "$mib" "$runs" || failed="$failed $s"
     echo
 done

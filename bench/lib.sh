@@ -8,7 +8,8 @@
 #                                          environment pointing into it, cd there, and DATA.BIN
 #                                          of $mib MiB of random bytes; removed on exit
 #   cmdfile "C:\OVARINE\x.exe ..."        the command file as the shell writes it
-#   prepare='...' measure cmd args ...    best wall clock in secs, largest peak memory in kib
+#   prepare='...' measure cmd args ...    best wall clock in secs, the median in median, largest
+#                                          peak memory in kib
 #   bench_versus name command-line program peer-name goal peer-command ...
 #                                          ours (run from the command file) then the peer, and the
 #                                          report line; ours_s and ours_k keep our figures
@@ -52,9 +53,10 @@ bench_sandbox() {  # name folder ...
 cmdfile() { printf '%s\r\n0' "$1" > TMP/vrl0.\$\$\$; }
 
 # Runs "$@" $runs times, after eval "$prepare" each time; sets secs (best wall clock, to the
-# millisecond: a copy of 64 MiB takes only some hundredths) and kib (largest peak resident set).
+# millisecond: a copy of 64 MiB takes only some hundredths), median (the middle one of the runs)
+# and kib (largest peak resident set).
 measure() {
-    secs= kib=0
+    secs= kib=0 _all=
     _i=0
     while [ "$_i" -lt "$runs" ]; do
         [ -n "${prepare:-}" ] && eval "$prepare"
@@ -64,9 +66,11 @@ measure() {
         _t=$(awk -v a="$_t0" -v b="$_t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
         _m=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
         if [ -z "$secs" ] || awk "BEGIN { exit !($_t < $secs) }"; then secs=$_t; fi
+        _all="$_all $_t"
         [ "$_m" -gt "$kib" ] && kib=$_m
         _i=$((_i + 1))
     done
+    median=$(echo $_all | tr ' ' '\n' | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
 }
 
 bench_versus() {  # name command-line program peer-name goal peer-command ...
