@@ -42,13 +42,10 @@ static char *end_word(char *p)
     return last ? p : p + 1;  // the subject's own end is never passed
 }
 
-int16_t parseSubject(char *subject, char **fnamep, int16_t *partp, int16_t *npartsp)
+// Leading blanks, tabs and "-" passed over, and a "repost" with the blanks, tabs, ":" and "-"
+// after it; null for a reply, which is taken as no part of a series.
+static char *subject_start(char *s)
 {
-    int32_t part = -1, nparts = 0;
-    bool hasdot = false;
-    if (subject == NULL)
-        return 1;
-    char *s = subject;
     while (*s == ' ' || *s == '\t' || *s == '-')
         s++;
     if (cistrncmp(s, "repost", 6) == 0) {
@@ -56,23 +53,26 @@ int16_t parseSubject(char *subject, char **fnamep, int16_t *partp, int16_t *npar
         while (*s == ' ' || *s == '\t' || *s == ':' || *s == '-')
             s++;
     }
-    if (cistrncmp(s, "re:", 3) == 0)
-        return 1;
+    return cistrncmp(s, "re:", 3) == 0 ? NULL : s;
+}
 
-    // The first word.
-    char *word;
+// The first word, where the name starts, ended in place: where the parse goes on, or null when
+// the subject ends after it (no room for numbers).  A volume and issue word such as "v12i034:"
+// is passed over.
+static char *first_word(char *s, char **fnamep, bool *hasdot)
+{
     for (;;) {
         while (!at_end(s) && is_print7((unsigned char)*s) && !is_alpha7((unsigned char)*s) &&
                !is_digit7((unsigned char)*s) && *s != '_')
             s++;
         *fnamep = s;
-        word = s;
+        char *word = s;
         for (; is_namechar((unsigned char)*s); s++)
             if (*s == '.')
-                hasdot = true;
+                *hasdot = true;
         if (at_end(s)) {
             *s = '\0';
-            return 1;
+            return NULL;
         }
         if (s == word) {
             // A control character or a byte above 127: passed over like punctuation.
@@ -80,35 +80,46 @@ int16_t parseSubject(char *subject, char **fnamep, int16_t *partp, int16_t *npar
             continue;
         }
         if (word[0] == 'v' && is_digit7((unsigned char)word[1]) && *s == ':')
-            continue;  // a volume and issue word: the search goes on from the ':'
-        s = end_word(s);
-        break;
+            continue;  // the search goes on from the ':'
+        return end_word(s);
     }
+}
 
-    // A later word with a dot that is no version dot makes a better name.
-    if (!hasdot) {
-        char *p = s;
-        while (!at_end(p)) {
-            while (is_space7((unsigned char)*p) && *p != '\n')
-                p++;
-            char *w = p;
-            bool counts = false;
-            for (; is_namechar((unsigned char)*p); p++)
-                if (*p == '.' && !(p > subject && is_digit7((unsigned char)p[-1]) && is_digit7((unsigned char)p[1])))
-                    counts = true;
-            if (counts) {
-                *fnamep = w;
-                s = end_word(p);
-                break;
-            }
-            while (!at_end(p) && !is_alpha7((unsigned char)*p) && !is_digit7((unsigned char)*p))
-                p++;
+// A later word with a dot that is no version dot ("1.2") makes a better name than a first word
+// without one: it is ended in place, and the numbers are looked for after it.  Returns where
+// that search starts.
+static char *dotted_name(char *subject, char *s, char **fnamep)
+{
+    char *p = s;
+    while (!at_end(p)) {
+        while (is_space7((unsigned char)*p) && *p != '\n')
+            p++;
+        char *w = p;
+        bool counts = false;
+        for (; is_namechar((unsigned char)*p); p++)
+            if (*p == '.' && !(p > subject && is_digit7((unsigned char)p[-1]) && is_digit7((unsigned char)p[1])))
+                counts = true;
+        if (counts) {
+            *fnamep = w;
+            return end_word(p);
         }
+        while (!at_end(p) && !is_alpha7((unsigned char)*p) && !is_digit7((unsigned char)*p))
+            p++;
     }
+    return s;
+}
 
-    // The numbers.
-    const char *start = s;
-    const char *p = s;
+// After the digit of a part number: "/", " /", " of", "-of", or "o" and a digit.
+static bool before_total(const char *n)
+{
+    return *n == '/' || strncmp(n, " /", 2) == 0 || strncmp(n, " of", 3) == 0 || strncmp(n, "-of", 3) == 0 ||
+           (*n == 'o' && is_digit7((unsigned char)n[1]));
+}
+
+// The part number and the total, from start on: "2/3", "2 of 3", "part 2", "3 parts".
+static void numbers(const char *subject, const char *start, int32_t *part, int32_t *nparts)
+{
+    const char *p = start;
     while (!at_end(p)) {
         if (*p == 'v' && is_digit7((unsigned char)p[1])) {
             // A version number is no part number; the character after it is still looked at
@@ -119,18 +130,15 @@ int16_t parseSubject(char *subject, char **fnamep, int16_t *partp, int16_t *npar
             if (at_end(p))
                 break;
         }
-        if (is_digit7((unsigned char)*p)) {
-            const char *n = p + 1;
-            if (*n == '/' || strncmp(n, " /", 2) == 0 || strncmp(n, " of", 3) == 0 || strncmp(n, "-of", 3) == 0 ||
-                (*n == 'o' && is_digit7((unsigned char)n[1]))) {
-                part = number_around(start, p);
-                read_number(p, &n);
-                while (!at_end(n) && !is_digit7((unsigned char)*n))
-                    n++;
-                if (is_digit7((unsigned char)*n))
-                    nparts = read_number(n, NULL);
-                break;
-            }
+        if (is_digit7((unsigned char)*p) && before_total(p + 1)) {
+            const char *n;
+            *part = number_around(start, p);
+            read_number(p, &n);
+            while (!at_end(n) && !is_digit7((unsigned char)*n))
+                n++;
+            if (is_digit7((unsigned char)*n))
+                *nparts = read_number(n, NULL);
+            return;
         }
         if (cistrncmp(p, "part", 4) == 0) {
             if (p[4] == 's') {
@@ -138,20 +146,37 @@ int16_t parseSubject(char *subject, char **fnamep, int16_t *partp, int16_t *npar
                 while (q > subject && !is_digit7((unsigned char)*q))
                     q--;
                 if (is_digit7((unsigned char)*q) && q != subject)
-                    nparts = number_around(subject, q);
+                    *nparts = number_around(subject, q);
             } else {
                 const char *q = p + 4;
                 while (!at_end(q) && !is_digit7((unsigned char)*q))
                     q++;
                 if (is_digit7((unsigned char)*q)) {
-                    part = read_number(q, NULL);
-                    p = q;
+                    *part = read_number(q, NULL);
+                    p = q;  // a form of "2/3" that begins here is still found
                     continue;
                 }
             }
         }
         p++;
     }
+}
+
+int16_t parseSubject(char *subject, char **fnamep, int16_t *partp, int16_t *npartsp)
+{
+    int32_t part = -1, nparts = 0;
+    bool hasdot = false;
+    if (subject == NULL)
+        return 1;
+    char *s = subject_start(subject);
+    if (s == NULL)
+        return 1;
+    s = first_word(s, fnamep, &hasdot);
+    if (s == NULL)
+        return 1;
+    if (!hasdot)
+        s = dotted_name(subject, s, fnamep);
+    numbers(subject, s, &part, &nparts);
 
     // Numbers beyond the 16-bit range name no part.
     if (nparts == 0 || part < 0 || part > nparts || nparts > INT16_MAX)

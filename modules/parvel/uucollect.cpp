@@ -13,8 +13,6 @@
 enum { LINE = 1024, PATH = 300 };
 
 
-enum { st_start, st_inactive, st_decode, st_nextlast, st_last, st_binhex };
-
 // One part into its parts directory dir, which this run holds; decodes the file when it is
 // complete.
 static int16_t store(part *inpart, char *dir, int16_t part, int16_t nparts, const char *firstline)
@@ -157,34 +155,178 @@ static int16_t used_up(char *dir, int16_t nparts)
     return 0;
 }
 
-int16_t uudecodefiles(char *dir, int16_t nparts)
+// The description part, when there is one, is copied to the description scratch file, which
+// the next output file takes; false (reported) when the copy failed.  The description part
+// stays with the others until the file is written.
+static bool take_description(const char *dir)
 {
-    // A held last line is kept whole, however long the first data line made the lines.
-    char path[PATH], buf[LINE], lastline[LINE] = "";
+    char path[PATH], buf[LINE];
     snprintf(path, sizeof path, "%s0", dir);
     FILE *desc = dos_fopen(path, "rn");
-    if (desc != NULL) {
-        FILE *scratch = dos_fopen(kDescFile, "w");
-        bool copied = scratch != NULL;
-        if (scratch != NULL) {
-            while (fgets(buf, sizeof buf, desc) != NULL)
-                fputs(buf, scratch);
-            copied = output_close(scratch);
-        }
-        fclose(desc);
-        // The description part stays with the others until the file is written.
-        if (!copied) {
-            os_writefailed(kDescFile);
-            dos_remove(kDescFile);
-            return 1;
-        }
+    if (desc == NULL)
+        return true;
+    FILE *scratch = dos_fopen(kDescFile, "w");
+    bool copied = scratch != NULL;
+    if (scratch != NULL) {
+        while (fgets(buf, sizeof buf, desc) != NULL)
+            fputs(buf, scratch);
+        copied = output_close(scratch);
     }
+    fclose(desc);
+    if (!copied) {
+        os_writefailed(kDescFile);
+        dos_remove(kDescFile);
+    }
+    return copied;
+}
 
-    int state = st_start;
-    int carried = st_start;   // the state the part file before ended in
-    int16_t line_length = 0;  // of the first data line, newline included
-    FILE *outfile = NULL;
+// The line states of the decoding: looking for the begin line (or the BinHex marker), between
+// data (waiting for a full data line or "BEGIN"), decoding full data lines, a short line held
+// (a zero line is expected), the end line expected, BinHex text being handed on.
+enum { st_start, st_inactive, st_decode, st_nextlast, st_last, st_binhex };
+
+// The decoding of a series, from its first part file to its last.
+static int state;
+static int carried;          // the state the part file before ended in
+static int16_t line_length;  // of the first data line, newline included
+static char lastline[LINE];  // held whole, however long the first data line made the lines
+static FILE *outfile;
+
+// What a line leads to: reading on, or the end of the part file or of the decoding.
+enum { go_on, handed_over, data_ended, no_output };
+
+// The name of a begin line "begin MODE NAME", ended in place.
+static char *begin_name(char *buf)
+{
+    char *p = buf + 6;
+    while (*p != '\0' && !is_space7((unsigned char)*p))
+        p++;
+    while (is_space7((unsigned char)*p))
+        p++;
+    char *name = p;
+    while (*p != '\0' && !is_space7((unsigned char)*p))
+        p++;
+    *p = '\0';
+    return name;
+}
+
+// st_start: the begin line opens the output file; the BinHex marker hands the rest of the part
+// file over.
+static int start_line(char *buf, FILE *infile, int part, int nparts)
+{
+    if (strcmp(buf, kBinHexMarker) == 0) {
+        to_binhex(infile, part, nparts);
+        state = st_binhex;
+        return handed_over;
+    }
+    if (strncmp(buf, "begin ", 6) != 0)
+        return go_on;
+    char *name = begin_name(buf);
+    if (*name == '\0')
+        return no_output;
+    // The name comes from the message: os_newtypedfile keeps it inside the current folder.
+    outfile = os_newtypedfile(name, type_of(name), 1, NULL);
+    if (outfile == NULL)
+        return no_output;
+    state = st_decode;
+    return go_on;
+}
+
+// st_decode: a full data line has the length of the first; a longer line ends the data, a
+// shorter one may be the last.
+static void data_line(const char *buf, int16_t len)
+{
+    if (line_length == 0)
+        line_length = len;
+    if (buf[0] == 'M' && len == line_length) {
+        uudecodeline(buf, outfile);
+    } else if (len > line_length) {
+        state = st_inactive;
+    } else {
+        // Perhaps the short last line: it counts only when the end follows.
+        memcpy(lastline, buf, (size_t)len + 1);
+        state = zero_count(buf[0]) ? st_last : st_nextlast;
+    }
+}
+
+static int take_line(char *buf, int16_t len, FILE *infile, int part, int nparts)
+{
+    switch (state) {
+    case st_start:
+        return start_line(buf, infile, part, nparts);
+    case st_inactive:
+        if (buf[0] == 'M' && len == line_length) {
+            uudecodeline(buf, outfile);
+            state = st_decode;
+        } else if (strncmp(buf, "BEGIN", 5) == 0) {
+            state = st_decode;
+        }
+        break;
+    case st_decode:
+        data_line(buf, len);
+        break;
+    case st_nextlast:
+        state = zero_count(buf[0]) ? st_last : st_inactive;
+        break;
+    case st_last:
+        if (strncmp(buf, "end", 3) == 0 && is_space7((unsigned char)buf[3])) {
+            uudecodeline(lastline, outfile);
+            return data_ended;
+        }
+        state = st_inactive;
+        break;
+    case st_binhex:
+        if (strncmp(buf, "---", 3) == 0) {
+            to_binhex(infile, part, nparts);
+            return handed_over;
+        }
+        break;
+    }
+    return go_on;
+}
+
+// A posting split by line count may leave a piece that holds only the end of the data: the
+// short line, the zero line and "end" are taken up where the part before stopped.
+static bool resumes_end(const char *buf, int16_t len)
+{
+    return state == st_inactive && outfile != NULL && carried != st_inactive &&
+           !(buf[0] == 'M' && len == line_length) && strncmp(buf, "BEGIN", 5) != 0 && len <= line_length;
+}
+
+// One part file through the line states: go_on at its end, else where the decoding stopped.
+static int read_part(FILE *infile, int part, int nparts)
+{
+    char buf[LINE];
+    bool tentative = false;  // the end of the data carried on from the part before
+    for (bool first = true; fgets(buf, sizeof buf, infile) != NULL; first = false) {
+        int16_t len = (int16_t)strlen(buf);  // lines are at most 1023 bytes
+        if (first && resumes_end(buf, len)) {
+            state = carried;
+            tentative = true;
+        }
+        int before = state;
+        int r = take_line(buf, len, infile, part, nparts);
+        // The end carried on is not there: the line is read as between parts.
+        if (r == go_on && tentative && state == st_inactive && (before == st_nextlast || before == st_last)) {
+            tentative = false;
+            r = take_line(buf, len, infile, part, nparts);
+        }
+        if (r != go_on)
+            return r;
+    }
+    return go_on;
+}
+
+int16_t uudecodefiles(char *dir, int16_t nparts)
+{
+    if (!take_description(dir))
+        return 1;
+    state = carried = st_start;
+    line_length = 0;
+    lastline[0] = '\0';
+    outfile = NULL;
     for (int part = 1; part <= nparts; part++) {
+        char path[PATH];
         snprintf(path, sizeof path, "%s%d", dir, part);
         FILE *infile = dos_fopen(path, "rn");
         if (infile == NULL) {
@@ -194,97 +336,16 @@ int16_t uudecodefiles(char *dir, int16_t nparts)
             dos_remove(kDescFile);
             return 1;
         }
-        bool handed = false;     // the rest of the part file went to the BinHex hook
-        bool first = true;       // the part file's first line
-        bool tentative = false;  // the end of the data carried on from the part before
-        while (!handed && fgets(buf, sizeof buf, infile) != NULL) {
-            int16_t len = (int16_t)strlen(buf);  // lines are at most 1023 bytes
-            // A posting split by line count may leave a piece that holds only the end of the
-            // data: the short line, the zero line and "end" are taken up where the part before
-            // stopped.  If they are not there, the line is read as between parts.
-            if (first && state == st_inactive && outfile != NULL && carried != st_inactive &&
-                !(buf[0] == 'M' && len == line_length) && strncmp(buf, "BEGIN", 5) != 0 &&
-                len <= line_length) {
-                state = carried;
-                tentative = true;
-            }
-            first = false;
-            for (bool again = true; again;) {
-                again = false;
-                switch (state) {
-                case st_start:
-                    if (strcmp(buf, kBinHexMarker) == 0) {
-                        to_binhex(infile, part, nparts);
-                        handed = true;
-                        state = st_binhex;
-                    } else if (strncmp(buf, "begin ", 6) == 0) {
-                        char *p = buf + 6;
-                        while (*p != '\0' && !is_space7((unsigned char)*p))
-                            p++;
-                        while (is_space7((unsigned char)*p))
-                            p++;
-                        char *name = p;
-                        while (*p != '\0' && !is_space7((unsigned char)*p))
-                            p++;
-                        *p = '\0';
-                        if (*name == '\0')
-                            return failed(infile);
-                        // The name comes from the message: os_newtypedfile keeps it inside the
-                        // current folder.
-                        outfile = os_newtypedfile(name, type_of(name), 1, NULL);
-                        if (outfile == NULL)
-                            return failed(infile);
-                        state = st_decode;
-                    }
-                    break;
-                case st_inactive:
-                    if (buf[0] == 'M' && len == line_length) {
-                        uudecodeline(buf, outfile);
-                        state = st_decode;
-                    } else if (strncmp(buf, "BEGIN", 5) == 0) {
-                        state = st_decode;
-                    }
-                    break;
-                case st_decode:
-                    if (line_length == 0)
-                        line_length = len;
-                    if (buf[0] == 'M' && len == line_length) {
-                        uudecodeline(buf, outfile);
-                    } else if (len > line_length) {
-                        state = st_inactive;
-                    } else {
-                        // Perhaps the short last line: it counts only when the end follows.
-                        memcpy(lastline, buf, (size_t)len + 1);
-                        state = zero_count(buf[0]) ? st_last : st_nextlast;
-                    }
-                    break;
-                case st_nextlast:
-                    state = zero_count(buf[0]) ? st_last : st_inactive;
-                    again = tentative && state == st_inactive;
-                    break;
-                case st_last:
-                    if (strncmp(buf, "end", 3) == 0 && is_space7((unsigned char)buf[3])) {
-                        uudecodeline(lastline, outfile);
-                        fclose(infile);
-                        if (!output_done(outfile))
-                            return 1;  // the parts stay: the file can be decoded again
-                        return used_up(dir, nparts);
-                    }
-                    state = st_inactive;
-                    again = tentative;
-                    break;
-                case st_binhex:
-                    if (strncmp(buf, "---", 3) == 0) {
-                        to_binhex(infile, part, nparts);
-                        handed = true;
-                    }
-                    break;
-                }
-                if (again)
-                    tentative = false;
-            }
+        int r = read_part(infile, part, nparts);
+        if (r == no_output)
+            return failed(infile);
+        if (r == data_ended) {
+            fclose(infile);
+            if (!output_done(outfile))
+                return 1;  // the parts stay: the file can be decoded again
+            return used_up(dir, nparts);
         }
-        if (!handed)
+        if (r != handed_over)
             fclose(infile);
         // Text between parts is passed over; before the begin line the search for it goes on.
         carried = state;

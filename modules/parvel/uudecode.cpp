@@ -228,132 +228,179 @@ static bool data_end(const char *line, part *inpart)
     return found;
 }
 
+// What one call knows of the posted file: from the subject and the header lines of the body,
+// and the description of part 1 (awaited, then open).
+struct posted {
+    char *fname;
+    char fnamebuf[FNAME_ROOM];
+    int16_t part, nparts;
+    bool wantdescfile;
+    FILE *descfile;
+};
+
+// A uuencode begin line: "begin 644 name".
+static bool begin_line(const char *buf)
+{
+    return begins(buf, "begin ") && is_digit7((unsigned char)buf[6]) && is_digit7((unsigned char)buf[7]) &&
+           is_digit7((unsigned char)buf[8]) && buf[9] == ' ';
+}
+
+// The data of a part the subject or the headers named begin here.
+static bool data_start(const char *buf, part *inpart, const posted *ps)
+{
+    return ps->fname != NULL && ps->part > 0 && ps->part <= ps->nparts &&
+           (begins(buf, "BEGIN") || begins(buf, "--- BEGIN ---") || (buf[0] == 'M' && strlen(buf) == 62) ||
+            data_end(buf, inpart));
+}
+
+// The header lines that name the posted file, its part and total, or its description: true when
+// the line was one of them.
+static bool posting_header(const char *buf, posted *ps)
+{
+    if (cistrncmp(buf, "x-file-name: ", 13) == 0) {
+        size_t n = 0;
+        for (const char *s = buf + 13; *s != '\0' && !is_space7((unsigned char)*s) && n < FNAME_ROOM - 1; s++)
+            ps->fnamebuf[n++] = *s;
+        ps->fnamebuf[n] = '\0';
+        ps->fname = ps->fnamebuf;
+        return true;
+    }
+    if (cistrncmp(buf, "x-part: ", 8) == 0) {
+        int16_t n = header_number(buf + 8);
+        if (n > 0)
+            ps->part = n;
+        return true;
+    }
+    if (cistrncmp(buf, "x-part-total: ", 14) == 0) {
+        int16_t n = header_number(buf + 14);
+        if (n > 0)
+            ps->nparts = n;
+        return true;
+    }
+    if (ps->part == 1 && ps->fname != NULL && ps->descfile == NULL && cistrncmp(buf, "x-file-desc: ", 13) == 0) {
+        // The header's text is the whole description.
+        FILE *f = startDescFile(ps->fname);
+        if (f != NULL) {
+            fputs(buf + 13, f);
+            endDescFile(f);
+        }
+        return true;
+    }
+    return false;
+}
+
+// "Content-...:" in the body: the body's own header block.
+static bool body_header(const char *buf)
+{
+    if (cistrncmp(buf, "content-", 8) != 0)
+        return false;
+    const char *p = buf + 8;
+    while (is_headerchar((unsigned char)*p))
+        p++;
+    return *p == ':';
+}
+
+// A boundary line followed by a header: a multipart body without its header, which is put back
+// in front of the line.  The line after it is read ahead and put back.
+static bool headless_multipart(const char *buf, part *inpart)
+{
+    char buf2[LINE];
+    size_t blen = boundary_line(buf);
+    if (blen == 0 || part_gets(buf2, sizeof buf2, inpart) == NULL)
+        return false;
+    part_ungets(buf2, inpart);
+    if (!header_shaped(buf2))
+        return false;
+    char header[LINE];
+    snprintf(header, sizeof header, "Content-type: multipart/mixed; boundary=\"%.*s\"\n\n", (int)blen, buf + 2);
+    part_ungets(buf, inpart);
+    part_ungets(header, inpart);
+    return true;
+}
+
+// The free text before the data of part 1: awaited past empty lines and "x-" headers, then
+// written until a line ends it.
+static void description_line(const char *buf, posted *ps)
+{
+    if (ps->wantdescfile && ps->descfile == NULL) {
+        const char *p = buf;
+        while (is_space7((unsigned char)*p))
+            p++;
+        if (*p == '\0')
+            return;
+        if (cistrncmp(p, "x-", 2) == 0 && header_shaped(p))
+            return;
+        if (!descEnd(buf)) {
+            ps->descfile = startDescFile(ps->fname);
+            if (ps->descfile != NULL)
+                fputs(buf, ps->descfile);
+        }
+        ps->wantdescfile = false;
+    } else if (ps->descfile != NULL) {
+        if (descEnd(buf))
+            close_desc(&ps->descfile);
+        else
+            fputs(buf, ps->descfile);
+    }
+}
+
+// Each line is tested against the rules in turn, until one shows where the data begin and hands
+// the rest of the body over (the description is closed first).
 int16_t handleUuencode(part *inpart, char *subject, int16_t extractText)
 {
-    char buf[LINE], buf2[LINE], fnamebuf[FNAME_ROOM];
-    char *fname = NULL;
-    int16_t part = -1, nparts = 0;
-    bool wantdescfile = false;
-    FILE *descfile = NULL;
+    char buf[LINE];
+    posted ps = {};
     init_bchar();
 
-    if (parseSubject(subject, &fname, &part, &nparts) != 0) {
-        part = -1;
-        nparts = 0;
+    if (parseSubject(subject, &ps.fname, &ps.part, &ps.nparts) != 0) {
+        ps.part = -1;
+        ps.nparts = 0;
     }
-    if (part == 0)
-        return saveUuFile(inpart, fname, 0, nparts, NULL);
-    if (part == 1)
-        wantdescfile = true;
+    if (ps.part == 0)
+        return saveUuFile(inpart, ps.fname, 0, ps.nparts, NULL);
+    ps.wantdescfile = ps.part == 1;
 
     while (part_gets(buf, sizeof buf, inpart) != NULL) {
-        // A uuencode begin line: "begin 644 name".
-        if (begins(buf, "begin ") && is_digit7((unsigned char)buf[6]) && is_digit7((unsigned char)buf[7]) &&
-            is_digit7((unsigned char)buf[8]) && buf[9] == ' ') {
-            close_desc(&descfile);
-            if (part == -1)
+        if (begin_line(buf)) {
+            close_desc(&ps.descfile);
+            if (ps.part == -1)
                 return saveUuFile(inpart, NULL, 1, 0, buf);
-            return saveUuFile(inpart, fname, part, nparts, buf);
+            return saveUuFile(inpart, ps.fname, ps.part, ps.nparts, buf);
         }
 
         posting post;
         int form = posting_line(buf, &post);
         if (form == 1) {
-            close_desc(&descfile);
+            close_desc(&ps.descfile);
             return saveUuFile(inpart, post.name, post.part, post.nparts, NULL);
         }
         if (form == 0)
             continue;
 
         if (form == -1) {
-            if (fname != NULL && part > 0 && part <= nparts &&
-                (begins(buf, "BEGIN") || begins(buf, "--- BEGIN ---") || (buf[0] == 'M' && strlen(buf) == 62) ||
-                 data_end(buf, inpart))) {
-                close_desc(&descfile);
-                return saveUuFile(inpart, fname, part, nparts, buf);
+            if (data_start(buf, inpart, &ps)) {
+                close_desc(&ps.descfile);
+                return saveUuFile(inpart, ps.fname, ps.part, ps.nparts, buf);
             }
-            if (cistrncmp(buf, "x-file-name: ", 13) == 0) {
-                size_t n = 0;
-                for (const char *s = buf + 13; *s != '\0' && !is_space7((unsigned char)*s) && n < FNAME_ROOM - 1; s++)
-                    fnamebuf[n++] = *s;
-                fnamebuf[n] = '\0';
-                fname = fnamebuf;
+            if (posting_header(buf, &ps))
                 continue;
-            }
-            if (cistrncmp(buf, "x-part: ", 8) == 0) {
-                int16_t n = header_number(buf + 8);
-                if (n > 0)
-                    part = n;
-                continue;
-            }
-            if (cistrncmp(buf, "x-part-total: ", 14) == 0) {
-                int16_t n = header_number(buf + 14);
-                if (n > 0)
-                    nparts = n;
-                continue;
-            }
-            if (part == 1 && fname != NULL && descfile == NULL && cistrncmp(buf, "x-file-desc: ", 13) == 0) {
-                // The header's text is the whole description.
-                FILE *f = startDescFile(fname);
-                if (f != NULL) {
-                    fputs(buf + 13, f);
-                    endDescFile(f);
-                }
-                continue;
-            }
             if (strcmp(buf, kBinHexMarker) == 0) {
-                close_desc(&descfile);
+                close_desc(&ps.descfile);
                 return (int16_t)os_binhex(inpart, 1, 1);
             }
-            if (cistrncmp(buf, "content-", 8) == 0) {
-                const char *p = buf + 8;
-                while (is_headerchar((unsigned char)*p))
-                    p++;
-                if (*p == ':') {
-                    close_desc(&descfile);
-                    part_ungets(buf, inpart);
-                    return (int16_t)handleMessage(inpart, "text/plain", 0, extractText);
-                }
-            }
-        }
-
-        // A boundary line followed by a header: a multipart body without its header.
-        size_t blen = boundary_line(buf);
-        if (blen != 0 && part_gets(buf2, sizeof buf2, inpart) != NULL) {
-            part_ungets(buf2, inpart);
-            if (header_shaped(buf2)) {
-                char header[LINE];
-                snprintf(header, sizeof header, "Content-type: multipart/mixed; boundary=\"%.*s\"\n\n", (int)blen,
-                         buf + 2);
-                close_desc(&descfile);
+            if (body_header(buf)) {
+                close_desc(&ps.descfile);
                 part_ungets(buf, inpart);
-                part_ungets(header, inpart);
                 return (int16_t)handleMessage(inpart, "text/plain", 0, extractText);
             }
         }
 
-        // The description.
-        if (wantdescfile && descfile == NULL) {
-            const char *p = buf;
-            while (is_space7((unsigned char)*p))
-                p++;
-            if (*p == '\0')
-                continue;
-            if (cistrncmp(p, "x-", 2) == 0 && header_shaped(p))
-                continue;
-            if (!descEnd(buf)) {
-                descfile = startDescFile(fname);
-                if (descfile != NULL)
-                    fputs(buf, descfile);
-            }
-            wantdescfile = false;
-        } else if (descfile != NULL) {
-            if (descEnd(buf))
-                close_desc(&descfile);
-            else
-                fputs(buf, descfile);
+        if (headless_multipart(buf, inpart)) {
+            close_desc(&ps.descfile);
+            return (int16_t)handleMessage(inpart, "text/plain", 0, extractText);
         }
+        description_line(buf, &ps);
     }
-    close_desc(&descfile);
+    close_desc(&ps.descfile);
     return 0;
 }

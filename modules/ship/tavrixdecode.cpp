@@ -190,193 +190,201 @@ static const char *output_name(const char *shipname) {
     return name;
 }
 
-int tavrix(int n) {
-    static char line[LINE_MAX_READ + 1];
-    static char inname[NAME_SLOT];
-    FILE *in = nullptr;
-    cfile *out = nullptr;
-    char *name = nullptr;  // the ship line's name
-    char *outname = nullptr;
-    int index = 0;
-    int state = 2;
-    bool no_file = true;
-    bool first_output = true;
-    int result = 0;
-    int err = 0;
+// The line states: searching for an introducer line ("$", or "$ f" for fast mode), the command
+// line after it, and the data lines of a file.  A line longer than LINE_MAX_READ comes in pieces;
+// the pieces after its first stay in the *_long state, where nothing is looked for.
+enum { st_data, st_data_long, st_searching, st_searching_long, st_command };
 
+// Besides the error numbers of the table, the two other ways a run ends.
+enum { END_QUIETLY = -1, END_WRITE_FAILED = -2 };
+
+static char line[LINE_MAX_READ + 1];  // the current piece, cleaned
+static FILE *in;                      // the input being read
+static char inname[NAME_SLOT];
+static int next_input;
+static cfile *out;             // the output between its ship line and its end line
+static char *shipname;         // the ship line's name, as received
+static bool no_file;           // no file completed yet
+static bool first_output;
+
+// The next piece of the inputs into line, cleaned: false when every input is read, or when one
+// cannot be opened (*err).  Opening an input ends a long line.
+static bool next_piece(int n, int *state, size_t *len, int *err) {
+    for (;;) {
+        if (in) {
+            const char *piece;
+            size_t got = read_piece(in, &piece);
+            if (got) {
+                *len = clean(piece, got, line);
+                return true;
+            }
+            fclose(in);
+            in = nullptr;
+        }
+        if (next_input >= n) return false;
+        // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang.
+        in = dos_fopen_file(xflist[next_input], "rb");
+        if (!in) {
+            *err = SHIP_FILE_NOT_FOUND;
+            return false;
+        }
+        reader_reset();
+        snprintf(inname, sizeof inname, "%s", xflist[next_input]);
+        if (next_input > 0) progress_reading(inname, true);
+        ++next_input;
+        if (*state == st_data_long) *state = st_data;
+        if (*state == st_searching_long) *state = st_searching;
+    }
+}
+
+// "ship NAME": the output opens, named by the destination or else by NAME without its folder.
+static int open_output(const char *name, int n) {
+    if (out) return SHIP_BAD_FORMAT;
+    shipname = strdup(name);
+    if (!shipname) return SHIP_NO_MEMORY;
+    const char *outname = destination_name[0] ? destination_name : output_name(shipname);
+    if (!outname) return SHIP_WRITE_ERROR;
+    static const char *inputs[XF_SLOTS];
+    for (int i = 0; i < n; ++i) inputs[i] = xflist[i];
+    if (output_is_input(outname, inputs, n) || !confirm_overwrite(outname)) return END_QUIETLY;
+    FILE *f = dos_fopen(outname, "wb");
+    if (!f) return SHIP_WRITE_ERROR;
+    static char outbuf[64 * 1024];  // the lines' bytes leave in large writes
+    setvbuf(f, outbuf, _IOFBF, sizeof outbuf);
+    out = chook(f);
+    if (!out) {
+        fclose(f);
+        return SHIP_NO_MEMORY;
+    }
+    if (destination_name[0]) {
+        progress_writing(destination_name, true);
+    } else {
+        // The name is shown in capitals; the kept name stays as received, since the "cont"
+        // lines of other encoders repeat it in its own case.
+        static char shown[LINE_MAX_READ + 1];
+        snprintf(shown, sizeof shown, "%s", outname);
+        progress_writing(shown, true);
+    }
+    if (first_output) progress_reading(inname, true);
+    first_output = false;
+    decb = 0;
+    decn = 0;
+    ccnt = 0;
+    return 0;
+}
+
+// "cont COUNT NAME": a further part of the open file.  COUNT is everything decoded before this
+// part: written, held in the window, and the byte whose first bits are pending.
+static int continuation(const char *rest) {
+    if (!out) return SHIP_BAD_FORMAT;
+    const char *blank = strchr(rest, ' ');
+    uint32_t count = static_cast<uint32_t>(text_to_long(rest));
+    if (!blank || count != ccnt + static_cast<uint32_t>(out->count) + (decn ? 1u : 0u) || strcmp(blank + 1, shipname))
+        return SHIP_WRONG_SEQUENCE;
+    return 0;
+}
+
+// "end": the window holds the CRC of the file; the output is complete.
+static int close_output() {
+    if (!out) return SHIP_BAD_FORMAT;
+    if (out->count != 4 || out->window != ~out->crc) return SHIP_BAD_CRC;
+    bool ok = output_close(out->f);
+    free(out);
+    out = nullptr;
+    free(shipname);
+    shipname = nullptr;
+    if (!ok) return END_WRITE_FAILED;
+    no_file = false;
+    return 0;
+}
+
+// The line after an introducer: 0 and the next state in *state, or how the run ends.  An
+// unknown command is passed over; the next line is read as a command too.
+static int command(size_t len, int n, int *state) {
+    if (!len || line[len - 1] != '\n') return SHIP_BAD_FORMAT;
+    line[len - 1] = '\0';
+    int err = 0;
+    if (!strncmp(line, "ship ", 5)) {
+        err = open_output(line + 5, n);
+        *state = st_data;
+    } else if (!strcmp(line, "more")) {
+        err = out ? 0 : SHIP_BAD_FORMAT;
+        *state = st_searching;
+    } else if (!strncmp(line, "cont ", 5)) {
+        err = continuation(line + 5);
+        *state = st_data;
+    } else if (!strcmp(line, "end")) {
+        err = close_output();
+        *state = st_searching;
+    }
+    return err;
+}
+
+// The error shown and what is open closed; what was decoded stays, but for the last four bytes
+// of an unfinished output, which never left the window.
+static int finish(int err) {
+    if (err == END_WRITE_FAILED)
+        write_failure();
+    else if (err > 0)
+        shiperr(err);
+    if (in) fclose(in);
+    in = nullptr;
+    if (out) {
+        fclose(out->f);
+        free(out);
+        out = nullptr;
+    }
+    free(shipname);
+    shipname = nullptr;
+    return err ? -1 : 0;
+}
+
+int tavrix(int n) {
+    int state = st_searching;
+    int err = 0;
+    size_t len;
+
+    in = nullptr;
+    next_input = 0;
+    out = nullptr;
+    shipname = nullptr;
+    no_file = true;
+    first_output = true;
     out_failed = false;
     mkinv();
     mkfast();
-    for (;;) {
-        size_t len = 0;
-        bool got = false;  // a piece, which may be empty once cleaned
-        while (!got) {
-            if (in) {
-                const char *piece;
-                len = read_piece(in, &piece);
-                if (len) {
-                    len = clean(piece, len, line);
-                    got = true;
-                    break;
-                }
-                fclose(in);
-                in = nullptr;
-            }
-            if (index >= n) break;
-            // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang.
-            in = dos_fopen_file(xflist[index], "rb");
-            if (!in) {
-                err = SHIP_FILE_NOT_FOUND;
-                goto fail;
-            }
-            reader_reset();
-            snprintf(inname, sizeof inname, "%s", xflist[index]);
-            if (index > 0) progress_reading(inname, true);
-            ++index;
-            if (state == 1) state = 0;
-            if (state == 3) state = 2;
-        }
-        if (!got) break;
-        size_t ll = len;
-        bool ended = ll && line[ll - 1] == '\n';
-
+    while (!err && next_piece(n, &state, &len, &err)) {
+        bool ended = len && line[len - 1] == '\n';
         switch (state) {
-        case 0:
+        case st_data:
             if (!strcmp(line, fast ? "$ f\n" : "$\n")) {
-                state = 4;
+                state = st_command;
                 break;
             }
             [[fallthrough]];
-        case 1:
-            shdecode(line, ll, out);
-            state = ended ? 0 : 1;
-            if (out_failed) goto write_fail;
+        case st_data_long:
+            shdecode(line, len, out);
+            state = ended ? st_data : st_data_long;
+            if (out_failed) err = END_WRITE_FAILED;
             break;
-        case 2:
+        case st_searching:
             if (!strcmp(line, "$\n") || !strcmp(line, "$ f\n")) {
                 fast = line[1] == ' ';
-                state = 4;
-            } else {
-                state = ended ? 2 : 3;
+                state = st_command;
+                break;
             }
+            [[fallthrough]];
+        case st_searching_long:
+            state = ended ? st_searching : st_searching_long;
             break;
-        case 3:
-            state = ended ? 2 : 3;
-            break;
-        case 4:
-            if (!ended) {
-                err = SHIP_BAD_FORMAT;
-                goto fail;
-            }
-            line[ll - 1] = '\0';
-            if (!strncmp(line, "ship ", 5)) {
-                if (out) {
-                    err = SHIP_BAD_FORMAT;
-                    goto fail;
-                }
-                name = strdup(line + 5);
-                if (!name) {
-                    err = SHIP_NO_MEMORY;
-                    goto fail;
-                }
-                outname = destination_name[0] ? destination_name : const_cast<char *>(output_name(name));
-                if (!outname) {
-                    err = SHIP_WRITE_ERROR;
-                    goto fail;
-                }
-                static const char *inputs[XF_SLOTS];
-                for (int i = 0; i < n; ++i) inputs[i] = xflist[i];
-                if (output_is_input(outname, inputs, n)) goto fail;
-                if (!confirm_overwrite(outname)) goto fail;
-                FILE *f = dos_fopen(outname, "wb");
-                if (!f) {
-                    err = SHIP_WRITE_ERROR;
-                    goto fail;
-                }
-                static char outbuf[64 * 1024];  // the lines' bytes leave in large writes
-                setvbuf(f, outbuf, _IOFBF, sizeof outbuf);
-                out = chook(f);
-                if (!out) {
-                    fclose(f);
-                    err = SHIP_NO_MEMORY;
-                    goto fail;
-                }
-                if (destination_name[0]) {
-                    progress_writing(outname, true);
-                } else {
-                    // The name is shown in capitals; the kept name stays as received, since
-                    // the "cont" lines of other encoders repeat it in its own case.
-                    static char shown[LINE_MAX_READ + 1];
-                    snprintf(shown, sizeof shown, "%s", outname);
-                    progress_writing(shown, true);
-                }
-                if (first_output) progress_reading(inname, true);
-                first_output = false;
-                decb = 0;
-                decn = 0;
-                ccnt = 0;
-                state = 0;
-            } else if (!strcmp(line, "more")) {
-                if (!out) {
-                    err = SHIP_BAD_FORMAT;
-                    goto fail;
-                }
-                state = 2;
-            } else if (!strncmp(line, "cont ", 5)) {
-                if (!out) {
-                    err = SHIP_BAD_FORMAT;
-                    goto fail;
-                }
-                // The count is everything decoded before this part: written, held in the
-                // window, and the byte whose first bits are pending.
-                const char *blank = strchr(line + 5, ' ');
-                uint32_t count = static_cast<uint32_t>(text_to_long(line + 5));
-                if (!blank || count != ccnt + static_cast<uint32_t>(out->count) + (decn ? 1u : 0u) ||
-                    strcmp(blank + 1, name)) {
-                    err = SHIP_WRONG_SEQUENCE;
-                    goto fail;
-                }
-                state = 0;
-            } else if (!strcmp(line, "end")) {
-                if (!out) {
-                    err = SHIP_BAD_FORMAT;
-                    goto fail;
-                }
-                if (out->count != 4 || out->window != ~out->crc) {
-                    err = SHIP_BAD_CRC;
-                    goto fail;
-                }
-                bool ok = output_close(out->f);
-                free(out);
-                out = nullptr;
-                free(name);
-                name = nullptr;
-                if (!ok) goto write_fail;
-                no_file = false;
-                state = 2;
-            }
+        case st_command:
+            err = command(len, n, &state);
             break;
         }
     }
-    if (out)
+    if (!err && out)
         err = SHIP_UNFINISHED;
-    else if (no_file)
+    else if (!err && no_file)
         err = SHIP_NO_FILE;
-    if (!err) goto done;
-fail:
-    if (err) shiperr(err);
-    result = -1;
-    goto done;
-write_fail:
-    write_failure();
-    result = -1;
-done:
-    if (in) fclose(in);
-    if (out) {
-        // What was decoded stays; the last four bytes never left the window.
-        fclose(out->f);
-        free(out);
-    }
-    free(name);
-    return result;
+    return finish(err);
 }

@@ -83,14 +83,27 @@ int show_mode(const char *s) {
     return *s && !*end ? static_cast<int>(v) : -1;
 }
 
-const char *mode_name(int mode) {
+// How the window is shown, by the show command's value.
+enum class Shown { hidden, minimized, background, foreground };
+
+Shown shown_as(int mode) {
     switch (mode) {
-    case SW_HIDE: return "hidden";
+    case SW_HIDE: return Shown::hidden;
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
-    case SW_SHOWMINNOACTIVE: return "minimized";
+    case SW_SHOWMINNOACTIVE: return Shown::minimized;
     case SW_SHOWNA:
-    case SW_SHOWNOACTIVATE: return "background";
+    case SW_SHOWNOACTIVATE: return Shown::background;
+    }
+    return Shown::foreground;
+}
+
+const char *shown_name(Shown how) {
+    switch (how) {
+    case Shown::hidden: return "hidden";
+    case Shown::minimized: return "minimized";
+    case Shown::background: return "background";
+    case Shown::foreground: break;
     }
     return "foreground";
 }
@@ -184,44 +197,24 @@ std::string find_program(const std::string &p) {
     return p;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-    if (argc < 3) {
-        fprintf(stderr, "usage: ovcon <showmode> <program> [args...]\n");
-        return 2;
+// OVCON_AUTOANSWER's words, in order.
+void read_answers(const std::string &list) {
+    size_t pos = 0;
+    while (pos <= list.size()) {
+        size_t c = list.find(',', pos);
+        if (c == std::string::npos) c = list.size();
+        if (int id = win16_boxes::answer_id(list.substr(pos, c - pos))) g_answers.push_back(id);
+        pos = c + 1;
     }
-    int mode = show_mode(argv[1]);
-    if (mode < 0) {
-        fprintf(stderr, "ovcon: unknown show mode %s\n", argv[1]);
-        return 2;
-    }
-    if (const char *l = getenv("OVCON_LOG"); l && *l) g_log = fopen(l, "a");
-    const char *autoanswer = getenv("OVCON_AUTOANSWER");
-    if (autoanswer) {
-        std::string list = autoanswer;
-        size_t pos = 0;
-        while (pos <= list.size()) {
-            size_t c = list.find(',', pos);
-            if (c == std::string::npos) c = list.size();
-            if (int id = win16_boxes::answer_id(list.substr(pos, c - pos))) g_answers.push_back(id);
-            pos = c + 1;
-        }
-    }
+}
 
-    // Qt takes the words it knows (-style, -platform, -platformpluginpath ...) out of the vector it
-    // is given; the program's words are not its to read.
-    int qt_argc = 1;
-    char *qt_argv[] = {argv[0], nullptr};
-    QApplication app(qt_argc, qt_argv);
-    std::string program = find_program(argv[2]);
-    g_name = fs::path(argv[2]).stem().string();
-    for (auto &c : g_name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-
+// The module, started in a process group of its own with the channel and its output pipe: the
+// pipe's reading end, or -1 (reported) when it could not be started.
+int start_module(int argc, char **argv, const std::string &program) {
     int sv[2], out[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0 || pipe(out) != 0) {
         perror("ovcon");
-        return 1;
+        return -1;
     }
     fcntl(sv[0], F_SETFD, FD_CLOEXEC);
     fcntl(out[0], F_SETFD, FD_CLOEXEC);
@@ -247,12 +240,14 @@ int main(int argc, char **argv) {
     close(out[1]);
     if (g_pid < 0) {
         perror("ovcon");
-        return 1;
+        return -1;
     }
     g_running = true;
     g_chan = sv[0];
+    return out[0];
+}
 
-    ConsoleWindow win;
+void set_up_pane(ConsoleWindow &win) {
     g_pane = &win;
     win.setReadOnly(true);
     win.setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -261,36 +256,101 @@ int main(int argc, char **argv) {
     win.setFont(mono);
     win.resize(640, 400);
     set_title(&win, g_name);
+}
 
-    // Boxes are answered by the user, or from OVCON_AUTOANSWER through the layer's seam.
-    std::unique_ptr<win16_test::Run> seam;
-    if (autoanswer) {
-        seam = std::make_unique<win16_test::Run>();
-        seam->hook = [](win16_test::Opened &o) {
-            if (o.kind == win16_test::Kind::Box && g_next_answer < g_answers.size()) o.answer = g_answers[g_next_answer++];
-        };
-    }
+std::unique_ptr<win16_test::Run> answering_seam() {
+    auto seam = std::make_unique<win16_test::Run>();
+    seam->hook = [](win16_test::Opened &o) {
+        if (o.kind == win16_test::Kind::Box && g_next_answer < g_answers.size()) o.answer = g_answers[g_next_answer++];
+    };
+    return seam;
+}
 
-    g_hidden = mode == SW_HIDE;
-    switch (mode) {
-    case SW_HIDE: break;
-    case SW_SHOWMINIMIZED:
-    case SW_MINIMIZE:
-    case SW_SHOWMINNOACTIVE:
+void show_window(ConsoleWindow &win, Shown how) {
+    switch (how) {
+    case Shown::hidden: break;
+    case Shown::minimized:
         win.setAttribute(Qt::WA_ShowWithoutActivating);
         win.showMinimized();
         break;
-    case SW_SHOWNA:
-    case SW_SHOWNOACTIVATE:
+    case Shown::background:
         win.setAttribute(Qt::WA_ShowWithoutActivating);
         win.show();
         break;
-    default:
+    case Shown::foreground:
         win.show();
         win.raise();
         win.activateWindow();
     }
-    log_event(std::string("shown ") + mode_name(mode));
+    log_event(std::string("shown ") + shown_name(how));
+}
+
+// The end of the module's output: the module has ended (or closed its streams and ends now).
+void module_ended(ConsoleWindow &win) {
+    int st = 0;
+    while (waitpid(g_pid, &st, 0) < 0 && errno == EINTR) {
+    }
+    g_running = false;
+    g_status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    // A quit message still in the channel counts.
+    fcntl(g_chan, F_SETFL, O_NONBLOCK);
+    read_channel();
+    log_event("ended " + std::to_string(g_status));
+    if (g_quit || g_hidden) {
+        win.close();
+        return;
+    }
+    set_title(&win, "Inactive " + g_name);
+    if (const char *l = getenv("OVCON_LINGER"); l && *l) QTimer::singleShot(atoi(l), &win, [&win] { win.close(); });
+}
+
+void read_output(ConsoleWindow &win, QSocketNotifier &note) {
+    char buf[8192];
+    ssize_t n = read(static_cast<int>(note.socket()), buf, sizeof buf);
+    if (n > 0) {
+        append_output(buf, static_cast<size_t>(n));
+        return;
+    }
+    if (n < 0 && errno == EINTR) return;
+    note.setEnabled(false);
+    module_ended(win);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 3) {
+        fprintf(stderr, "usage: ovcon <showmode> <program> [args...]\n");
+        return 2;
+    }
+    int mode = show_mode(argv[1]);
+    if (mode < 0) {
+        fprintf(stderr, "ovcon: unknown show mode %s\n", argv[1]);
+        return 2;
+    }
+    if (const char *l = getenv("OVCON_LOG"); l && *l) g_log = fopen(l, "a");
+    const char *autoanswer = getenv("OVCON_AUTOANSWER");
+    if (autoanswer) read_answers(autoanswer);
+
+    // Qt takes the words it knows (-style, -platform, -platformpluginpath ...) out of the vector it
+    // is given; the program's words are not its to read.
+    int qt_argc = 1;
+    char *qt_argv[] = {argv[0], nullptr};
+    QApplication app(qt_argc, qt_argv);
+    std::string program = find_program(argv[2]);
+    g_name = fs::path(argv[2]).stem().string();
+    for (auto &c : g_name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    int out = start_module(argc, argv, program);
+    if (out < 0) return 1;
+
+    ConsoleWindow win;
+    set_up_pane(win);
+    // Boxes are answered by the user, or from OVCON_AUTOANSWER through the layer's seam.
+    std::unique_ptr<win16_test::Run> seam;
+    if (autoanswer) seam = answering_seam();
+
+    g_hidden = mode == SW_HIDE;
+    show_window(win, shown_as(mode));
 
     if (pipe2(g_term, O_CLOEXEC) == 0) signal(SIGTERM, on_term);
     QSocketNotifier term_note(g_term[0], QSocketNotifier::Read);
@@ -298,33 +358,8 @@ int main(int argc, char **argv) {
     QSocketNotifier chan_note(g_chan, QSocketNotifier::Read);
     g_chan_note = &chan_note;
     QObject::connect(&chan_note, &QSocketNotifier::activated, [] { read_channel(); });
-    QSocketNotifier out_note(out[0], QSocketNotifier::Read);
-    QObject::connect(&out_note, &QSocketNotifier::activated, [&] {
-        char buf[8192];
-        ssize_t n = read(out[0], buf, sizeof buf);
-        if (n > 0) {
-            append_output(buf, static_cast<size_t>(n));
-            return;
-        }
-        if (n < 0 && errno == EINTR) return;
-        // End of output: the module has ended (or closed its streams and ends now).
-        out_note.setEnabled(false);
-        int st = 0;
-        while (waitpid(g_pid, &st, 0) < 0 && errno == EINTR) {
-        }
-        g_running = false;
-        g_status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-        // A quit message still in the channel counts.
-        fcntl(g_chan, F_SETFL, O_NONBLOCK);
-        read_channel();
-        log_event("ended " + std::to_string(g_status));
-        if (g_quit || g_hidden) {
-            win.close();
-            return;
-        }
-        set_title(&win, "Inactive " + g_name);
-        if (const char *l = getenv("OVCON_LINGER"); l && *l) QTimer::singleShot(atoi(l), &win, [&] { win.close(); });
-    });
+    QSocketNotifier out_note(out, QSocketNotifier::Read);
+    QObject::connect(&out_note, &QSocketNotifier::activated, [&] { read_output(win, out_note); });
 
     app.setQuitOnLastWindowClosed(false);
     int rc = app.exec();

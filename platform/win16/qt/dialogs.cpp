@@ -279,6 +279,134 @@ long list_add(QListWidget *l, QComboBox *b, int at, const char *text) {
     return at;
 }
 
+// The messages of each kind of control, beyond the text that every control has.
+LRESULT edit_message(QWidget *w, UINT msg, WPARAM wp, LPARAM lp) {
+    auto *line = qobject_cast<QLineEdit *>(w);
+    switch (msg) {
+    case EM_LIMITTEXT:
+        if (line) line->setMaxLength(wp ? wp : 32767);
+        return 0;
+    case EM_SETSEL:
+        if (line) {
+            int start = static_cast<int16_t>(LOWORD(lp)), end = static_cast<int16_t>(HIWORD(lp));
+            if (end < 0) end = static_cast<int>(line->text().size());
+            line->setSelection(start, end - start);
+        }
+        return 0;
+    case EM_GETSEL:
+        if (line) {
+            int s = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+            int e = s + static_cast<int>(line->selectedText().size());
+            return MAKELONG(s, e);
+        }
+        return 0;
+    case EM_SETREADONLY:
+        if (line) line->setReadOnly(wp);
+        if (auto *pe = qobject_cast<QPlainTextEdit *>(w)) pe->setReadOnly(wp);
+        return TRUE;
+    }
+    return 0;
+}
+
+LRESULT button_message(QAbstractButton *button, UINT msg, WPARAM wp) {
+    switch (msg) {
+    case BM_GETCHECK: return button->isCheckable() && button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    case BM_SETCHECK:
+        if (button->isCheckable()) {
+            QSignalBlocker block(button);
+            button->setChecked(wp == BST_CHECKED);
+        }
+        return 0;
+    case BM_GETSTATE: return button->isDown() ? 4 : 0;
+    case BM_SETSTATE: button->setDown(wp); return 0;
+    case BM_SETSTYLE:
+        if (auto *p = qobject_cast<QPushButton *>(button)) p->setDefault((wp & 0x0F) == BS_DEFPUSHBUTTON);
+        return 0;
+    }
+    return 0;
+}
+
+// LB_GETTEXT and CB_GETLBTEXT: as on Windows, the buffer must hold the item.
+LRESULT item_text(const QString &item, char *buf) {
+    std::string s = to_ansi(item);
+    memcpy(buf, s.c_str(), s.size() + 1);
+    return static_cast<LRESULT>(s.size());
+}
+
+LRESULT list_message(QListWidget *list, UINT msg, WPARAM wp, LPARAM lp) {
+    char *buf = reinterpret_cast<char *>(lp);
+    const char *text = reinterpret_cast<const char *>(lp);
+    switch (msg) {
+    case LB_ADDSTRING: return list_add(list, nullptr, -1, text);
+    case LB_INSERTSTRING: return list_add(list, nullptr, static_cast<int16_t>(wp), text);
+    case LB_DELETESTRING:
+        if (wp >= list->count()) return LB_ERR;
+        delete list->takeItem(wp);
+        return list->count();
+    case LB_RESETCONTENT: list->clear(); return 0;
+    case LB_SETCURSEL: {
+        QSignalBlocker block(list);
+        int i = static_cast<int16_t>(wp);
+        list->setCurrentRow(i < list->count() ? i : -1);
+        return i >= 0 && i < list->count() ? i : LB_ERR;
+    }
+    case LB_GETCURSEL: return list->currentRow() >= 0 ? list->currentRow() : LB_ERR;
+    case LB_GETCOUNT: return list->count();
+    case LB_GETTEXTLEN:
+        return wp < list->count() ? static_cast<LRESULT>(to_ansi(list->item(wp)->text()).size()) : LB_ERR;
+    case LB_GETTEXT:
+        if (wp >= list->count() || !buf) return LB_ERR;
+        return item_text(list->item(wp)->text(), buf);
+    }
+    return 0;
+}
+
+// CB_SELECTSTRING: the first item after start that begins with prefix, in any case, wrapping.
+LRESULT combo_select(QComboBox *combo, int start, const char *prefix) {
+    QString p = from_ansi(prefix ? prefix : "");
+    for (int n = 0; n < combo->count(); ++n) {
+        int i = (start + 1 + n) % combo->count();
+        if (combo->itemText(i).startsWith(p, Qt::CaseInsensitive)) {
+            QSignalBlocker block(combo);
+            combo->setCurrentIndex(i);
+            return i;
+        }
+    }
+    return CB_ERR;
+}
+
+LRESULT combo_message(QComboBox *combo, UINT msg, WPARAM wp, LPARAM lp) {
+    char *buf = reinterpret_cast<char *>(lp);
+    const char *text = reinterpret_cast<const char *>(lp);
+    switch (msg) {
+    case CB_ADDSTRING: return list_add(nullptr, combo, -1, text);
+    case CB_INSERTSTRING: return list_add(nullptr, combo, static_cast<int16_t>(wp), text);
+    case CB_DELETESTRING:
+        if (wp >= combo->count()) return CB_ERR;
+        combo->removeItem(wp);
+        return combo->count();
+    case CB_RESETCONTENT: combo->clear(); return CB_OKAY;
+    case CB_SETCURSEL: {
+        QSignalBlocker block(combo);
+        int i = static_cast<int16_t>(wp);
+        combo->setCurrentIndex(i < combo->count() ? i : -1);
+        return i >= 0 && i < combo->count() ? i : CB_ERR;
+    }
+    case CB_GETCURSEL: return combo->currentIndex() >= 0 ? combo->currentIndex() : CB_ERR;
+    case CB_GETCOUNT: return combo->count();
+    case CB_GETLBTEXTLEN:
+        return wp < combo->count() ? static_cast<LRESULT>(to_ansi(combo->itemText(wp)).size()) : CB_ERR;
+    case CB_GETLBTEXT:
+        if (wp >= combo->count() || !buf) return CB_ERR;
+        return item_text(combo->itemText(wp), buf);
+    case CB_LIMITTEXT:
+        if (combo->lineEdit()) combo->lineEdit()->setMaxLength(wp ? wp : 32767);
+        return TRUE;
+    case CB_SELECTSTRING: return combo_select(combo, static_cast<int16_t>(wp), text);
+    }
+    return 0;
+}
+
 }  // namespace
 
 QFont dialog_font(const DialogTemplate &t) {
@@ -346,127 +474,11 @@ LRESULT control_message(HWND c, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(control_text(c).size());
     }
-    auto *line = qobject_cast<QLineEdit *>(w);
-    auto *list = qobject_cast<QListWidget *>(w);
-    auto *combo = qobject_cast<QComboBox *>(w);
+    if (c->cls == "EDIT") return edit_message(w, msg, wp, lp);
     auto *button = qobject_cast<QAbstractButton *>(w);
-    if (c->cls == "EDIT") {
-        switch (msg) {
-        case EM_LIMITTEXT:
-            if (line) line->setMaxLength(wp ? wp : 32767);
-            return 0;
-        case EM_SETSEL:
-            if (line) {
-                int start = static_cast<int16_t>(LOWORD(lp)), end = static_cast<int16_t>(HIWORD(lp));
-                if (end < 0) end = static_cast<int>(line->text().size());
-                line->setSelection(start, end - start);
-            }
-            return 0;
-        case EM_GETSEL:
-            if (line) {
-                int s = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
-                int e = s + static_cast<int>(line->selectedText().size());
-                return MAKELONG(s, e);
-            }
-            return 0;
-        case EM_SETREADONLY:
-            if (line) line->setReadOnly(wp);
-            if (auto *pe = qobject_cast<QPlainTextEdit *>(w)) pe->setReadOnly(wp);
-            return TRUE;
-        }
-        return 0;
-    }
-    if (c->cls == "BUTTON" && button) {
-        switch (msg) {
-        case BM_GETCHECK: return button->isCheckable() && button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
-        case BM_SETCHECK:
-            if (button->isCheckable()) {
-                QSignalBlocker block(button);
-                button->setChecked(wp == BST_CHECKED);
-            }
-            return 0;
-        case BM_GETSTATE: return button->isDown() ? 4 : 0;
-        case BM_SETSTATE: button->setDown(wp); return 0;
-        case BM_SETSTYLE:
-            if (auto *p = qobject_cast<QPushButton *>(w)) p->setDefault((wp & 0x0F) == BS_DEFPUSHBUTTON);
-            return 0;
-        }
-        return 0;
-    }
-    if (list) {
-        switch (msg) {
-        case LB_ADDSTRING: return list_add(list, nullptr, -1, text);
-        case LB_INSERTSTRING: return list_add(list, nullptr, static_cast<int16_t>(wp), text);
-        case LB_DELETESTRING:
-            if (wp >= list->count()) return LB_ERR;
-            delete list->takeItem(wp);
-            return list->count();
-        case LB_RESETCONTENT: list->clear(); return 0;
-        case LB_SETCURSEL: {
-            QSignalBlocker block(list);
-            int i = static_cast<int16_t>(wp);
-            list->setCurrentRow(i < list->count() ? i : -1);
-            return i >= 0 && i < list->count() ? i : LB_ERR;
-        }
-        case LB_GETCURSEL: return list->currentRow() >= 0 ? list->currentRow() : LB_ERR;
-        case LB_GETCOUNT: return list->count();
-        case LB_GETTEXTLEN:
-            return wp < list->count() ? static_cast<LRESULT>(to_ansi(list->item(wp)->text()).size()) : LB_ERR;
-        case LB_GETTEXT:
-            if (wp >= list->count() || !buf) return LB_ERR;
-            {
-                std::string s = to_ansi(list->item(wp)->text());
-                memcpy(buf, s.c_str(), s.size() + 1);  // as on Windows, the buffer must hold it
-                return static_cast<LRESULT>(s.size());
-            }
-        }
-        return 0;
-    }
-    if (combo) {
-        switch (msg) {
-        case CB_ADDSTRING: return list_add(nullptr, combo, -1, text);
-        case CB_INSERTSTRING: return list_add(nullptr, combo, static_cast<int16_t>(wp), text);
-        case CB_DELETESTRING:
-            if (wp >= combo->count()) return CB_ERR;
-            combo->removeItem(wp);
-            return combo->count();
-        case CB_RESETCONTENT: combo->clear(); return CB_OKAY;
-        case CB_SETCURSEL: {
-            QSignalBlocker block(combo);
-            int i = static_cast<int16_t>(wp);
-            combo->setCurrentIndex(i < combo->count() ? i : -1);
-            return i >= 0 && i < combo->count() ? i : CB_ERR;
-        }
-        case CB_GETCURSEL: return combo->currentIndex() >= 0 ? combo->currentIndex() : CB_ERR;
-        case CB_GETCOUNT: return combo->count();
-        case CB_GETLBTEXTLEN:
-            return wp < combo->count() ? static_cast<LRESULT>(to_ansi(combo->itemText(wp)).size()) : CB_ERR;
-        case CB_GETLBTEXT:
-            if (wp >= combo->count() || !buf) return CB_ERR;
-            {
-                std::string s = to_ansi(combo->itemText(wp));
-                memcpy(buf, s.c_str(), s.size() + 1);
-                return static_cast<LRESULT>(s.size());
-            }
-        case CB_LIMITTEXT:
-            if (combo->lineEdit()) combo->lineEdit()->setMaxLength(wp ? wp : 32767);
-            return TRUE;
-        case CB_SELECTSTRING: {
-            QString prefix = from_ansi(text ? text : "");
-            int start = static_cast<int16_t>(wp);
-            for (int n = 0; n < combo->count(); ++n) {
-                int i = (start + 1 + n) % combo->count();
-                if (combo->itemText(i).startsWith(prefix, Qt::CaseInsensitive)) {
-                    QSignalBlocker block(combo);
-                    combo->setCurrentIndex(i);
-                    return i;
-                }
-            }
-            return CB_ERR;
-        }
-        }
-        return 0;
-    }
+    if (c->cls == "BUTTON" && button) return button_message(button, msg, wp);
+    if (auto *list = qobject_cast<QListWidget *>(w)) return list_message(list, msg, wp, lp);
+    if (auto *combo = qobject_cast<QComboBox *>(w)) return combo_message(combo, msg, wp, lp);
     return 0;
 }
 
