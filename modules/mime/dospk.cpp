@@ -37,7 +37,7 @@ void take_text(char *dest, const char *line, bool quoteless) {
 }
 
 void on_line(char *line, void *) {
-    switch (find_option(line, kWords, 9)) {
+    switch (find_option(line, kWords)) {
     case 0: iQuick = 1; return;
     case 1: take_text(subject, line, true); return;
     case 2: take_text(descname, line, false); return;
@@ -62,17 +62,11 @@ bool begins(const char *type, const char *prefix) { return cistrncmp(type, prefi
 }  // namespace
 
 int main(int argc, char **argv) {
-    module_init("MIME");
     os_perror_box = 1;
-    if (argc < 2) {
-        shell_only_notice();
-        return 0;
-    }
+    // The environment's size first: a size in the command file overrides it.
     const char *split = dos_getenv("SPLITSIZE");
     if (split && isdigit(static_cast<unsigned char>(split[0]))) segsize = text_to_long(split);
-
-    module_banner();
-    if (read_command_lines(argv[1], false, on_line, nullptr) != 0) module_exit(0);
+    if (!module_start(MODULE_MIME, argc, argv, on_line)) return 0;
 
     if (ctype[0]) {
         if (begins(ctype, "text/")) refuse("This program is not appropriate\nfor encoding textual data.");

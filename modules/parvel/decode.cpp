@@ -1,6 +1,5 @@
 // parvel: the MIME decoder module.  Takes the mail and news files named in its command file and
 // decodes every MIME entity in them: attachments, text descriptions and message/partial series.
-#include <cstdlib>
 #include <cstring>
 
 #include "dos/dos.h"
@@ -23,7 +22,7 @@ static const char *const words[] = {"--quicktermination", "-c", "-z", "-q", "-t"
 
 static void on_token(char *token, void *)
 {
-    switch (find_option(token, words, 5)) {
+    switch (find_option(token, words)) {
     case 0: iQuick = 1; return;
     case 1: overwrite_files = 1; return;
     case 2: iShowSummary = 1; return;
@@ -43,18 +42,12 @@ static void on_token(char *token, void *)
 
 int main(int argc, char **argv)
 {
-    module_init("PARVEL");
-    if (argc < 2) {
-        shell_only_notice();
+    if (!module_start(MODULE_PARVEL, argc, argv, on_token))
         return 0;
-    }
-    if (read_command_file(argv[1], true, on_token, NULL) != 0)
-        exit(1);
     // The last positional token is the number that ends every command file.
     if (last_kept)
         inputarray[--ninputs][0] = '\0';
 
-    module_banner();
     if (overwrite_files)
         option_echo("Overwrite Confirmation Enabled");
     if (quiet)

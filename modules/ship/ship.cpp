@@ -348,7 +348,7 @@ static int ship_setup(const char *path) {
 
 static void on_token(char *token, void *) {
     static const char *const words[] = {"--quicktermination", "-f", "-u", "-c", "-z", "-s"};
-    switch (find_option(token, words, 6)) {
+    switch (find_option(token, words)) {
     case 0: iQuick = 1; break;
     case 1: fast = 1; break;
     case 2: just_cr = 1; break;
@@ -387,16 +387,10 @@ static void destination_folder(const char *dest, char *folder, size_t room) {
 }
 
 int main(int argc, char **argv) {
-    module_init("SHIP");
-    if (argc < 2) {
-        shell_only_notice();
-        return 0;
-    }
+    if (!module_start(MODULE_SHIP, argc, argv, on_token)) return 0;
     int saved_drive = _getdrive();
     char saved_folder[DOS_MAX_PATH];
     current_directory(saved_folder);
-    module_banner();
-    if (read_command_file(argv[1], true, on_token, nullptr)) module_exit(1);
 
     if (!input_name[0]) {
         usage();

@@ -47,7 +47,7 @@ const char kTooManyParts[] = "The file needs more than 676\nsegments.  Choose a 
 const char *const kWords[] = {"--quicktermination", "-f", "-u", "-c", "-z", "-t", "-s"};
 
 void on_token(char *token, void *) {
-    switch (find_option(token, kWords, 7)) {
+    switch (find_option(token, kWords)) {
     case 0: iQuick = 1; return;
     case 1: fullflag = 1; return;
     case 2: just_cr = 1; return;
@@ -323,7 +323,7 @@ void usage() {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (!uu_start(argc, argv, "OZT", on_token)) return 0;
+    if (!module_start(MODULE_OZT, argc, argv, on_token)) return 0;
     if (!infile[0] || !outfile[0]) {
         usage();
         module_exit(0);

@@ -32,14 +32,3 @@ char *subnstr(char *dst, const char *src, int start, int count) {
     dst[i] = '\0';
     return dst;
 }
-
-bool uu_start(int argc, char **argv, const char *tag, void (*on_token)(char *, void *)) {
-    module_init(tag);
-    if (argc < 2) {
-        shell_only_notice();
-        return false;
-    }
-    module_banner();
-    if (read_command_file(argv[1], true, on_token, nullptr) < 0) module_exit(1);
-    return true;
-}
