@@ -137,7 +137,7 @@ static int newline(const char *path, uint32_t used) {
     // has decoded when a part ends among the CRC bytes.
     sync_counts(used);
     fprintf(shp_file, "$%s\ncont %lu %s\n", mode_mark(), static_cast<unsigned long>(ccnt + static_cast<uint32_t>(cf->count)),
-            nopath(path));
+            name_part(path));
     slns += 2;
     return 0;
 }
@@ -281,7 +281,7 @@ static int ship(const char *path, FILE *stream) {
         if (endship() || newship()) r = -1;
     }
     if (r == 0) {
-        fprintf(shp_file, "$%s\nship %s\n", mode_mark(), nopath(path));
+        fprintf(shp_file, "$%s\nship %s\n", mode_mark(), name_part(path));
         slns += 2;
         lpos = 0;
         r = fast ? encode_fast(path) : encode_normal(path);
@@ -376,7 +376,7 @@ static void destination_folder(const char *dest, char *folder, size_t room) {
     }
     dos_stat_t st;
     if (dos_stat(folder, &st) == 0 && st.st_isdir) return;
-    char *name = const_cast<char *>(nopath(folder));
+    char *name = const_cast<char *>(name_part(folder));
     ptrdiff_t at = name - folder;
     if (at == 0)
         folder[0] = '\0';  // a bare name: the current folder

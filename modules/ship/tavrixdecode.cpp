@@ -5,6 +5,7 @@
 #include "shipcom.h"
 
 #include "dos/dos.h"
+#include "frame/helpers.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -185,7 +186,7 @@ static size_t clean(const char *piece, size_t n, char *buf) {
 // Name of the file a ship line leads to: no folder, and never "", "." or "..", which name no
 // file of the current folder.
 static const char *output_name(const char *shipname) {
-    const char *name = nopath(shipname);
+    const char *name = name_part(shipname);
     if (!*name || !strcmp(name, ".") || !strcmp(name, "..")) return nullptr;
     return name;
 }

@@ -16,13 +16,6 @@ void upper_copy(char *dst, const char *src, size_t room) {
     if (room) dst[i] = '\0';
 }
 
-const char *name_part(const char *path) {
-    const char *name = path;
-    for (const char *p = path; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-    return name;
-}
-
 char *subnstr(char *dst, const char *src, int start, int count) {
     int len = static_cast<int>(strlen(src));
     if (start >= len) start = len > 0 ? len - 1 : 0;

@@ -63,6 +63,17 @@ TEST(FrameHelpers, Strrpos) {
     EXPECT_EQ(strrpos("C:", '\\'), -1);
 }
 
+// A name taken from received data keeps only its file-name part, whatever separator it uses.
+TEST(FrameHelpers, NamePart) {
+    const struct {
+        const char *path, *name;
+    } cases[] = {
+        {"C:\\DIR\\FILE.TXT", "FILE.TXT"}, {"../../etc/passwd", "passwd"}, {"C:FILE", "FILE"},
+        {"a\\b/c:d", "d"}, {"dir\\", ""}, {"FILE", "FILE"}, {"", ""},
+    };
+    for (const auto &c : cases) EXPECT_STREQ(name_part(c.path), c.name) << c.path;
+}
+
 TEST(FrameHelpers, CurrentDirectory) {
     Sandbox sb;
     std::filesystem::create_directories(sb.host("TOOLS/BIN"));
