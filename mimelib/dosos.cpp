@@ -17,16 +17,15 @@ const char *const *os_input_names = nullptr;
 int os_input_count = 0;
 int16_t os_perror_box = 0;
 int16_t writefailed = 0;
+// No name made from message data can be this one (a part before the dot keeps at most 8
+// characters), so no attachment meets it.
+const char desc_scratch[] = "~tempdesc.txt";
 
 namespace {
 const char fname_alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_^$~!#%&{}@`'()";
 const char *const device_names[] = {"aux", "con", "nul", "prn", "com1", "com2",
                                     "com3", "com4", "lpt1", "lpt2", "lpt3"};
-// The description waiting for the next output file.  No name made from message data can be
-// this one (a part before the dot keeps at most 8 characters), so no attachment meets it.
-const char desc_scratch[] = "~tempdesc.txt";
-
 // Room of a numbered output name, and of the parts directory path.
 enum { NAME_ROOM = 128, DIR_ROOM = 256, TMP_KEPT = 200 };
 

@@ -57,8 +57,6 @@ void refuse(const char *text) {
     module_box(text, MB_OK | MB_ICONEXCLAMATION);
     module_exit(1);
 }
-
-bool begins(const char *type, const char *prefix) { return cistrncmp(type, prefix, strlen(prefix)) == 0; }
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -69,9 +67,9 @@ int main(int argc, char **argv) {
     if (!module_start(MODULE_MIME, argc, argv, on_line)) return 0;
 
     if (ctype[0]) {
-        if (begins(ctype, "text/")) refuse("This program is not appropriate\nfor encoding textual data.");
-        if (!begins(ctype, "application/") && !begins(ctype, "audio/") && !begins(ctype, "image/") &&
-            !begins(ctype, "video/"))
+        if (cibegins(ctype, "text/")) refuse("This program is not appropriate\nfor encoding textual data.");
+        if (!cibegins(ctype, "application/") && !cibegins(ctype, "audio/") && !cibegins(ctype, "image/") &&
+            !cibegins(ctype, "video/"))
             refuse("Content type must be subtype of\napplication, audio, image, or\nvideo.");
     }
     // Without a name there is nothing to write to; the shell always gives one.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "mimelib/dosos.h"
 #include "mimelib/part.h"
 
 // Content transfer encodings.
@@ -24,8 +25,8 @@ inline bool is_space7(int c)
 
 inline bool is_digit7(int c) { return c >= '0' && c <= '9'; }
 
-// Names of the description scratch file, and the line that announces BinHex text.
-extern const char kDescFile[];
+// The description scratch file, as the MIME library names it; the line that announces BinHex text.
+inline const char *const kDescFile = desc_scratch;
 extern const char kBinHexMarker[];
 
 // Progress line: marks the input as productive, prints text and a newline unless quiet.
