@@ -6,8 +6,6 @@
 
 int16_t iHelpIsOn = 0;
 
-static const char szHelpFile[] = "OVARINE.HLP";
-
 void ShowHelp(HWND hWnd, UINT command, DWORD_PTR data) {
     SetCursor(LoadCursor(nullptr, IDC_WAIT));
     WinHelp(hWnd, command == HELP_HELPONHELP ? nullptr : szHelpFile, command, data);

@@ -169,7 +169,7 @@ static void AddSeries(const char *szBase, const char *szFormat) {
     char name[300];
     for (int n = 1; !iCmdLineFull; ++n) {
         snprintf(name, sizeof name, szFormat, szBase, n);
-        if (file_exists(name) != 1) break;
+        if (FileExists(name) != 1) break;
         AppendCmdLine(" %s", name);
     }
 }

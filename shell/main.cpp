@@ -25,7 +25,7 @@ int32_t lFilesUUDecoded = 0, lFilesSHIPDecoded = 0, lFilesBTOADecoded = 0, lFile
 int32_t lFilesJoined = 0;
 
 const char szAppName[] = "Ovarine";
-static const char szHelpFile[] = "OVARINE.HLP";
+const char szHelpFile[] = "OVARINE.HLP";
 
 void OptionsPathIn(const char *windows, char *out) {
     // A drive root ("C:\") already ends with its backslash.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "win16/windows.h"
 #include "win16/commdlg.h"
@@ -12,6 +13,7 @@
 // ---- start-up, main window, status display (main.cpp) ----
 // The window class, and the caption of the shell's own boxes.
 extern const char szAppName[];
+extern const char szHelpFile[];  // the help file WinHelp opens
 extern HINSTANCE ghInstance;
 extern HWND ghWnd;
 extern HCURSOR ghHelpCursor;
@@ -105,8 +107,14 @@ BOOL CALLBACK USERDEFINEDDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM 
 BOOL CALLBACK SUBJECTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK CONTENTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
-// ---- the shell's own existence test: 1 or 0 (exists.cpp) ----
-int file_exists(const char *name);
+// ---- file helpers (files.cpp) ----
+// The shell's own existence test: 1 or 0.
+int FileExists(const char *name);
+// The copy of a move (the installer's frmove, the wizard's sfrmove): in to out, both closed
+// afterwards.  A move deletes its source only after COPY_DONE: every byte is then known to be in
+// the target.
+enum { COPY_DONE, COPY_WRITE_FAILED, COPY_READ_FAILED };
+int CopyStream(FILE *in, FILE *out);
 
 // ---- module launch (launch.cpp) ----
 // Commands 1 to 8 and 63: the source and destination dialogs, the command file and the start.

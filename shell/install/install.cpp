@@ -69,8 +69,6 @@ BOOL CALLBACK INSTALLDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
 }
 
 int16_t frmove(const char *szFrom, const char *szTo, HWND hWnd) {
-    // A fixed transfer buffer: a move never fails for want of memory.
-    static char buffer[4098];
     FILE *in = dos_fopen_file(szFrom, "rb");
     if (!in) {
         ResMessageBox(hWnd, IDS_INSTALL_SOURCE, szFrom);
@@ -86,24 +84,12 @@ int16_t frmove(const char *szFrom, const char *szTo, HWND hWnd) {
         fclose(in);
         return -1;
     }
-    size_t n;
-    while ((n = fread(buffer, 1, 4096, in)) > 0) {
-        if (fwrite(buffer, 1, n, out) < n) {
-            ResMessageBox(hWnd, IDS_INSTALL_FULL, "");
-            fclose(in);
-            fclose(out);
-            return -1;
-        }
-    }
-    // The source goes only when every byte is known to be in the target: a read error ends the
-    // loop like the end of the file, and a full drive often shows only when the target is closed.
-    bool bReadFailed = ferror(in) != 0;
-    fclose(in);
-    if (fclose(out) != 0) {
+    int copied = CopyStream(in, out);
+    if (copied == COPY_WRITE_FAILED) {
         ResMessageBox(hWnd, IDS_INSTALL_FULL, "");
         return -1;
     }
-    if (bReadFailed) {
+    if (copied == COPY_READ_FAILED) {
         ResMessageBox(hWnd, IDS_INSTALL_SOURCE, szFrom);
         return -1;
     }

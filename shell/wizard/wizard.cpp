@@ -235,7 +235,7 @@ static void MoveShipParts(HWND hWnd) {
     for (int i = 1; i <= 9999; ++i) {
         snprintf(part, sizeof part, "%s\\part%04d", folder, i);
         strrpl(part, "\\\\", "\\", -1);
-        if (file_exists(part) != 1) break;
+        if (FileExists(part) != 1) break;
         snprintf(dest, sizeof dest, "%s\\PART%04d", folder, i);
         sfrmove(part, dest, hWnd);  // a part that cannot be moved stays where it is
     }
@@ -339,11 +339,10 @@ void ProcessWizard(HWND hWnd) {
 int sfrmove(const char *szSource, const char *szDestination, HWND) {
     if (dos_same_file(szSource, szDestination) == 1) return dos_rename(szSource, szDestination) == 0 ? 0 : -1;
 
-    static char buffer[4098];
     FILE *in = dos_fopen_file(szSource, "rb");
     if (!in) return -1;
     FILE *out = nullptr;
-    if (file_exists(szDestination) != 1) out = dos_fopen(szDestination, "wb");
+    if (FileExists(szDestination) != 1) out = dos_fopen(szDestination, "wb");
     if (!out) {
         dos_remove(szDestination);
         // With the old file gone, the name may now lead to the source under another case.
@@ -357,18 +356,7 @@ int sfrmove(const char *szSource, const char *szDestination, HWND) {
         fclose(in);
         return -1;
     }
-    size_t got;
-    while ((got = fread(buffer, 1, 4096, in)) > 0) {
-        if (fwrite(buffer, 1, got, out) != got) {
-            fclose(in);
-            fclose(out);
-            return -1;
-        }
-    }
-    // The source goes only when every byte of it is known to be in the destination.
-    bool readError = ferror(in) != 0;
-    fclose(in);
-    if (fclose(out) != 0 || readError) return -1;
+    if (CopyStream(in, out) != COPY_DONE) return -1;
     dos_remove(szSource);
     return 0;
 }
