@@ -97,7 +97,7 @@ static void SaveStandardOptions(HWND hWnd) {
 
 void DoCommand(HWND hWnd, int id) {
     // Commands that act whatever the help mode.
-    if (id >= IDM_EXTENSION && id < IDM_EXTENSION + 32) {
+    if (id >= IDM_EXTENSION && id - IDM_EXTENSION < MAX_EXTENSIONS) {
         OvarineExtension &slot = MenuExtensions[id - IDM_EXTENSION];
         if (slot.iExtensionUsed) HandleExtension(hWnd, slot.szScriptName);
         return;

@@ -11,9 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-// A base is at most a path of 255 characters; a segment name has room for any number after it.
-enum { BASE_NAME = 256, SEGMENT_NAME = BASE_NAME + 24 };
-
 static void Cursor(LPCSTR which) { SetCursor(LoadCursor(nullptr, which)); }
 
 // B of the series that path belongs to, into base (BASE_NAME bytes).

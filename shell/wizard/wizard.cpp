@@ -18,10 +18,10 @@ int16_t iwEncodingDecoding = -1;
 int16_t iwConversionMethod = -1;
 int16_t iwSegmentationEnabled = -1;
 int16_t iwSegmentSize = -1;
-char szwFileToConvert[512];
-char szwOutput[512];
+char szwFileToConvert[WIZARD_PATH_ROOM];
+char szwOutput[WIZARD_PATH_ROOM];
 char szwMimeSubject[256] = "<No Subject>";
-char szwMimeDescriptionFile[512];
+char szwMimeDescriptionFile[WIZARD_PATH_ROOM];
 
 static const char szNoSubject[] = "<No Subject>";
 
@@ -147,7 +147,7 @@ static BOOL FileStepMessage(HWND hDlg, UINT message, WPARAM wParam, const FileSt
     return StepMessage(
         hDlg, message, wParam, [](HWND h) { SetDlgItemText(h, current->edit, current->answer); },
         [](HWND h, int id) {
-            char text[512];
+            char text[WIZARD_PATH_ROOM];
             GetDlgItemText(h, current->edit, text, sizeof text);
             if (id == IDC_WIZ_NEXT && !text[0]) {
                 MessageBox(h, current->refusal, szAppName, MB_OK | MB_ICONEXCLAMATION);
@@ -232,7 +232,7 @@ static void MoveShipParts(HWND hWnd) {
                szAppName, MB_OK | MB_ICONINFORMATION);
 
     char part[sizeof folder + 16], dest[sizeof folder + 16];
-    for (int i = 1; i <= 9999; ++i) {
+    for (int i = 1; i <= SHIP_PARTS_MAX; ++i) {
         snprintf(part, sizeof part, "%s\\part%04d", folder, i);
         strrpl(part, "\\\\", "\\", -1);
         if (FileExists(part) != 1) break;

@@ -9,16 +9,11 @@
 
 #include "cmdfile.h"  // CommandFileForm
 #include "helpers.h"  // output_close
+#include "limits.h"   // TOKEN_MAX, NAME_SLOT, LINE_PIECE, COMMAND_LINE_NAMES
 
 extern int16_t iQuick;    // "--quicktermination" was read: post the quit message at the end
 extern int16_t confirmo;  // "-c" was read: ask before overwriting
 extern const char alerts6a[];  // the overwrite question
-
-// Longest token the token reader hands out, and the room of one name slot.
-enum { TOKEN_MAX = 127, NAME_SLOT = 128, LINE_PIECE = 126 };
-// The longest command line the shell writes, and the most names it can carry (a character and a
-// blank each): a module that takes a series of inputs keeps that many.
-enum { COMMAND_LINE_MAX = 8191, COMMAND_LINE_NAMES = (COMMAND_LINE_MAX + 1) / 2 };
 
 // The modules (and our btoa encoder), each with its row in the frame's table of starts.
 enum ModuleName {
