@@ -1,6 +1,7 @@
 // mime: the MIME encoder.  Reads its line-form command file, checks the content type, and
 // writes one MIME message or a numbered message/partial series.
 #include "encode.h"
+#include "mime_limits.h"
 
 #include "dos/dos.h"
 #include "mimelib/dosos.h"
@@ -12,8 +13,6 @@
 #include <cstring>
 
 namespace {
-enum { TEXT_ROOM = 127 };
-
 char subject[TEXT_ROOM];
 char descname[TEXT_ROOM];
 char ctype[TEXT_ROOM];

@@ -1,4 +1,5 @@
 #include "encode.h"
+#include "mime_limits.h"
 
 #include "mimelib/codes.h"
 #include "dos/dos.h"
@@ -19,8 +20,7 @@ const char kDistHost[] = "ftp.ovarine.org";
 // The boundary: the single character '-', so "---" opens a body part and "-----" closes.
 const char kBoundary[] = "-";
 
-// Room of a message file name: any output name of a command line plus a number.
-enum { OUT_NAME_ROOM = DOS_MAX_PATH, DESC_LINE = 1024, IO_BUF = 1 << 16 };
+enum { IO_BUF = 1 << 16 };
 
 char outbuf[IO_BUF];
 

@@ -11,8 +11,7 @@
 
 typedef char xf[NAME_SLOT];
 
-// As many names as the shell's command line can carry: a Quick Find series may be long.
-static xf inputarray[COMMAND_LINE_NAMES];
+static xf inputarray[MAX_INPUTS];
 static int ninputs;
 static int positional;
 static bool last_kept;  // whether the latest positional token found a slot
@@ -31,7 +30,7 @@ static void on_token(char *token, void *)
     }
     if (positional++ == 0)
         return;  // our own path
-    if (ninputs == COMMAND_LINE_NAMES) {
+    if (ninputs == MAX_INPUTS) {
         module_box("There are too many input files.", MB_OK | MB_ICONEXCLAMATION);
         last_kept = false;
         return;
@@ -56,7 +55,7 @@ int main(int argc, char **argv)
         option_echo("Extracting Text");
     option_echo_end();
 
-    static const char *inputnames[COMMAND_LINE_NAMES];
+    static const char *inputnames[MAX_INPUTS];
     for (int i = 0; i < ninputs; i++)
         inputnames[i] = inputarray[i];
     os_input_names = inputnames;

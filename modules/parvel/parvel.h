@@ -6,6 +6,7 @@
 
 #include "mimelib/dosos.h"
 #include "mimelib/part.h"
+#include "parvel_limits.h"
 
 // Content transfer encodings.
 enum { enc_none = 0, enc_qp = 1, enc_base64 = 2 };
@@ -13,9 +14,6 @@ enum { enc_none = 0, enc_qp = 1, enc_base64 = 2 };
 // Run flags (set from the command file).
 extern int16_t iShowSummary;  // "-z": accepted, read by nothing
 extern int16_t quiet;         // "-q": silences chat
-// Limits that keep hostile messages from taking the stack or the memory: entities nested
-// deeper than this are skipped, and a header block keeps at most this many bytes.
-enum { MAX_NESTING = 64, HEADERS_MAX = 256 * 1024 };
 
 // White space of 7-bit ASCII; a byte above 127 is none.
 inline bool is_space7(int c)
@@ -58,8 +56,7 @@ bool write_count(const char *path, int n);
 int16_t handleUuencode(part *inpart, char *subject, int16_t extractText);
 
 // Uuencoded postings.  Numbers in subjects and posting lines are read by read_number, which
-// stops counting at NUMBER_TOO_BIG: a number past the 16-bit range names no part.
-enum { NUMBER_TOO_BIG = 32768 };
+// stops counting at NUMBER_TOO_BIG.
 int32_t read_number(const char *s, const char **endp);
 int16_t parseSubject(char *subject, char **fnamep, int16_t *partp, int16_t *npartsp);
 int16_t descEnd(const char *line);
