@@ -8,11 +8,10 @@
 #include "dos/dos.h"
 #include "win16/windows.h"
 
+#include "filter_limits.h"
 #include "frame/module.h"
 
 namespace {
-
-enum { MAX_FILES = 32, VALUE_MAX = LINE_PIECE - 3 };
 
 const char kEmptyLine[] = "<!EMPTYLINE>";
 

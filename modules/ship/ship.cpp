@@ -1,5 +1,6 @@
 // ship: encodes one file in the ship format into part files PART0001, PART0002 ...
 
+#include "ship_limits.h"
 #include "shipcom.h"
 
 #include "dos/dos.h"
@@ -310,7 +311,7 @@ static uint32_t parts_at_most(long size) {
     uint64_t full_lines = fast ? (bytes * 8 / 6 + 1) / 79 : bytes / 4 / 15;
     uint64_t per_part = slmax > 5 ? slmax - 4 : 1;
     uint64_t parts = 1 + (slmax == 5 ? 1 : 0) + full_lines / per_part;
-    return parts > 9999 ? 9999 : static_cast<uint32_t>(parts);
+    return parts > SHIP_MAX_PARTS ? uint32_t{SHIP_MAX_PARTS} : static_cast<uint32_t>(parts);
 }
 
 // Whether one of the part names the run may use is the input: checked before the first part is

@@ -2,6 +2,7 @@
 
 #include "tavrix.h"
 
+#include "ship_limits.h"
 #include "shipcom.h"
 
 #include "dos/dos.h"
@@ -13,8 +14,6 @@
 
 xf xflist[XF_SLOTS];
 char destination_name[NAME_SLOT];
-
-enum { LINE_MAX_READ = 1024 };
 
 static uint8_t invsafe[256];
 static int16_t fast;
