@@ -1,5 +1,7 @@
 #include "mimelib/dosos.h"
 
+#include "mimelib/limits.h"
+
 #include "dos/dos.h"
 #include "mimelib/mstring.h"
 #include "win16/windows.h"
@@ -17,18 +19,15 @@ const char *const *os_input_names = nullptr;
 int os_input_count = 0;
 int16_t os_perror_box = 0;
 int16_t writefailed = 0;
+// No name made from message data can be this one (a part before the dot keeps at most 8
+// characters), so no attachment meets it.
+const char desc_scratch[] = "~tempdesc.txt";
 
 namespace {
 const char fname_alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_^$~!#%&{}@`'()";
 const char *const device_names[] = {"aux", "con", "nul", "prn", "com1", "com2",
                                     "com3", "com4", "lpt1", "lpt2", "lpt3"};
-// The description waiting for the next output file.  No name made from message data can be
-// this one (a part before the dot keeps at most 8 characters), so no attachment meets it.
-const char desc_scratch[] = "~tempdesc.txt";
-
-// Room of a numbered output name, and of the parts directory path.
-enum { NAME_ROOM = 128, DIR_ROOM = 256, TMP_KEPT = 200 };
 
 int16_t filesuffix = 0;
 
@@ -119,14 +118,14 @@ char *os_genid() {
 }
 
 namespace {
-// Numbered variants of a parts directory's name, tries at one name (a directory removed under
-// us is made again), directories held at once by the nesting of one run.
-enum { VARIANTS = 100, TRIES = 4, HELD_MAX = 256, PATH_ROOM = DIR_ROOM + 16 };
+// Tries at one name (a directory removed under us is made again), and the room of a file in a
+// parts directory.
+enum { TRIES = 4, PATH_ROOM = PARTS_DIR_ROOM + 16 };
 const char key_name[] = "KEY";
 const char temp_suffix[] = ".$$$";
 
 struct held_dir {
-    char path[DIR_ROOM];
+    char path[PARTS_DIR_ROOM];
     int handle;
 };
 held_dir held[HELD_MAX];
@@ -162,7 +161,7 @@ bool write_key(const char *dir, const char *id) {
 // last characters of the part before the dot.  dir ends in '\'.
 void variant_name(char *dir, size_t at, const char *name, int v) {
     if (v == 0) {
-        snprintf(dir + at, DIR_ROOM - at, "%s\\", name);
+        snprintf(dir + at, PARTS_DIR_ROOM - at, "%s\\", name);
         return;
     }
     char tail[8];
@@ -170,7 +169,7 @@ void variant_name(char *dir, size_t at, const char *name, int v) {
     const char *dot = strchr(name, '.');
     int stem = dot ? static_cast<int>(dot - name) : static_cast<int>(strlen(name));
     if (stem > 8 - t) stem = 8 - t;
-    snprintf(dir + at, DIR_ROOM - at, "%.*s%s%s\\", stem, name, tail, dot ? dot : "");
+    snprintf(dir + at, PARTS_DIR_ROOM - at, "%.*s%s%s\\", stem, name, tail, dot ? dot : "");
 }
 
 // A folder exists under path after this, or errno says why not.
@@ -225,7 +224,7 @@ void os_writefailed(const char *file) {
 }
 
 char *os_idtodir(const char *id) {
-    static char dir[DIR_ROOM];
+    static char dir[PARTS_DIR_ROOM];
     const char *tmp = dos_getenv("TMP");
     if (tmp) {
         snprintf(dir, sizeof dir, "%.*s", TMP_KEPT, tmp);
@@ -266,11 +265,11 @@ char *os_idtodir(const char *id) {
 
     // A directory that already holds this id is its own, whatever variant it has.
     int own = -1;
-    for (int v = 0; v < VARIANTS && own < 0; ++v) {
+    for (int v = 0; v < DIR_VARIANTS && own < 0; ++v) {
         variant_name(dir, len, name, v);
         if (key_state(dir, id) == 1) own = v;
     }
-    for (int v = own < 0 ? 0 : own; v < VARIANTS; ++v) {
+    for (int v = own < 0 ? 0 : own; v < DIR_VARIANTS; ++v) {
         variant_name(dir, len, name, v);
         int r = 2;
         for (int t = 0; t < TRIES && r == 2; ++t) r = take(dir, id);
@@ -354,7 +353,7 @@ void os_partdiscard(FILE *f, const char *path) {
 
 FILE *os_newtypedfile(char *fname, const char *contentType, int flags, const void *) {
     char empty[1] = "";
-    char numbered[NAME_ROOM];
+    char numbered[NUMBERED_NAME_ROOM];
     char *name = fname ? fname : empty;
 
     if (name[0] != '\0' && name[1] == ':') memmove(name, name + 2, strlen(name + 2) + 1);

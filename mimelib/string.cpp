@@ -1,6 +1,7 @@
 #include "mimelib/mstring.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 // Folds a to z only; bytes above 127 stay as they are.
@@ -34,3 +35,5 @@ int cistrncmp(const char *s1, const char *s2, size_t n) {
         ++b;
     }
 }
+
+bool cibegins(const char *s, const char *prefix) { return cistrncmp(s, prefix, strlen(prefix)) == 0; }

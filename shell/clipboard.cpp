@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-char szDragFile[256];
+char szDragFile[PATH_ROOM];
 int16_t iDoDrop = 0;
 int16_t iDecodingFromClipboard = 0;
 int16_t iEntrySelected = -1;
@@ -15,7 +15,7 @@ int16_t iEntrySelected = -1;
 const char szClipFile[] = "C:\\CLIP";
 
 // The drop dialog's list, in this order, and the command each entry starts.
-const DropOperation DropOperations[10] = {
+const DropOperation DropOperations[DROP_OPERATIONS] = {
     {"UUEncode", IDM_UUENCODE},       {"UUDecode", IDM_UUDECODE},       {"MIME-Encode", IDM_MIMEENCODE},
     {"MIME-Decode", IDM_MIMEDECODE},  {"SHIP-Encode", IDM_SHIPENCODE},  {"SHIP-Decode", IDM_SHIPDECODE},
     {"BTOA-Encode", IDM_BTOAENCODE},  {"BTOA-Decode", IDM_BTOADECODE},  {"BinHex-Decode", IDM_BINHEXDECODE},
@@ -86,7 +86,7 @@ BOOL CALLBACK DRAGDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
 void DropDialog(HWND hWnd) {
     ResetPositionalStructures(hWnd);
     int choice = DialogBox(ghInstance, MAKEINTRESOURCE(IDD_DROP), hWnd, DRAGDLGPROC);
-    if (choice < 0 || choice >= 10) return;
+    if (choice < 0 || choice >= DROP_OPERATIONS) return;
     iDoDrop = 1;
     SendMessage(hWnd, WM_COMMAND, static_cast<WPARAM>(DropOperations[choice].command), 0);
     // A command that took no source (Apply Filter, a Split without a segment size, MIME-Decode

@@ -6,8 +6,6 @@
 
 int16_t iHelpIsOn = 0;
 
-static const char szHelpFile[] = "OVARINE.HLP";
-
 void ShowHelp(HWND hWnd, UINT command, DWORD_PTR data) {
     SetCursor(LoadCursor(nullptr, IDC_WAIT));
     WinHelp(hWnd, command == HELP_HELPONHELP ? nullptr : szHelpFile, command, data);
@@ -99,7 +97,7 @@ static void SaveStandardOptions(HWND hWnd) {
 
 void DoCommand(HWND hWnd, int id) {
     // Commands that act whatever the help mode.
-    if (id >= IDM_EXTENSION && id < IDM_EXTENSION + 32) {
+    if (id >= IDM_EXTENSION && id - IDM_EXTENSION < MAX_EXTENSIONS) {
         OvarineExtension &slot = MenuExtensions[id - IDM_EXTENSION];
         if (slot.iExtensionUsed) HandleExtension(hWnd, slot.szScriptName);
         return;

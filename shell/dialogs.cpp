@@ -9,10 +9,10 @@
 int16_t gnFileExtension = 0;
 int32_t glNewSize = 0;
 int16_t iFoundName = 0;
-char NameInDest[256];
+char NameInDest[PATH_ROOM];
 RECT stDesktop, stMainWindow;
 
-const FileTypeFilter FileTypeFilters[9] = {
+const FileTypeFilter FileTypeFilters[] = {
     {"All Files (*.*)", "*.*"},
     {"OZT (*.OZT, *.UAA)", "*.ozt;*.uaa"},
     {"BTOA (*.B2A)", "*.b2a"},

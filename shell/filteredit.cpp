@@ -13,10 +13,6 @@
 static const char szFilterHeader[] = "[Ovarine Filter]";
 static const char szEmptyLine[] = "<!EMPTYLINE>";
 
-// Read limits of the fields, terminator included; a filter file line holds 126 characters, and
-// its buffer has room for the line end too, so that a saved description of 126 loads back.
-enum { DESCRIPTION_ROOM = 127, FIELD_ROOM = 60, FILE_LINE_CHARS = 126, FILE_LINE_ROOM = 128 };
-
 // The five fields as the dialog holds them, each cut to its read limit.
 struct FilterFields {
     char szDescription[DESCRIPTION_ROOM];

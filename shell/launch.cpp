@@ -10,10 +10,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
-char szCmdLine[8192];
+char szCmdLine[COMMAND_LINE_MAX + 1];
 
-const ModuleRow ModuleTable[10] = {
+const ModuleRow ModuleTable[] = {
     {"ozt.exe", &lFilesUUEncoded, "  OZT.EXE", CMD_TOKEN_FORM},
     {"ekh.exe", &lFilesUUDecoded, "  EKH.EXE", CMD_TOKEN_FORM},
     {"mime.exe", &lFilesMIMEEncoded, "  MIME.EXE", CMD_MIME_LINE_FORM},
@@ -25,6 +26,7 @@ const ModuleRow ModuleTable[10] = {
     {"hoxl.exe", &lFilesHOXLDecoded, "  HOXL.EXE", CMD_TOKEN_FORM},
     {"filter.exe", nullptr, "  FILTER.EXE", CMD_FILTER_LINE_FORM},
 };
+static_assert(std::size(ModuleTable) == MOD_COUNT, "a row for every module");
 
 // Set when an addition to szCmdLine did not fit; the command then starts nothing.
 static int16_t iCmdLineFull = 0;
@@ -103,7 +105,7 @@ int GetBeginLine(const char *szPath, char *out) {
         if (!strstr(line, "BEGIN")) continue;
         if (strlen(line) > 9) {
             size_t o = 0;
-            for (const char *p = line + 9; *p && o < 255; ++p)
+            for (const char *p = line + 9; *p && o < PATH_ROOM - 1; ++p)
                 if (*p != '\n' && *p != '\r') out[o++] = *p;
             out[o] = '\0';
             found = 1;
@@ -116,7 +118,7 @@ int GetBeginLine(const char *szPath, char *out) {
 
 // ---- sources and destinations ----
 
-// The source of a command into src (256 bytes): a pending dropped file, for decoders a pending
+// The source of a command into src (PATH_ROOM bytes): a pending dropped file, for decoders a pending
 // clipboard file, else the dialog.  False on Cancel.
 static bool GetSource(HWND hWnd, char *src, const char *szPrompt, int iType, bool bClipboard) {
     if (iDoDrop == 1) {
@@ -128,14 +130,14 @@ static bool GetSource(HWND hWnd, char *src, const char *szPrompt, int iType, boo
     } else if (!GetName(hWnd, szPrompt, OFN_SET_SOURCE, GETNAME_OPEN, iType)) {
         return false;
     }
-    snprintf(src, 256, "%s", gszFilename);
+    snprintf(src, PATH_ROOM, "%s", gszFilename);
     return true;
 }
 
 static bool GetDestination(HWND hWnd, char *dest, bool bEncoder) {
     if (!GetName(hWnd, "Select Destination", bEncoder ? OFN_SET_ENCODE_DEST : OFN_SET_DEST, GETNAME_SAVE, 1))
         return false;
-    snprintf(dest, 256, "%s", gszFilename);
+    snprintf(dest, PATH_ROOM, "%s", gszFilename);
     return true;
 }
 
@@ -169,7 +171,7 @@ static void AddSeries(const char *szBase, const char *szFormat) {
     char name[300];
     for (int n = 1; !iCmdLineFull; ++n) {
         snprintf(name, sizeof name, szFormat, szBase, n);
-        if (file_exists(name) != 1) break;
+        if (FileExists(name) != 1) break;
         AppendCmdLine(" %s", name);
     }
 }
@@ -208,7 +210,7 @@ bool AddSHIPQuickFind(HWND hWnd, char *name) {
 
 // The common end: source, destination, start.  The btoa encoder cannot segment and says so.
 static void SourceAndDestination(HWND hWnd, int iModule, const char *szPrompt, int iType, bool bDecoder) {
-    char src[256], dest[256];
+    char src[PATH_ROOM], dest[PATH_ROOM];
     if (!GetSource(hWnd, src, szPrompt, iType, bDecoder)) return;
     AppendCmdLine(" %s", src);
     if (!GetDestination(hWnd, dest, !bDecoder)) return;
@@ -232,7 +234,7 @@ static void UUEncode(HWND hWnd) {
 }
 
 static void UUDecode(HWND hWnd) {
-    char src[256], dest[256];
+    char src[PATH_ROOM], dest[PATH_ROOM];
     StartCmd(MOD_EKH, "");
     AddConfirmAndQuit();
     if (!GetSource(hWnd, src, "UUDecode File", 2, true)) return;
@@ -246,7 +248,7 @@ static void UUDecode(HWND hWnd) {
 }
 
 static void MIMEEncode(HWND hWnd) {
-    char src[256], dest[256];
+    char src[PATH_ROOM], dest[PATH_ROOM];
     StartCmd(MOD_MIME, "\n");
     if (!GetSource(hWnd, src, "MIME-Encode File", 1, false)) return;
     if (!GetDestination(hWnd, dest, true)) return;
@@ -316,7 +318,7 @@ static void SHIPEncode(HWND hWnd) {
 }
 
 static void SHIPDecode(HWND hWnd) {
-    char dest[256];
+    char dest[PATH_ROOM];
     StartCmd(MOD_TAVRIX, "");
     AddConfirmAndQuit();
     if (iDoDrop == 1 || iDecodingFromClipboard == 1 || iSHIPQF) {
@@ -365,7 +367,7 @@ static void BTOADecode(HWND hWnd) {
 }
 
 static void BinHexDecode(HWND hWnd) {
-    char src[256], dest[256];
+    char src[PATH_ROOM], dest[PATH_ROOM];
     StartCmd(MOD_HOXL, "");
     AddConfirmAndQuit();
     if (!GetSource(hWnd, src, "BinHex-Decode File", 9, true)) return;

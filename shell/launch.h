@@ -8,7 +8,7 @@
 #include "win16/windows.h"
 
 // The module command line while it is built; then the text given to WinExec.
-extern char szCmdLine[8192];
+extern char szCmdLine[COMMAND_LINE_MAX + 1];
 
 struct ModuleRow {
     const char *szProgram;   // file name in the module folder
@@ -17,8 +17,8 @@ struct ModuleRow {
     CommandFileForm form;
 };
 
-enum { MOD_OZT, MOD_EKH, MOD_MIME, MOD_PARVEL, MOD_SHIP, MOD_TAVRIX, MOD_BTOA, MOD_FENX, MOD_HOXL, MOD_FILTER };
-extern const ModuleRow ModuleTable[10];
+enum { MOD_OZT, MOD_EKH, MOD_MIME, MOD_PARVEL, MOD_SHIP, MOD_TAVRIX, MOD_BTOA, MOD_FENX, MOD_HOXL, MOD_FILTER, MOD_COUNT };
+extern const ModuleRow ModuleTable[];
 
 // Appends to szCmdLine.  An addition that does not fit whole is left out, false is answered,
 // and the next LaunchModule refuses the line (message 23019) instead of starting a cut one.
@@ -41,5 +41,5 @@ bool AddMIMEQuickFind(HWND hWnd, char *name, bool bClipboard);
 bool AddSHIPQuickFind(HWND hWnd, char *name);
 // Writes szCmdLine into a new command file and starts the module on it.
 void LaunchModule(HWND hWnd, int iModule);
-// The name after "begin <mode>" in the first 51 lines of the file, into out (256 bytes): 1, else 0.
+// The name after "begin <mode>" in the first 51 lines of the file, into out (PATH_ROOM bytes): 1, else 0.
 int GetBeginLine(const char *szPath, char *out);

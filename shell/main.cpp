@@ -11,10 +11,10 @@ HINSTANCE ghInstance;
 HWND ghWnd;
 HCURSOR ghHelpCursor;
 HACCEL ghAccel;
-char szModuleName[256];
-char gszFilename[256];
-char gszServerPath[256];
-char gszBuffer[256];
+char szModuleName[PATH_ROOM];
+char gszFilename[PATH_ROOM];
+char gszServerPath[PATH_ROOM];
+char gszBuffer[PATH_ROOM];
 int16_t iOptionsChanged = 0;
 
 int32_t lTotalConversions = 0;
@@ -25,37 +25,37 @@ int32_t lFilesUUDecoded = 0, lFilesSHIPDecoded = 0, lFilesBTOADecoded = 0, lFile
 int32_t lFilesJoined = 0;
 
 const char szAppName[] = "Ovarine";
-static const char szHelpFile[] = "OVARINE.HLP";
+const char szHelpFile[] = "OVARINE.HLP";
 
 void OptionsPathIn(const char *windows, char *out) {
     // A drive root ("C:\") already ends with its backslash.
-    snprintf(out, 256, "%.243s%s", windows, strlen(windows) == 3 ? "OVARINE.INI" : "\\OVARINE.INI");
+    snprintf(out, PATH_ROOM, "%.243s%s", windows, strlen(windows) == 3 ? "OVARINE.INI" : "\\OVARINE.INI");
 }
 
 void OptionsFilePath(char *out) {
-    char windows[256];
+    char windows[PATH_ROOM];
     GetWindowsDirectory(windows, sizeof windows);
     OptionsPathIn(windows, out);
 }
 
-// Loads the text of iIndex and appends szAdd; the whole stays within 255 characters.
+// Loads the text of iIndex into text (MESSAGE_ROOM bytes) and appends szAdd as far as it fits.
 static void compose(char *text, int iIndex, const char *szAdd) {
     text[0] = '\0';
-    LoadString(ghInstance, static_cast<UINT>(iIndex), text, 256);
+    LoadString(ghInstance, static_cast<UINT>(iIndex), text, MESSAGE_ROOM);
     if (szAdd && szAdd[0]) {
         size_t n = strlen(text);
-        snprintf(text + n, 256 - n, "%s", szAdd);
+        snprintf(text + n, MESSAGE_ROOM - n, "%s", szAdd);
     }
 }
 
 void ResMessageBox(HWND hWnd, int iIndex, const char *szAdd) {
-    char text[256];
+    char text[MESSAGE_ROOM];
     compose(text, iIndex, szAdd);
     MessageBox(hWnd, text, szAppName, MB_ICONINFORMATION);
 }
 
 int ResYNMessageBox(HWND hWnd, int iIndex, const char *szAdd) {
-    char text[256];
+    char text[MESSAGE_ROOM];
     compose(text, iIndex, szAdd);
     return MessageBox(hWnd, text, szAppName, MB_ICONQUESTION | MB_YESNO);
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 int16_t iAutoSaveOptions = 1;
 int16_t iQuickTermination = 1;
@@ -30,12 +31,13 @@ int32_t lSegmentSize = 0;
 int16_t iSizeIdentifier = IDM_NOSEGMENTATION;
 int16_t iUserDefined = 0;
 
-const PresetSize PresetSegmentSizes[14] = {
+const PresetSize PresetSegmentSizes[] = {
     {12, "8K", 8192},        {13, "16K", 16384},      {14, "24K", 24576},     {15, "32K", 32768},
     {16, "40K", 40960},      {17, "48K", 49152},      {18, "64K", 65536},     {19, "128K", 131072},
     {20, "256K", 262144},    {21, "512K", 524288},    {22, "1024K", 1048576}, {23, "720K", 716800},
     {24, "1.44MB", 1433600}, {26, "No Segmentation", 0},
 };
+static_assert(std::size(PresetSegmentSizes) == IDM_SIZE144MB - IDM_SIZE8K + 2, "a row for every preset of the menu");
 
 int32_t PresetBytes(int id) {
     for (const PresetSize &p : PresetSegmentSizes)
@@ -164,7 +166,7 @@ void ResetCheckMarks(HWND hWnd) {
 
 void LoadOptions(HWND hWnd, const char *szFile) {
     if (FILE *f = dos_fopen_file(szFile, "r")) {
-        while (fgets(gszBuffer, 255, f)) ParseString();
+        while (fgets(gszBuffer, sizeof gszBuffer - 1, f)) ParseString();
         fclose(f);
     }
     ResetCheckMarks(hWnd);

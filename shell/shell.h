@@ -3,23 +3,26 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "win16/windows.h"
 #include "win16/commdlg.h"
 #include "win16/shellapi.h"
 #include "resource.h"
+#include "shell_limits.h"
 
 // ---- start-up, main window, status display (main.cpp) ----
 // The window class, and the caption of the shell's own boxes.
 extern const char szAppName[];
+extern const char szHelpFile[];  // the help file WinHelp opens
 extern HINSTANCE ghInstance;
 extern HWND ghWnd;
 extern HCURSOR ghHelpCursor;
 extern HACCEL ghAccel;
-extern char szModuleName[256];
-extern char gszFilename[256];
-extern char gszServerPath[256];
-extern char gszBuffer[256];
+extern char szModuleName[PATH_ROOM];
+extern char gszFilename[PATH_ROOM];
+extern char gszServerPath[PATH_ROOM];
+extern char gszBuffer[PATH_ROOM];
 extern int16_t iOptionsChanged;
 
 extern int32_t lTotalConversions;
@@ -33,7 +36,7 @@ int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpszCmdLi
 LRESULT CALLBACK MAINWNDPROC(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 void ResMessageBox(HWND hWnd, int iIndex, const char *szAdd);
 int ResYNMessageBox(HWND hWnd, int iIndex, const char *szAdd);
-// The standard options file: the Windows folder and "OVARINE.INI", into out (256 bytes).
+// The standard options file: the Windows folder and "OVARINE.INI", into out (PATH_ROOM bytes).
 void OptionsFilePath(char *out);
 void OptionsPathIn(const char *windows, char *out);
 // The two sentences below the counters (at most 127 characters each).
@@ -60,7 +63,7 @@ struct PresetSize {
     const char *text;
     int32_t bytes;
 };
-extern const PresetSize PresetSegmentSizes[14];
+extern const PresetSize PresetSegmentSizes[];
 int32_t PresetBytes(int id);
 
 void SaveOptions(HWND hWnd, const char *szFile);
@@ -74,14 +77,14 @@ void ResetCheckMarks(HWND hWnd);
 extern int16_t gnFileExtension;
 extern int32_t glNewSize;
 extern int16_t iFoundName;
-extern char NameInDest[256];
+extern char NameInDest[PATH_ROOM];
 extern RECT stDesktop, stMainWindow;
 
 struct FileTypeFilter {
     const char *description;
     const char *pattern;
 };
-extern const FileTypeFilter FileTypeFilters[9];
+extern const FileTypeFilter FileTypeFilters[];
 
 enum : DWORD {
     OFN_SET_SOURCE = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
@@ -105,8 +108,14 @@ BOOL CALLBACK USERDEFINEDDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM 
 BOOL CALLBACK SUBJECTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK CONTENTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
-// ---- the shell's own existence test: 1 or 0 (exists.cpp) ----
-int file_exists(const char *name);
+// ---- file helpers (files.cpp) ----
+// The shell's own existence test: 1 or 0.
+int FileExists(const char *name);
+// The copy of a move (the installer's frmove, the wizard's sfrmove): in to out, both closed
+// afterwards.  A move deletes its source only after COPY_DONE: every byte is then known to be in
+// the target.
+enum { COPY_DONE, COPY_WRITE_FAILED, COPY_READ_FAILED };
+int CopyStream(FILE *in, FILE *out);
 
 // ---- module launch (launch.cpp) ----
 // Commands 1 to 8 and 63: the source and destination dialogs, the command file and the start.
@@ -117,7 +126,7 @@ void SplitFile(HWND hWnd);
 void JoinFile(HWND hWnd);
 
 // ---- clipboard and dropped files (clipboard.cpp) ----
-extern char szDragFile[256];
+extern char szDragFile[PATH_ROOM];
 extern int16_t iDoDrop;
 extern int16_t iDecodingFromClipboard;
 extern int16_t iEntrySelected;
@@ -127,7 +136,8 @@ struct DropOperation {
     const char *text;
     int16_t command;
 };
-extern const DropOperation DropOperations[10];
+enum { DROP_OPERATIONS = 10 };
+extern const DropOperation DropOperations[DROP_OPERATIONS];
 void DecodeFromClipboard(HWND hWnd);
 void HandleDrop(HDROP hDrop, HWND hWnd);
 BOOL CALLBACK DRAGDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
@@ -156,11 +166,11 @@ void ProcessWizard(HWND hWnd);
 
 // ---- menu extensions (extensions.cpp) ----
 struct OvarineExtension {
-    char szMenuEntryText[30];
-    char szScriptName[254];
+    char szMenuEntryText[MENU_TEXT_ROOM];
+    char szScriptName[SCRIPT_NAME_ROOM];
     int16_t iExtensionUsed;
 };
-extern OvarineExtension MenuExtensions[32];
+extern OvarineExtension MenuExtensions[MAX_EXTENSIONS];
 void ClearExtensions();
 // The EXTENSION line in gszBuffer.
 void ReadExtension();
@@ -173,7 +183,7 @@ enum {
     IDC_INFORMATION_ANSWER = 1801,
     IDC_INFORMATION_QUESTION = 1802,
 };
-extern char szTemplate[1024];
+extern char szTemplate[TEMPLATE_ROOM];
 extern char yestext[255];
 extern char notext[256];
 extern int16_t iMode;

@@ -11,9 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-// A base is at most a path of 255 characters; a segment name has room for any number after it.
-enum { BASE_NAME = 256, SEGMENT_NAME = BASE_NAME + 24 };
-
 static void Cursor(LPCSTR which) { SetCursor(LoadCursor(nullptr, which)); }
 
 // B of the series that path belongs to, into base (BASE_NAME bytes).
@@ -35,7 +32,7 @@ static void JoinBase(const char *segment, char *base) {
     char first[SEGMENT_NAME];
     SegmentName(first, base, 1);
     size_t len = strlen(base);
-    if (file_exists(first) == 1 || (len > 0 && base[len - 1] == '.')) return;
+    if (FileExists(first) == 1 || (len > 0 && base[len - 1] == '.')) return;
     size_t digits = len;
     while (digits > 0 && base[digits - 1] >= '0' && base[digits - 1] <= '9') --digits;
     for (size_t cut = digits; cut < len; ++cut) {
@@ -43,7 +40,7 @@ static void JoinBase(const char *segment, char *base) {
         char candidate[BASE_NAME];
         snprintf(candidate, sizeof candidate, "%.*s", static_cast<int>(cut), base);
         SegmentName(first, candidate, 1);
-        if (file_exists(first) == 1) {
+        if (FileExists(first) == 1) {
             base[cut] = '\0';
             return;
         }
@@ -91,12 +88,12 @@ void SplitFile(HWND hWnd) {
             }
             if (got == 0) break;
             SegmentName(segment, base, n);
-            if (iConfirmOverwrites == 1 && file_exists(segment) == 1) {
+            if (iConfirmOverwrites == 1 && FileExists(segment) == 1) {
                 if (ResYNMessageBox(hWnd, IDS_OVERWRITE, segment) != IDYES) break;
                 dos_remove(segment);
             }
             // A segment is always a new file: without confirmation nothing existing is replaced.
-            FILE *out = file_exists(segment) == 1 ? nullptr : dos_fopen(segment, "wb");
+            FILE *out = FileExists(segment) == 1 ? nullptr : dos_fopen(segment, "wb");
             if (!out) {
                 ResMessageBox(hWnd, IDS_DEST_OPEN, segment);
                 break;
@@ -118,11 +115,11 @@ void SplitFile(HWND hWnd) {
 
 // Whether the destination is one of the segments the join would read.
 static bool DestinationInSeries(const char *base, const char *dest) {
-    if (file_exists(dest) != 1) return false;
+    if (FileExists(dest) != 1) return false;
     char segment[SEGMENT_NAME];
     for (long n = 1;; ++n) {
         SegmentName(segment, base, n);
-        if (file_exists(segment) != 1) return false;
+        if (FileExists(segment) != 1) return false;
         if (dos_same_file(segment, dest) == 1) return true;
     }
 }
@@ -163,14 +160,14 @@ void JoinFile(HWND hWnd) {
         Cursor(IDC_ARROW);
         return;
     }
-    if (iConfirmOverwrites == 1 && file_exists(szDest) == 1) {
+    if (iConfirmOverwrites == 1 && FileExists(szDest) == 1) {
         if (ResYNMessageBox(hWnd, IDS_OVERWRITE, szDest) != IDYES) {
             Cursor(IDC_ARROW);
             return;
         }
         dos_remove(szDest);
     }
-    FILE *out = file_exists(szDest) == 1 ? nullptr : dos_fopen(szDest, "wb");
+    FILE *out = FileExists(szDest) == 1 ? nullptr : dos_fopen(szDest, "wb");
     if (!out) {
         ResMessageBox(hWnd, IDS_DEST_OPEN, szDest);
         Cursor(IDC_ARROW);
@@ -180,7 +177,7 @@ void JoinFile(HWND hWnd) {
     char segment[SEGMENT_NAME];
     for (long n = 1;; ++n) {
         SegmentName(segment, base, n);
-        if (file_exists(segment) != 1) break;
+        if (FileExists(segment) != 1) break;
         FILE *in = dos_fopen_file(segment, "rb");
         if (!in) {
             ResMessageBox(hWnd, IDS_SOURCE_OPEN, segment);

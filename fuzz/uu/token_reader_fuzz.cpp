@@ -15,7 +15,7 @@ void on_token(char *token, void *ctx) {
     for (size_t i = 0; i < n; ++i)
         if (isspace(static_cast<unsigned char>(token[i]))) __builtin_trap();
     static const char *const words[] = {"--quicktermination", "-f", "-u", "-c", "-z", "-t", "-s"};
-    if (find_option(token, words, 7) == 6) token_value(token);
+    if (find_option(token, words) == 6) token_value(token);
     ++*static_cast<int *>(ctx);
 }
 }  // namespace

@@ -31,7 +31,7 @@ struct Encoder {
 
 void on_token(char *token, void *)
 {
-    switch (find_option(token, words, 3)) {
+    switch (find_option(token, words)) {
     case 0: iQuick = 1; return;
     case 1: unix_lines = 1; return;
     case 2: confirmo = 1; return;
@@ -149,14 +149,8 @@ int run()
 
 int main(int argc, char **argv)
 {
-    module_init("BTOA");
-    if (argc < 2) {
-        shell_only_notice();
+    if (!module_start(MODULE_BTOA, argc, argv, on_token))
         return 0;
-    }
-    module_banner();
-    if (read_command_file(argv[1], true, on_token, NULL) < 0)
-        module_exit(1);
     if (source[0] == '\0' || destination[0] == '\0') {
         usage();
         module_exit(0);

@@ -24,7 +24,7 @@ static void usage()
 
 static void on_token(char *token, void *)
 {
-    switch (find_option(token, words, 3)) {
+    switch (find_option(token, words)) {
     case 0: iQuick = 1; return;
     case 1: confirmo = 1; return;
     case 2: iShowSummary = 1; return;
@@ -65,13 +65,8 @@ static int fenx(const char *in, const char *out)
 
 int main(int argc, char **argv)
 {
-    module_init("FENX");
-    if (argc < 2) {
-        shell_only_notice();
+    if (!module_start(MODULE_FENX, argc, argv, on_token))
         return 0;
-    }
-    module_banner();
-    read_command_file(argv[1], true, on_token, NULL);
     if (infile[0] != '\0' && outfile[0] != '\0') {
         if (confirmo)
             option_echo("Overwrite Confirmation Enabled");

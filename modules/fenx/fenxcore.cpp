@@ -2,6 +2,7 @@
 // count and three checksums.  The last group is held back until the trailer says how much of it
 // is real.
 #include "fenxcore.h"
+#include "fenx_limits.h"
 
 #include <cstring>
 
@@ -133,9 +134,7 @@ static size_t fast_groups(const unsigned char *p, size_t n)
 }
 
 // The data, read in blocks, up to the "x" that starts the trailer; the text after that "x" (at
-// most TRAILER_MAX characters, far more than a trailer needs) goes to tail.
-enum { TRAILER_MAX = 255 };
-
+// most TRAILER_MAX characters) goes to tail.
 static int read_data(char *tail)
 {
     static unsigned char ibuf[65536];
@@ -199,7 +198,7 @@ static int check_trailer(const char *tail)
 
 int fenx_stream()
 {
-    char line[100];
+    char line[BEGIN_LINE_ROOM];
     char tail[TRAILER_MAX + 1];
 
     fenx_reset();

@@ -8,11 +8,10 @@
 #include "dos/dos.h"
 #include "win16/windows.h"
 
+#include "filter_limits.h"
 #include "frame/module.h"
 
 namespace {
-
-enum { MAX_FILES = 32, VALUE_MAX = LINE_PIECE - 3 };
 
 const char kEmptyLine[] = "<!EMPTYLINE>";
 
@@ -44,7 +43,7 @@ void take_text(char *dst, size_t size, const char *line) { snprintf(dst, size, "
 void on_line(char *line, void *) {
     // Reading stops with the 33rd name; the box follows once the command file is gone.
     if (too_many) return;
-    switch (find_option(line, words, 9)) {
+    switch (find_option(line, words)) {
     case 0: iQuick = 1; return;
     case 1: start_instance = static_cast<int16_t>(text_to_long(line_value(line))); return;
     case 2: end_instance = static_cast<int16_t>(text_to_long(line_value(line))); return;
@@ -120,13 +119,7 @@ void filter_file(char *name, FILE *out) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    module_init("FILTER");
-    if (argc < 2) {
-        shell_only_notice();
-        return 0;
-    }
-    module_banner();
-    if (read_command_lines(argv[1], true, on_line, nullptr) < 0) module_exit(0);
+    if (!module_start(MODULE_FILTER, argc, argv, on_line)) return 0;
     if (too_many) {
         module_box("There are too many input files.", MB_OK | MB_ICONEXCLAMATION);
         module_exit(0);

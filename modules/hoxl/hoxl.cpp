@@ -10,7 +10,7 @@ static const char *const words[] = {"--quicktermination", "-c"};
 
 static void on_token(char *token, void *)
 {
-    switch (find_option(token, words, 2)) {
+    switch (find_option(token, words)) {
     case 0: iQuick = 1; return;
     case 1: confirmo = 1; return;
     }
@@ -24,14 +24,8 @@ static void on_token(char *token, void *)
 
 int main(int argc, char **argv)
 {
-    module_init("HOXL");
-    if (argc < 2) {
-        shell_only_notice();
+    if (!module_start(MODULE_HOXL, argc, argv, on_token))
         return 0;
-    }
-    module_banner();
-    if (read_command_file(argv[1], true, on_token, NULL) < 0)
-        module_exit(1);
     hoxl_reset();
     setup_files(infile, macname);
     process_forks();

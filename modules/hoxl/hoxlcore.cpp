@@ -31,7 +31,7 @@ unsigned char wbuf[65536];
 size_t wlen;
 
 bool name_from_header;
-char input_name[256];
+char input_name[PATH_ROOM];
 const char *input_path;  // the input file; none for standard input
 
 // BinHex 4.0 state.
@@ -349,7 +349,7 @@ void do_q_fork(const char *path, uint32_t len)
 
 // ---- the older forms ----
 
-char oline[512];
+char oline[LINE_ROOM];
 
 int hexit(int c)
 {
@@ -540,7 +540,7 @@ void output_base(const char *name, bool from_header, char *out, size_t outlen)
 
 int find_header()
 {
-    char line[512];
+    char line[LINE_ROOM];
     for (;;) {
         if (hgets(line, sizeof line) == NULL) {
             fputs(kEnded, stderr);
@@ -599,7 +599,7 @@ void do_o_header(const char *macname, const char *filename)
         set_name(macname);
     } else {
         const char *slash = strrchr(filename, '/');
-        char name[512];
+        char name[LINE_ROOM];
         snprintf(name, sizeof name, "%s", slash != NULL ? slash + 1 : filename);
         size_t len = strlen(name);
         if (len > 4 && name[len - 4] == '.' && name[len - 3] == 'h' && name[len - 1] == 'x')
@@ -624,7 +624,7 @@ void do_o_header(const char *macname, const char *filename)
 
 void setup_files(const char *filename, const char *macname)
 {
-    char path[256];
+    char path[PATH_ROOM];
     const char *label;
     dos_stat_t st;
 
@@ -668,7 +668,7 @@ void setup_stream(const char *label, const char *macname)
     else
         do_o_header(macname, label);
 
-    char base[64];
+    char base[MAC_NAME_ROOM];
     output_base(mh.m_name, name_from_header, base, sizeof base);
     snprintf(files.f_data, sizeof files.f_data, "%s.data", base);
     snprintf(files.f_rsrc, sizeof files.f_rsrc, "%s.rsrc", base);

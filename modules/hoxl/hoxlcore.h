@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <ctime>
 
+#include "hoxl_limits.h"
+
 struct macheader {
-    char m_name[64];
+    char m_name[MAC_NAME_ROOM];
     char m_type[4];
     char m_author[4];
     int16_t m_flags;
@@ -19,9 +21,9 @@ struct macheader {
 };
 
 struct filenames {
-    char f_info[256];
-    char f_data[256];
-    char f_rsrc[256];
+    char f_info[PATH_ROOM];
+    char f_data[PATH_ROOM];
+    char f_rsrc[PATH_ROOM];
 };
 
 extern macheader mh;

@@ -1,6 +1,7 @@
 // mime: the MIME encoder.  Reads its line-form command file, checks the content type, and
 // writes one MIME message or a numbered message/partial series.
 #include "encode.h"
+#include "mime_limits.h"
 
 #include "dos/dos.h"
 #include "mimelib/dosos.h"
@@ -12,8 +13,6 @@
 #include <cstring>
 
 namespace {
-enum { TEXT_ROOM = 127 };
-
 char subject[TEXT_ROOM];
 char descname[TEXT_ROOM];
 char ctype[TEXT_ROOM];
@@ -37,7 +36,7 @@ void take_text(char *dest, const char *line, bool quoteless) {
 }
 
 void on_line(char *line, void *) {
-    switch (find_option(line, kWords, 9)) {
+    switch (find_option(line, kWords)) {
     case 0: iQuick = 1; return;
     case 1: take_text(subject, line, true); return;
     case 2: take_text(descname, line, false); return;
@@ -57,27 +56,19 @@ void refuse(const char *text) {
     module_box(text, MB_OK | MB_ICONEXCLAMATION);
     module_exit(1);
 }
-
-bool begins(const char *type, const char *prefix) { return cistrncmp(type, prefix, strlen(prefix)) == 0; }
 }  // namespace
 
 int main(int argc, char **argv) {
-    module_init("MIME");
     os_perror_box = 1;
-    if (argc < 2) {
-        shell_only_notice();
-        return 0;
-    }
+    // The environment's size first: a size in the command file overrides it.
     const char *split = dos_getenv("SPLITSIZE");
     if (split && isdigit(static_cast<unsigned char>(split[0]))) segsize = text_to_long(split);
-
-    module_banner();
-    if (read_command_lines(argv[1], false, on_line, nullptr) != 0) module_exit(0);
+    if (!module_start(MODULE_MIME, argc, argv, on_line)) return 0;
 
     if (ctype[0]) {
-        if (begins(ctype, "text/")) refuse("This program is not appropriate\nfor encoding textual data.");
-        if (!begins(ctype, "application/") && !begins(ctype, "audio/") && !begins(ctype, "image/") &&
-            !begins(ctype, "video/"))
+        if (cibegins(ctype, "text/")) refuse("This program is not appropriate\nfor encoding textual data.");
+        if (!cibegins(ctype, "application/") && !cibegins(ctype, "audio/") && !cibegins(ctype, "image/") &&
+            !cibegins(ctype, "video/"))
             refuse("Content type must be subtype of\napplication, audio, image, or\nvideo.");
     }
     // Without a name there is nothing to write to; the shell always gives one.

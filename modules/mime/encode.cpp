@@ -1,9 +1,11 @@
 #include "encode.h"
+#include "mime_limits.h"
 
 #include "mimelib/codes.h"
 #include "dos/dos.h"
 #include "mimelib/dosos.h"
 #include "mimelib/magic.h"
+#include "frame/helpers.h"
 #include "frame/module.h"
 
 #include <cstdlib>
@@ -18,23 +20,13 @@ const char kDistHost[] = "ftp.ovarine.org";
 // The boundary: the single character '-', so "---" opens a body part and "-----" closes.
 const char kBoundary[] = "-";
 
-// Room of a message file name: any output name of a command line plus a number.
-enum { OUT_NAME_ROOM = DOS_MAX_PATH, DESC_LINE = 1024, IO_BUF = 1 << 16 };
+enum { IO_BUF = 1 << 16 };
 
 char outbuf[IO_BUF];
 
 const char *dist_host() {
     const char *host = getenv("OVARINE_DISTHOST");
     return host && *host ? host : kDistHost;
-}
-
-// The name without folders: after the last '/', then '\', then ':'.
-const char *base_name(const char *fname) {
-    const char *base = fname;
-    if (const char *s = strrchr(base, '/')) base = s + 1;
-    if (const char *s = strrchr(base, '\\')) base = s + 1;
-    if (const char *s = strrchr(base, ':')) base = s + 1;
-    return base;
 }
 
 void write_preamble(FILE *out) {
@@ -63,7 +55,7 @@ int32_t write_description(FILE *out, FILE *descfile) {
 // Name of file number of a series: the name up to the first dot of its file-name part (a dot
 // in a folder name stays), a dot and the number in at least two digits.
 void series_name(char *out, size_t outroom, const char *outfname, int number) {
-    const char *base = base_name(outfname);
+    const char *base = name_part(outfname);
     const char *dot = strchr(base, '.');
     int cut = static_cast<int>(dot ? dot - outfname : static_cast<long>(strlen(outfname)));
     snprintf(out, outroom, "%.*s.%02d", cut, outfname, number);
@@ -74,7 +66,7 @@ const char *descfname = nullptr;
 
 int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *subject, const char *,
            int32_t maxsize, const char *typeoverride, const char *outfname) {
-    const char *base = base_name(fname);
+    const char *base = name_part(fname);
     const char *type = typeoverride ? typeoverride : magic_look(infile);
     int32_t size = 0;
     char *digest = md5digest(infile, &size);

@@ -1,6 +1,5 @@
 // parvel: the MIME decoder module.  Takes the mail and news files named in its command file and
 // decodes every MIME entity in them: attachments, text descriptions and message/partial series.
-#include <cstdlib>
 #include <cstring>
 
 #include "dos/dos.h"
@@ -12,8 +11,7 @@
 
 typedef char xf[NAME_SLOT];
 
-// As many names as the shell's command line can carry: a Quick Find series may be long.
-static xf inputarray[COMMAND_LINE_NAMES];
+static xf inputarray[MAX_INPUTS];
 static int ninputs;
 static int positional;
 static bool last_kept;  // whether the latest positional token found a slot
@@ -23,7 +21,7 @@ static const char *const words[] = {"--quicktermination", "-c", "-z", "-q", "-t"
 
 static void on_token(char *token, void *)
 {
-    switch (find_option(token, words, 5)) {
+    switch (find_option(token, words)) {
     case 0: iQuick = 1; return;
     case 1: overwrite_files = 1; return;
     case 2: iShowSummary = 1; return;
@@ -32,7 +30,7 @@ static void on_token(char *token, void *)
     }
     if (positional++ == 0)
         return;  // our own path
-    if (ninputs == COMMAND_LINE_NAMES) {
+    if (ninputs == MAX_INPUTS) {
         module_box("There are too many input files.", MB_OK | MB_ICONEXCLAMATION);
         last_kept = false;
         return;
@@ -43,18 +41,12 @@ static void on_token(char *token, void *)
 
 int main(int argc, char **argv)
 {
-    module_init("PARVEL");
-    if (argc < 2) {
-        shell_only_notice();
+    if (!module_start(MODULE_PARVEL, argc, argv, on_token))
         return 0;
-    }
-    if (read_command_file(argv[1], true, on_token, NULL) != 0)
-        exit(1);
     // The last positional token is the number that ends every command file.
     if (last_kept)
         inputarray[--ninputs][0] = '\0';
 
-    module_banner();
     if (overwrite_files)
         option_echo("Overwrite Confirmation Enabled");
     if (quiet)
@@ -63,7 +55,7 @@ int main(int argc, char **argv)
         option_echo("Extracting Text");
     option_echo_end();
 
-    static const char *inputnames[COMMAND_LINE_NAMES];
+    static const char *inputnames[MAX_INPUTS];
     for (int i = 0; i < ninputs; i++)
         inputnames[i] = inputarray[i];
     os_input_names = inputnames;

@@ -13,7 +13,6 @@
 int16_t iShowSummary;
 int16_t quiet;
 
-const char kDescFile[] = "~tempdesc.txt";  // as in dosos: a name no attachment gets
 const char kBinHexMarker[] = "(This file must be converted with BinHex 4.0!)\n";
 static int nesting;  // handleMessage calls open at the moment
 
@@ -29,11 +28,6 @@ int ignoreMessage(part *inpart)
     while (part_getc(inpart) != -1) {
     }
     return 0;
-}
-
-static bool begins(const char *s, const char *prefix)
-{
-    return cistrncmp(s, prefix, strlen(prefix)) == 0;
 }
 
 // Whether the field at value holds a "/" before its end.
@@ -77,14 +71,14 @@ int handleMessage(part *inpart, const char *defaultContentType, int16_t inAppleD
         if (contentEncoding != enc_none)
             bad_encoding("message/partial");
         result = handlePartial(inpart, headers, contentParams, extractText);
-    } else if (begins(contentType, "message/")) {
+    } else if (cibegins(contentType, "message/")) {
         result = ignoreMessage(inpart);
-    } else if (begins(contentType, "multipart/")) {
+    } else if (cibegins(contentType, "multipart/")) {
         if (contentEncoding != enc_none)
             bad_encoding("multipart");
         result = handleMultipart(inpart, contentType, contentParams, extractText);
     } else {
-        bool plain = begins(contentType, "text/") && getDispositionFilename(contentDisposition) == NULL &&
+        bool plain = cibegins(contentType, "text/") && getDispositionFilename(contentDisposition) == NULL &&
                      getParam(contentParams, "name") == NULL;
         if (plain && part_depth(inpart) == 0 && contentEncoding == enc_none)
             result = handleUuencode(inpart, subject, extractText);
@@ -151,7 +145,7 @@ int saveToFile(part *inpart, int16_t inAppleDouble, char *contentType, char **co
     (void)inAppleDouble;
     if (writefailed)
         return ignoreMessage(inpart), 1;
-    int suppressCR = begins(contentType, "text/") ? 1 : 0;
+    int suppressCR = cibegins(contentType, "text/") ? 1 : 0;
     int flags = contentEncoding == enc_base64 && !suppressCR ? 1 : 0;
     char *fname = getDispositionFilename(contentDisposition);
     if (fname == NULL)

@@ -11,8 +11,6 @@
 #include "mimelib/mstring.h"
 #include "parvel.h"
 
-enum { LINE = 1024 };
-
 static int refuse(part *inpart, const char *text)
 {
     if (text != NULL)
@@ -82,7 +80,7 @@ static void append_file(FILE *out, FILE *in)
 
 bool parts_present(const char *dir, int nparts)
 {
-    char name[300];
+    char name[PATH];
     for (int i = nparts; i >= 1; i--) {
         snprintf(name, sizeof name, "%s%d", dir, i);
         if (file_exists(name) != 1)
@@ -93,7 +91,7 @@ bool parts_present(const char *dir, int nparts)
 
 void remove_series(const char *dir, int nparts)
 {
-    char name[300];
+    char name[PATH];
     for (int i = 0; i <= nparts; i++) {
         snprintf(name, sizeof name, "%s%d", dir, i);
         dos_remove(name);
@@ -117,7 +115,7 @@ bool write_count(const char *path, int n)
 // without a failed write: until then delivering any part again joins them anew.
 static int join(const char *dir, int nparts, int16_t extractText)
 {
-    char full[300], name[300];
+    char full[PATH], name[PATH];
     snprintf(full, sizeof full, "%sFULL", dir);
     FILE *whole = os_partopen(full, 0);
     if (whole == NULL)
@@ -157,7 +155,7 @@ static int join(const char *dir, int nparts, int16_t extractText)
 // One part into its parts directory dir, which this run holds.
 static int store(part *inpart, const char *dir, char *headers, char **contentParams, int16_t extractText)
 {
-    char name[300], line[LINE];
+    char name[PATH], line[LINE];
     char *number = getParam(contentParams, "number");
     if (number == NULL)
         return refuse(inpart, "Partial message does not have\nnumber parameter.");
@@ -211,7 +209,7 @@ static int store(part *inpart, const char *dir, char *headers, char **contentPar
 
 int handlePartial(part *inpart, char *headers, char **contentParams, int16_t extractText)
 {
-    char dir[256];
+    char dir[PARTS_DIR_ROOM];
     char *id = getParam(contentParams, "id");
     if (id == NULL)
         return refuse(inpart, "Partial message has no\nID parameter.");

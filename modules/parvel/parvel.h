@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "mimelib/dosos.h"
 #include "mimelib/part.h"
+#include "parvel_limits.h"
 
 // Content transfer encodings.
 enum { enc_none = 0, enc_qp = 1, enc_base64 = 2 };
@@ -12,9 +14,6 @@ enum { enc_none = 0, enc_qp = 1, enc_base64 = 2 };
 // Run flags (set from the command file).
 extern int16_t iShowSummary;  // "-z": accepted, read by nothing
 extern int16_t quiet;         // "-q": silences chat
-// Limits that keep hostile messages from taking the stack or the memory: entities nested
-// deeper than this are skipped, and a header block keeps at most this many bytes.
-enum { MAX_NESTING = 64, HEADERS_MAX = 256 * 1024 };
 
 // White space of 7-bit ASCII; a byte above 127 is none.
 inline bool is_space7(int c)
@@ -24,8 +23,8 @@ inline bool is_space7(int c)
 
 inline bool is_digit7(int c) { return c >= '0' && c <= '9'; }
 
-// Names of the description scratch file, and the line that announces BinHex text.
-extern const char kDescFile[];
+// The description scratch file, as the MIME library names it; the line that announces BinHex text.
+inline const char *const kDescFile = desc_scratch;
 extern const char kBinHexMarker[];
 
 // Progress line: marks the input as productive, prints text and a newline unless quiet.
@@ -57,8 +56,7 @@ bool write_count(const char *path, int n);
 int16_t handleUuencode(part *inpart, char *subject, int16_t extractText);
 
 // Uuencoded postings.  Numbers in subjects and posting lines are read by read_number, which
-// stops counting at NUMBER_TOO_BIG: a number past the 16-bit range names no part.
-enum { NUMBER_TOO_BIG = 32768 };
+// stops counting at NUMBER_TOO_BIG.
 int32_t read_number(const char *s, const char **endp);
 int16_t parseSubject(char *subject, char **fnamep, int16_t *partp, int16_t *npartsp);
 int16_t descEnd(const char *line);

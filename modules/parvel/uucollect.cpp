@@ -10,8 +10,6 @@
 #include "mimelib/mstring.h"
 #include "parvel.h"
 
-enum { LINE = 1024, PATH = 300 };
-
 
 // One part into its parts directory dir, which this run holds; decodes the file when it is
 // complete.
@@ -59,7 +57,7 @@ static int16_t store(part *inpart, char *dir, int16_t part, int16_t nparts, cons
 
 int16_t saveUuFile(part *inpart, const char *fname, int16_t part, int16_t nparts, const char *firstline)
 {
-    char dir[256], buf[LINE];
+    char dir[PARTS_DIR_ROOM], buf[LINE];
     if (fname != NULL) {
         int n = snprintf(buf, sizeof buf, "Writing:  Part #%d ", part);
         if (nparts != 0)
@@ -79,7 +77,7 @@ int16_t saveUuFile(part *inpart, const char *fname, int16_t part, int16_t nparts
 }
 
 // The description part being written, and its parts directory, held until endDescFile.
-static char descdir[256], descpath[PATH];
+static char descdir[PARTS_DIR_ROOM], descpath[PATH];
 
 FILE *startDescFile(const char *fname)
 {

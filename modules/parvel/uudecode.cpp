@@ -8,9 +8,6 @@
 #include "mimelib/mstring.h"
 #include "parvel.h"
 
-enum { LINE = 1024, FNAME_ROOM = 80 };
-
-
 // Characters of a multipart boundary.
 static unsigned char bchar[256];
 

@@ -1,5 +1,6 @@
 // ship: encodes one file in the ship format into part files PART0001, PART0002 ...
 
+#include "ship_limits.h"
 #include "shipcom.h"
 
 #include "dos/dos.h"
@@ -137,7 +138,7 @@ static int newline(const char *path, uint32_t used) {
     // has decoded when a part ends among the CRC bytes.
     sync_counts(used);
     fprintf(shp_file, "$%s\ncont %lu %s\n", mode_mark(), static_cast<unsigned long>(ccnt + static_cast<uint32_t>(cf->count)),
-            nopath(path));
+            name_part(path));
     slns += 2;
     return 0;
 }
@@ -281,7 +282,7 @@ static int ship(const char *path, FILE *stream) {
         if (endship() || newship()) r = -1;
     }
     if (r == 0) {
-        fprintf(shp_file, "$%s\nship %s\n", mode_mark(), nopath(path));
+        fprintf(shp_file, "$%s\nship %s\n", mode_mark(), name_part(path));
         slns += 2;
         lpos = 0;
         r = fast ? encode_fast(path) : encode_normal(path);
@@ -310,7 +311,7 @@ static uint32_t parts_at_most(long size) {
     uint64_t full_lines = fast ? (bytes * 8 / 6 + 1) / 79 : bytes / 4 / 15;
     uint64_t per_part = slmax > 5 ? slmax - 4 : 1;
     uint64_t parts = 1 + (slmax == 5 ? 1 : 0) + full_lines / per_part;
-    return parts > 9999 ? 9999 : static_cast<uint32_t>(parts);
+    return parts > SHIP_MAX_PARTS ? uint32_t{SHIP_MAX_PARTS} : static_cast<uint32_t>(parts);
 }
 
 // Whether one of the part names the run may use is the input: checked before the first part is
@@ -348,7 +349,7 @@ static int ship_setup(const char *path) {
 
 static void on_token(char *token, void *) {
     static const char *const words[] = {"--quicktermination", "-f", "-u", "-c", "-z", "-s"};
-    switch (find_option(token, words, 6)) {
+    switch (find_option(token, words)) {
     case 0: iQuick = 1; break;
     case 1: fast = 1; break;
     case 2: just_cr = 1; break;
@@ -376,7 +377,7 @@ static void destination_folder(const char *dest, char *folder, size_t room) {
     }
     dos_stat_t st;
     if (dos_stat(folder, &st) == 0 && st.st_isdir) return;
-    char *name = const_cast<char *>(nopath(folder));
+    char *name = const_cast<char *>(name_part(folder));
     ptrdiff_t at = name - folder;
     if (at == 0)
         folder[0] = '\0';  // a bare name: the current folder
@@ -387,16 +388,10 @@ static void destination_folder(const char *dest, char *folder, size_t room) {
 }
 
 int main(int argc, char **argv) {
-    module_init("SHIP");
-    if (argc < 2) {
-        shell_only_notice();
-        return 0;
-    }
+    if (!module_start(MODULE_SHIP, argc, argv, on_token)) return 0;
     int saved_drive = _getdrive();
     char saved_folder[DOS_MAX_PATH];
     current_directory(saved_folder);
-    module_banner();
-    if (read_command_file(argv[1], true, on_token, nullptr)) module_exit(1);
 
     if (!input_name[0]) {
         usage();

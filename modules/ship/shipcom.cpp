@@ -72,10 +72,3 @@ cfile *chook(FILE *stream) {
     cf->count = 0;
     return cf;
 }
-
-const char *nopath(const char *path) {
-    const char *name = path;
-    for (const char *p = path; *p; ++p)
-        if (*p == '/' || *p == '\\' || *p == ':') name = p + 1;
-    return name;
-}

@@ -45,5 +45,3 @@ extern int16_t write_failed;
 void write_failure();
 // New record for stream (binary mode), CRC all ones; nullptr when memory runs out.
 cfile *chook(FILE *stream);
-// The part of path after the last '/', '\' or ':'.
-const char *nopath(const char *path);

@@ -20,7 +20,7 @@ static void usage() {
 static void on_token(char *token, void *ctx) {
     static const char *const words[] = {"--quicktermination", "-z", "-c"};
     int *positional = static_cast<int *>(ctx);
-    switch (find_option(token, words, 3)) {
+    switch (find_option(token, words)) {
     case 0: iQuick = 1; break;
     case 1: iShowSummary = 1; break;
     case 2: confirmo = 1; break;
@@ -35,16 +35,10 @@ static void on_token(char *token, void *ctx) {
 }
 
 int main(int argc, char **argv) {
-    module_init("TAVRIX");
-    if (argc < 2) {
-        shell_only_notice();
-        return 0;
-    }
-    module_banner();
     destination_name[0] = '\0';
     for (int i = 0; i < XF_SLOTS; ++i) xflist[i][0] = '\0';
     int positional = 0;
-    if (read_command_file(argv[1], true, on_token, &positional)) module_exit(1);
+    if (!module_start(MODULE_TAVRIX, argc, argv, on_token, &positional)) return 0;
     if (too_many) {
         // A series cut short could only end in "Unfinished file.", and which name is the
         // destination is lost with the cut.

@@ -2,12 +2,10 @@
 #pragma once
 
 #include "frame/module.h"
+#include "ship_limits.h"
 
 #include <cstdint>
 
-// Name slots of the inputs.  The shell's Quick Find lists every part of a series, so the slots
-// hold as many names as its command line can carry.
-enum { XF_SLOTS = COMMAND_LINE_NAMES };
 typedef char xf[NAME_SLOT];
 
 extern xf xflist[XF_SLOTS];

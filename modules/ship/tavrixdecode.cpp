@@ -2,9 +2,11 @@
 
 #include "tavrix.h"
 
+#include "ship_limits.h"
 #include "shipcom.h"
 
 #include "dos/dos.h"
+#include "frame/helpers.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -12,8 +14,6 @@
 
 xf xflist[XF_SLOTS];
 char destination_name[NAME_SLOT];
-
-enum { LINE_MAX_READ = 1024 };
 
 static uint8_t invsafe[256];
 static int16_t fast;
@@ -185,7 +185,7 @@ static size_t clean(const char *piece, size_t n, char *buf) {
 // Name of the file a ship line leads to: no folder, and never "", "." or "..", which name no
 // file of the current folder.
 static const char *output_name(const char *shipname) {
-    const char *name = nopath(shipname);
+    const char *name = name_part(shipname);
     if (!*name || !strcmp(name, ".") || !strcmp(name, "..")) return nullptr;
     return name;
 }

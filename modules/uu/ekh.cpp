@@ -17,7 +17,7 @@ int positional = 0;
 const char *const kWords[] = {"--quicktermination", "-z", "-c"};
 
 void on_token(char *token, void *) {
-    switch (find_option(token, kWords, 3)) {
+    switch (find_option(token, kWords)) {
     case 0: iQuick = 1; return;
     case 1: iShowSummary = 1; return;
     case 2: confirmo = 1; return;
@@ -31,7 +31,7 @@ void on_token(char *token, void *) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (!uu_start(argc, argv, "EKH", on_token)) return 0;
+    if (!module_start(MODULE_EKH, argc, argv, on_token)) return 0;
     if (!infile[0]) {
         fputs("Usage:  ekh [options] input [output]\n"
               "Options:  c        = Overwrite Confirmation\n\n",

@@ -2,6 +2,7 @@
 #include "ekh.h"
 
 #include "uu.h"
+#include "uu_limits.h"
 
 #include "dos/dos.h"
 #include "frame/helpers.h"
@@ -24,7 +25,7 @@ char seqch = 'z';    // check character expected next
 int16_t first = 0, secnd = 0, check = 0;
 int16_t partn = 'a';  // part letter expected in the next included part
 int16_t onedone = 0;  // a begin line of this input has been handled
-char prepend[129];    // the input's drive and folder: include names are resolved against it
+char prepend[NAME_SLOT + 1];  // the input's drive and folder: include names are resolved against it
 FILE *in = nullptr;
 FILE *out = nullptr;
 char of_name[NAME_SLOT];
@@ -36,8 +37,7 @@ std::vector<std::string> files_read;
 int16_t came_back = 0;     // an include led back to a file read before: the run ends
 int16_t write_failed = 0;  // a decoded file could not be written whole
 
-// A line is read up to 255 characters at a time; padding reaches at most position 85.
-enum { LINE_ROOM = 256 };
+// Padding reaches at most position 85.
 char line[LINE_ROOM + 96];
 
 // Big buffers: a whole block of lines per system call.  Two for input, because a part file is
@@ -50,11 +50,9 @@ char outbuf[IO_ROOM];
 unsigned char decoded[IO_ROOM];
 size_t ndecoded = 0;
 
-// The part names of a segmented file run out after 676 (.uaa to .uzz); more part files than that
-// in one run can only be include lines leading round in a circle (a failed file's scan goes on in
-// the part it reached, so an include of the input itself starts the input again).
-constexpr int kMaxParts = 26 * 26;
-
+// More part files in one run than a series can have can only be include lines leading round in a
+// circle (a failed file's scan goes on in the part it reached, so an include of the input itself
+// starts the input again).
 const char kTooManyParts[] = "The data file leads through more\nthan 676 part files.";
 const char kWriteError[] = "There was an error while\nattempting to write the\ndecoded file.";
 const char kCameBack[] = "The data file includes a part file\nthat was read before.";
@@ -194,7 +192,7 @@ int getfile() {
             came_back = 1;
             return -1;
         }
-        if (++opened_parts > kMaxParts) {
+        if (++opened_parts > UU_MAX_PARTS) {
             uu_alert(kTooManyParts);
             return -1;
         }
@@ -311,11 +309,11 @@ int uudecode() {
 int output_is_part(const char *input, const char *output) {
     if (file_exists(output) != 1) return 0;
     std::vector<std::string> files{input};
-    for (size_t i = 0; i < files.size() && files.size() <= kMaxParts; ++i) {
+    for (size_t i = 0; i < files.size() && files.size() <= UU_MAX_PARTS; ++i) {
         FILE *f = dos_fopen_file(files[i].c_str(), "r");
         if (!f) continue;
         char text[LINE_ROOM], part[NAME_SLOT];
-        while (fgets(text, sizeof text, f) && files.size() <= kMaxParts) {
+        while (fgets(text, sizeof text, f) && files.size() <= UU_MAX_PARTS) {
             if (!starts(text, "include")) continue;
             text[strcspn(text, "\n")] = '\0';
             if (part_name(text, part) != 0 || file_exists(part) != 1) continue;

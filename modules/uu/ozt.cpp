@@ -1,6 +1,7 @@
 // ozt: the uuencoder.  Encodes one file, optionally with the table block and optionally split
 // into part files of a given number of lines.
 #include "uu.h"
+#include "uu_limits.h"
 
 #include "dos/dos.h"
 #include "frame/helpers.h"
@@ -23,7 +24,7 @@ int16_t part = 'a';        // last letter of the part extension
 int16_t chap = 'a';        // letter before it
 FILE *fp = nullptr;        // input
 FILE *outp = nullptr;      // output being written
-char ofname[80];           // path of the output being written
+char ofname[OUTPUT_PATH_ROOM];  // path of the output being written
 int16_t lenofname = 0;     // length of ofname without its extension
 
 char infile[NAME_SLOT];
@@ -40,14 +41,12 @@ char outbuf[OUT_ROOM];
 size_t outlen = 0;
 char iobuf[1 << 16];
 
-// The most part names there are: .uaa to .uzz.
-constexpr long kMaxParts = 26L * 26L;
 const char kTooManyParts[] = "The file needs more than 676\nsegments.  Choose a larger\nsegment size.";
 
 const char *const kWords[] = {"--quicktermination", "-f", "-u", "-c", "-z", "-t", "-s"};
 
 void on_token(char *token, void *) {
-    switch (find_option(token, kWords, 7)) {
+    switch (find_option(token, kWords)) {
     case 0: iQuick = 1; return;
     case 1: fullflag = 1; return;
     case 2: just_cr = 1; return;
@@ -258,7 +257,7 @@ void encode(char *input, char *destination) {
     // last parts overwrite the first ones.
     dos_stat_t st;
     if (dos_stat(input, &st) != 0) st.st_size = 0;
-    if (split && parts_needed(st.st_size) > kMaxParts) {
+    if (split && parts_needed(st.st_size) > UU_MAX_PARTS) {
         uu_alert(kTooManyParts);
         fclose(fp);
         return;
@@ -323,7 +322,7 @@ void usage() {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (!uu_start(argc, argv, "OZT", on_token)) return 0;
+    if (!module_start(MODULE_OZT, argc, argv, on_token)) return 0;
     if (!infile[0] || !outfile[0]) {
         usage();
         module_exit(0);

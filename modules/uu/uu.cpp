@@ -16,13 +16,6 @@ void upper_copy(char *dst, const char *src, size_t room) {
     if (room) dst[i] = '\0';
 }
 
-const char *name_part(const char *path) {
-    const char *name = path;
-    for (const char *p = path; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-    return name;
-}
-
 char *subnstr(char *dst, const char *src, int start, int count) {
     int len = static_cast<int>(strlen(src));
     if (start >= len) start = len > 0 ? len - 1 : 0;
@@ -31,15 +24,4 @@ char *subnstr(char *dst, const char *src, int start, int count) {
     for (; i < count && src[start + i]; ++i) dst[i] = src[start + i];
     dst[i] = '\0';
     return dst;
-}
-
-bool uu_start(int argc, char **argv, const char *tag, void (*on_token)(char *, void *)) {
-    module_init(tag);
-    if (argc < 2) {
-        shell_only_notice();
-        return false;
-    }
-    module_banner();
-    if (read_command_file(argv[1], true, on_token, nullptr) < 0) module_exit(1);
-    return true;
 }

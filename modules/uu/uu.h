@@ -9,13 +9,6 @@ extern const char kOpenError[];  // "There was a file opening\nerror."
 void uu_alert(const char *text);
 // Upper-case copy of src into dst (room bytes, always terminated).
 void upper_copy(char *dst, const char *src, size_t room);
-// The file-name part of a path: the text after its last backslash, slash or colon.
-const char *name_part(const char *path);
 // Copies at most count characters of src from position start into dst and terminates it; a start
 // beyond the end of src is taken as the position of its last character.
 char *subnstr(char *dst, const char *src, int start, int count);
-
-// Start of both programs: the notice when no command file is named (false: main returns 0), the
-// banner, and the command file read with on_token and deleted (exit status 1 when it cannot be
-// opened).
-bool uu_start(int argc, char **argv, const char *tag, void (*on_token)(char *token, void *ctx));

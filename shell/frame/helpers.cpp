@@ -43,6 +43,13 @@ int16_t strrpos(const char *string, char c) {
     return at ? static_cast<int16_t>(at - string) : static_cast<int16_t>(-1);
 }
 
+const char *name_part(const char *path) {
+    const char *name = path;
+    for (const char *p = path; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+    return name;
+}
+
 char *current_directory(char *path) {
     int drive = _getdrive();
     path[0] = static_cast<char>('A' + drive - 1);

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 // The conversation with the Program Manager.
 DWORD idInst = 0;
@@ -23,7 +24,7 @@ struct DistributionFile {
 };
 
 // In the order they are moved; the shell itself goes last, so a failure leaves the installer.
-static const DistributionFile kDistribution[25] = {
+static const DistributionFile kDistribution[] = {
     {"fenx.ex_", "fenx.exe"},         {"btoa.ex_", "btoa.exe"},         {"mime.ex_", "mime.exe"},
     {"parvel.ex_", "parvel.exe"},     {"ship.ex_", "ship.exe"},         {"tavrix.ex_", "tavrix.exe"},
     {"ozt.ex_", "ozt.exe"},           {"hoxl.ex_", "hoxl.exe"},         {"ekh.ex_", "ekh.exe"},
@@ -37,7 +38,7 @@ static const DistributionFile kDistribution[25] = {
 
 // The platform's console host, which every module runs in: moved with the programs, before the
 // shell itself.
-static const DistributionFile kPlatformFiles[1] = {{"ovcon.ex_", "ovcon.exe"}};
+static const DistributionFile kPlatformFiles[] = {{"ovcon.ex_", "ovcon.exe"}};
 
 bool IsInstaller(const char *szPath) {
     return strstr(szPath, "INSTALL.EXE") || strstr(szPath, "install.exe") || strstr(szPath, "Install.exe");
@@ -53,7 +54,7 @@ BOOL CALLBACK INSTALLDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
         return TRUE;
     case WM_COMMAND:
         if (wParam == IDOK) {
-            GetDlgItemText(hDlg, IDC_INSTALL_PATH, gszBuffer, 127);
+            GetDlgItemText(hDlg, IDC_INSTALL_PATH, gszBuffer, INSTALL_FOLDER_ROOM);
             EndDialog(hDlg, 1);
             return TRUE;
         }
@@ -69,8 +70,6 @@ BOOL CALLBACK INSTALLDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
 }
 
 int16_t frmove(const char *szFrom, const char *szTo, HWND hWnd) {
-    // A fixed transfer buffer: a move never fails for want of memory.
-    static char buffer[4098];
     FILE *in = dos_fopen_file(szFrom, "rb");
     if (!in) {
         ResMessageBox(hWnd, IDS_INSTALL_SOURCE, szFrom);
@@ -86,24 +85,12 @@ int16_t frmove(const char *szFrom, const char *szTo, HWND hWnd) {
         fclose(in);
         return -1;
     }
-    size_t n;
-    while ((n = fread(buffer, 1, 4096, in)) > 0) {
-        if (fwrite(buffer, 1, n, out) < n) {
-            ResMessageBox(hWnd, IDS_INSTALL_FULL, "");
-            fclose(in);
-            fclose(out);
-            return -1;
-        }
-    }
-    // The source goes only when every byte is known to be in the target: a read error ends the
-    // loop like the end of the file, and a full drive often shows only when the target is closed.
-    bool bReadFailed = ferror(in) != 0;
-    fclose(in);
-    if (fclose(out) != 0) {
+    int copied = CopyStream(in, out);
+    if (copied == COPY_WRITE_FAILED) {
         ResMessageBox(hWnd, IDS_INSTALL_FULL, "");
         return -1;
     }
-    if (bReadFailed) {
+    if (copied == COPY_READ_FAILED) {
         ResMessageBox(hWnd, IDS_INSTALL_SOURCE, szFrom);
         return -1;
     }
@@ -226,12 +213,12 @@ void RunInstaller(HWND hWnd) {
     snprintf(szItemCommand, sizeof szItemCommand, "[AddItem(%.200s\\OVARINE.EXE,Ovarine)]", szTarget);
     strrpl(szItemCommand, "\\\\", "\\", -1);
 
-    // The 24 files of the system, the platform's files, then the shell itself.
-    const DistributionFile *moves[26];
+    // The files of the system, the platform's files, then the shell itself (the system's last).
+    const DistributionFile *moves[std::size(kDistribution) + std::size(kPlatformFiles)];
     int nMoves = 0;
-    for (int i = 0; i < 24; ++i) moves[nMoves++] = &kDistribution[i];
+    for (size_t i = 0; i + 1 < std::size(kDistribution); ++i) moves[nMoves++] = &kDistribution[i];
     for (const DistributionFile &f : kPlatformFiles) moves[nMoves++] = &f;
-    moves[nMoves++] = &kDistribution[24];
+    moves[nMoves++] = &kDistribution[std::size(kDistribution) - 1];
     for (int i = 0; i < nMoves; ++i) {
         char szFrom[256], szTo[256];
         snprintf(szFrom, sizeof szFrom, "%s%s", szSource, moves[i]->from);
@@ -250,7 +237,7 @@ void RunInstaller(HWND hWnd) {
         IDYES)
         CreateProgramGroup(hWnd, szItemCommand);
 
-    char szOptions[256];
+    char szOptions[PATH_ROOM];
     OptionsFilePath(szOptions);
     SaveOptions(hWnd, szOptions);
     MessageBox(hWnd, "The Ovarine installation is\ncomplete!  You may now use\nOvarine.", szAppName, MB_ICONEXCLAMATION);

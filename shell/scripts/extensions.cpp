@@ -9,10 +9,10 @@
 #include <cstring>
 
 
-OvarineExtension MenuExtensions[32];
+OvarineExtension MenuExtensions[MAX_EXTENSIONS];
 static int16_t addedsep = 0;
 
-char szTemplate[1024];
+char szTemplate[TEMPLATE_ROOM];
 char yestext[255];
 char notext[256];
 int16_t iMode = SW_SHOWNORMAL;
@@ -50,8 +50,8 @@ static void CopyText(char *to, size_t room, const char *from) {
 
 void InsertExtension(const char *szText, const char *szScript) {
     int k = 0;
-    while (k < 32 && MenuExtensions[k].iExtensionUsed) ++k;
-    if (k == 32) {
+    while (k < MAX_EXTENSIONS && MenuExtensions[k].iExtensionUsed) ++k;
+    if (k == MAX_EXTENSIONS) {
         MessageBox(ghWnd, "The maximum number of extensions has been reached.", szAppName, MB_ICONEXCLAMATION);
         return;
     }
@@ -97,7 +97,7 @@ void HandleExtension(HWND hWnd, char *szScript) {
     iNextFill = 0;
 
     if (FILE *f = dos_fopen_file(szScript, "r")) {
-        while (fgets(gszBuffer, 255, f))
+        while (fgets(gszBuffer, sizeof gszBuffer - 1, f))
             if (ParseCommand(hWnd) == -1) break;
         fclose(f);
     }
@@ -214,7 +214,7 @@ int16_t ParseCommand(HWND hWnd) {
 }
 
 BOOL CALLBACK INFORMATIONDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
-    BOOL result = TextDialog(hDlg, message, wParam, IDC_INFORMATION_ANSWER, 0, info, 254);
+    BOOL result = TextDialog(hDlg, message, wParam, IDC_INFORMATION_ANSWER, 0, info, sizeof info - 1);
     if (message == WM_INITDIALOG) SetDlgItemText(hDlg, IDC_INFORMATION_QUESTION, gszBuffer);
     return result;
 }

@@ -18,10 +18,10 @@ int16_t iwEncodingDecoding = -1;
 int16_t iwConversionMethod = -1;
 int16_t iwSegmentationEnabled = -1;
 int16_t iwSegmentSize = -1;
-char szwFileToConvert[512];
-char szwOutput[512];
+char szwFileToConvert[WIZARD_PATH_ROOM];
+char szwOutput[WIZARD_PATH_ROOM];
 char szwMimeSubject[256] = "<No Subject>";
-char szwMimeDescriptionFile[512];
+char szwMimeDescriptionFile[WIZARD_PATH_ROOM];
 
 static const char szNoSubject[] = "<No Subject>";
 
@@ -147,7 +147,7 @@ static BOOL FileStepMessage(HWND hDlg, UINT message, WPARAM wParam, const FileSt
     return StepMessage(
         hDlg, message, wParam, [](HWND h) { SetDlgItemText(h, current->edit, current->answer); },
         [](HWND h, int id) {
-            char text[512];
+            char text[WIZARD_PATH_ROOM];
             GetDlgItemText(h, current->edit, text, sizeof text);
             if (id == IDC_WIZ_NEXT && !text[0]) {
                 MessageBox(h, current->refusal, szAppName, MB_OK | MB_ICONEXCLAMATION);
@@ -232,10 +232,10 @@ static void MoveShipParts(HWND hWnd) {
                szAppName, MB_OK | MB_ICONINFORMATION);
 
     char part[sizeof folder + 16], dest[sizeof folder + 16];
-    for (int i = 1; i <= 9999; ++i) {
+    for (int i = 1; i <= SHIP_PARTS_MAX; ++i) {
         snprintf(part, sizeof part, "%s\\part%04d", folder, i);
         strrpl(part, "\\\\", "\\", -1);
-        if (file_exists(part) != 1) break;
+        if (FileExists(part) != 1) break;
         snprintf(dest, sizeof dest, "%s\\PART%04d", folder, i);
         sfrmove(part, dest, hWnd);  // a part that cannot be moved stays where it is
     }
@@ -339,11 +339,10 @@ void ProcessWizard(HWND hWnd) {
 int sfrmove(const char *szSource, const char *szDestination, HWND) {
     if (dos_same_file(szSource, szDestination) == 1) return dos_rename(szSource, szDestination) == 0 ? 0 : -1;
 
-    static char buffer[4098];
     FILE *in = dos_fopen_file(szSource, "rb");
     if (!in) return -1;
     FILE *out = nullptr;
-    if (file_exists(szDestination) != 1) out = dos_fopen(szDestination, "wb");
+    if (FileExists(szDestination) != 1) out = dos_fopen(szDestination, "wb");
     if (!out) {
         dos_remove(szDestination);
         // With the old file gone, the name may now lead to the source under another case.
@@ -357,18 +356,7 @@ int sfrmove(const char *szSource, const char *szDestination, HWND) {
         fclose(in);
         return -1;
     }
-    size_t got;
-    while ((got = fread(buffer, 1, 4096, in)) > 0) {
-        if (fwrite(buffer, 1, got, out) != got) {
-            fclose(in);
-            fclose(out);
-            return -1;
-        }
-    }
-    // The source goes only when every byte of it is known to be in the destination.
-    bool readError = ferror(in) != 0;
-    fclose(in);
-    if (fclose(out) != 0 || readError) return -1;
+    if (CopyStream(in, out) != COPY_DONE) return -1;
     dos_remove(szSource);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "shell_limits.h"
 #include "win16/windows.h"
 
 // Step dialogs and their controls.
@@ -43,10 +44,10 @@ extern int16_t iwEncodingDecoding;     // 1 encode, 2 decode
 extern int16_t iwConversionMethod;     // 1 uuencode, 2 MIME, 3 btoa, 4 ship
 extern int16_t iwSegmentationEnabled;  // 1 segmented, 2 not
 extern int16_t iwSegmentSize;          // 1 small, 2 medium, 3 large
-extern char szwFileToConvert[512];
-extern char szwOutput[512];
+extern char szwFileToConvert[WIZARD_PATH_ROOM];
+extern char szwOutput[WIZARD_PATH_ROOM];
 extern char szwMimeSubject[256];
-extern char szwMimeDescriptionFile[512];
+extern char szwMimeDescriptionFile[WIZARD_PATH_ROOM];
 
 // Segment bytes of iwSegmentSize 1 to 3 (0 for anything else).
 int32_t WizardSegmentBytes(int iSize);

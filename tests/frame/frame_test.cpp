@@ -63,6 +63,17 @@ TEST(FrameHelpers, Strrpos) {
     EXPECT_EQ(strrpos("C:", '\\'), -1);
 }
 
+// A name taken from received data keeps only its file-name part, whatever separator it uses.
+TEST(FrameHelpers, NamePart) {
+    const struct {
+        const char *path, *name;
+    } cases[] = {
+        {"C:\\DIR\\FILE.TXT", "FILE.TXT"}, {"../../etc/passwd", "passwd"}, {"C:FILE", "FILE"},
+        {"a\\b/c:d", "d"}, {"dir\\", ""}, {"FILE", "FILE"}, {"", ""},
+    };
+    for (const auto &c : cases) EXPECT_STREQ(name_part(c.path), c.name) << c.path;
+}
+
 TEST(FrameHelpers, CurrentDirectory) {
     Sandbox sb;
     std::filesystem::create_directories(sb.host("TOOLS/BIN"));
@@ -203,6 +214,56 @@ TEST(FrameModule, CommandFileByHostPathFromAFolderOnDriveC) {
         EXPECT_EQ(r.err, "") << c.what;
         EXPECT_EQ(sb.read("OUT.TXT"), "Cat") << c.what;
         EXPECT_FALSE(fs::exists(c.host)) << c.what << ": the command file is deleted";
+    }
+}
+
+// Every module goes through the same start; what differs between them is its command file's
+// form, whether it keeps the file, where its banner comes and how a missing file ends the run.
+TEST(FrameModule, EveryModuleStart) {
+    const std::string banner = "Ovarine 7.5 (PC)\n\n";
+    struct Case {
+        const char *program, *tag;
+        int form;         // as the shell writes it
+        bool keeps_file;  // the command file is still there after the run
+        bool banner_first;
+        int missing_status;      // exit status when the command file cannot be opened
+        const char *after_box;   // standard output after the box then
+    } cases[] = {
+        {"parvel", "PARVEL", 0, false, false, 1, ""},
+        {"mime", "MIME", 1, true, true, 0, ""},
+        {"hoxl", "HOXL", 0, false, true, 1, ""},
+        {"ekh", "EKH", 0, false, true, 1, ""},
+        {"ship", "SHIP", 0, false, true, 1, ""},
+        {"ozt", "OZT", 0, false, true, 1, ""},
+        {"tavrix", "TAVRIX", 0, false, true, 1, ""},
+        {"fenx", "FENX", 0, false, true, 0,
+         "Usage:  fenx [options] input output\nOptions:  c        = Overwrite Confirmation\n\n"},
+        {"filter", "FILTER", 2, false, true, 0, ""},
+        {"btoa", "BTOA", 0, false, true, 1, ""},
+    };
+    for (const Case &c : cases) {
+        Sandbox sb;
+        const std::string caption = std::string("Ovarine [") + c.tag + "]: ";
+        auto r = sb.run(c.program, {});
+        EXPECT_EQ(r.status, 0) << c.program;
+        EXPECT_EQ(r.out, "") << c.program;
+        EXPECT_EQ(r.err, caption + "This is an Ovarine module.  It can\nonly be executed by the Ovarine\n"
+                                   "shell (OVARINE.EXE). [ok]\n")
+            << c.program;
+
+        r = sb.run(c.program, {"C:\\TMP\\nothere.$$$"});
+        EXPECT_EQ(r.status, c.missing_status) << c.program;
+        EXPECT_EQ(r.out, (c.banner_first ? banner : "") + c.after_box) << c.program;
+        EXPECT_EQ(r.err, caption + "The temporary command file could\nnot be opened for processing. [ok]\n")
+            << c.program;
+
+        // A command file that names the module alone: read, then kept or deleted.
+        std::string path = ovtest::module_path(std::string(c.program) + ".exe");
+        std::string line = c.form == 1 ? path + "\n" : c.form == 2 ? std::string("-o C:\\OUT.TXT") : path;
+        std::string cmd = sb.command_file(line, c.form);
+        r = sb.run(c.program, {cmd});
+        EXPECT_EQ(r.out.compare(0, banner.size(), banner), 0) << c.program << "\n" << r.out;
+        EXPECT_EQ(sb.list("TMP").size(), c.keeps_file ? 1u : 0u) << c.program;
     }
 }
 

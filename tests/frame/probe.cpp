@@ -9,7 +9,7 @@
 static const char *const words[] = {"--quicktermination", "-c", "-s"};
 
 static void on_token(char *token, void *) {
-    switch (find_option(token, words, 3)) {
+    switch (find_option(token, words)) {
     case 0: iQuick = 1; break;
     case 1: confirmo = 1; break;
     case 2: printf("value %d\n", token_value(token)); break;

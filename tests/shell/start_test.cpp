@@ -256,9 +256,9 @@ TEST_F(ShellStart, MessageBoxesComposeAndCut) {
 TEST_F(ShellStart, FileExistsAnswersOneOrZero) {
     sb.write("HERE.TXT", "x");
     std::filesystem::create_directories(sb.host("DIR"));
-    EXPECT_EQ(file_exists("C:\\HERE.TXT"), 1);
-    EXPECT_EQ(file_exists("c:\\here.txt"), 1);
-    EXPECT_EQ(file_exists("C:\\DIR"), 1);
-    EXPECT_EQ(file_exists("C:\\NOT.TXT"), 0);
-    EXPECT_EQ(file_exists("C:\\NOWHERE\\NOT.TXT"), 0);
+    EXPECT_EQ(FileExists("C:\\HERE.TXT"), 1);
+    EXPECT_EQ(FileExists("c:\\here.txt"), 1);
+    EXPECT_EQ(FileExists("C:\\DIR"), 1);
+    EXPECT_EQ(FileExists("C:\\NOT.TXT"), 0);
+    EXPECT_EQ(FileExists("C:\\NOWHERE\\NOT.TXT"), 0);
 }

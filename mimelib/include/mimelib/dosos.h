@@ -18,6 +18,9 @@ extern int os_input_count;
 // 1 (the encoder) shows the box "There was an error while..." with the module caption.
 extern int16_t os_perror_box;
 
+// The description waiting for the next output file, which moves beside it as NAME.dsc.
+extern const char desc_scratch[];
+
 // 1 when name (whole, ignoring case) is a device name: aux con nul prn com1-4 lpt1-3; else 0.
 int bad_filename(const char *name);
 

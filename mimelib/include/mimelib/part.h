@@ -6,12 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-enum {
-    PART_BUFSIZE = 1024,     // buffer size at creation
-    PART_BOUNDARY_MAX = 70,  // longest boundary kept; a longer one is cut
-    PART_BOUNDARY_STEP = 20, // boundary slots are added in steps of this many
-    PART_MAX_DEPTH = 100,    // most open boundaries; part_addboundary refuses a deeper level
-};
+#include "limits.h"  // PART_BUFSIZE, PART_BOUNDARY_MAX, PART_BOUNDARY_STEP, PART_MAX_DEPTH
 
 struct part {
     FILE *infile;                 // read only through this record while the reader lives

@@ -207,28 +207,36 @@ TEST_F(ShellInstall, FailedMoveStopsTheInstallation) {
         const char *folder;
         std::string block;  // a file where the installer needs a folder
         const char *missing;
+        const char *full;  // a target that leads to /dev/full, as on a full drive
         size_t moved;
         std::string message;
     } kCases[] = {
-        {"missing sixth file", "C:\\OVARINE", "", "tavrix.ex_", 5,
+        {"missing sixth file", "C:\\OVARINE", "", "tavrix.ex_", nullptr, 5,
          "Install Error!  The source file could\nnot be opened:\nC:\\DIST\\tavrix.ex_"},
-        {"folder cannot be made", "C:\\BLOCK\\SUB", "BLOCK", nullptr, 0,
+        {"folder cannot be made", "C:\\BLOCK\\SUB", "BLOCK", nullptr, nullptr, 0,
          "Install Error!  The destination file could\nnot be opened:\nC:\\BLOCK\\SUB\\fenx.exe"},
+        {"full drive", "C:\\FULL", "", nullptr, "fenx.exe", 0, "Install Error!  The destination drive may\nbe full."},
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.name);
+        if (c.full && !fs::exists("/dev/full")) continue;
         boxes.clear();
         write_distribution();
         if (!c.block.empty()) sb.write(c.block, "a file");
         if (c.missing) fs::remove(sb.host(std::string("DIST\\") + c.missing));
+        if (c.full) {
+            fs::create_directories(sb.host(c.folder + 3));
+            fs::create_symlink("/dev/full", sb.host(std::string(c.folder + 3) + "\\" + c.full));
+        }
         install({c.folder});
         EXPECT_EQ(boxes, (std::vector<std::string>{c.message, kCannotContinue}));
         std::string rel = std::string(c.folder + 3);
         for (size_t i = 0; i < 26; ++i) {
             bool moved = i < c.moved;
             if (c.missing && std::string(kFiles[i].from) == c.missing) continue;
-            EXPECT_EQ(sb.exists(rel + "\\" + kFiles[i].to), moved) << kFiles[i].to;
             EXPECT_EQ(sb.exists(std::string("DIST\\") + kFiles[i].from), !moved) << kFiles[i].from;
+            if (c.full && std::string(kFiles[i].to) == c.full) continue;
+            EXPECT_EQ(sb.exists(rel + "\\" + kFiles[i].to), moved) << kFiles[i].to;
         }
         EXPECT_EQ(options(), "");
         EXPECT_TRUE(commands().empty());

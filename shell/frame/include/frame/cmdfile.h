@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "limits.h"  // COMMAND_LINE_MAX
+
 enum CommandFileForm { CMD_TOKEN_FORM, CMD_MIME_LINE_FORM, CMD_FILTER_LINE_FORM };
 
 // The task number written as the last item of the token and MIME line forms.

@@ -9,6 +9,9 @@ int16_t strrpl(char *string, const char *pattern, const char *replacement, int c
 char *stradj(char *string, int distance);
 int16_t strrpos(const char *string, char c);
 char *current_directory(char *path);
+// The file-name part of path: the text after its last '\', '/' or ':'.  A name taken from
+// received data is cut to it, so it names a file of the current folder and no other.
+const char *name_part(const char *path);
 void rec_path(char *path);
 void check_path(char *path);
 

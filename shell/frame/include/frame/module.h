@@ -2,20 +2,32 @@
 // of the command file, option echo and progress lines, the overwrite question and the end of a run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
+#include "cmdfile.h"  // CommandFileForm
 #include "helpers.h"  // output_close
+#include "limits.h"   // TOKEN_MAX, NAME_SLOT, LINE_PIECE, COMMAND_LINE_NAMES
 
 extern int16_t iQuick;    // "--quicktermination" was read: post the quit message at the end
 extern int16_t confirmo;  // "-c" was read: ask before overwriting
 extern const char alerts6a[];  // the overwrite question
 
-// Longest token the token reader hands out, and the room of one name slot.
-enum { TOKEN_MAX = 127, NAME_SLOT = 128, LINE_PIECE = 126 };
-// The longest command line the shell writes, and the most names it can carry (a character and a
-// blank each): a module that takes a series of inputs keeps that many.
-enum { COMMAND_LINE_MAX = 8191, COMMAND_LINE_NAMES = (COMMAND_LINE_MAX + 1) / 2 };
+// The modules (and our btoa encoder), each with its row in the frame's table of starts.
+enum ModuleName {
+    MODULE_PARVEL, MODULE_MIME, MODULE_HOXL, MODULE_EKH, MODULE_SHIP, MODULE_OZT, MODULE_TAVRIX, MODULE_FENX,
+    MODULE_FILTER, MODULE_BTOA, MODULE_COUNT
+};
+
+// The start every module's main begins with, as the module's row has it: the caption; without a
+// command file the notice, and false (main returns 0); else the banner, the command file read
+// with the reader of its form (on_item gets every token or line) and deleted unless the module
+// keeps it.  A command file that cannot be opened ends the run after its box, with the row's
+// exit status, except where the module goes on (the btoa decoder's usage text).  True: go on.
+bool module_start(ModuleName module, int argc, char **argv, void (*on_item)(char *item, void *ctx),
+                  void *ctx = nullptr);
 
 // Names the module for its message-box caption, "Ovarine [TAG]".
 void module_init(const char *tag);
@@ -34,8 +46,13 @@ int read_command_file(const char *path, bool remove_after, void (*on_token)(char
 // Line reader: the same for lines, at most LINE_PIECE characters a piece, line end removed.
 int read_command_lines(const char *path, bool remove_after, void (*on_line)(char *line, void *ctx), void *ctx);
 
-// Index of the first option word (in table order) that occurs anywhere in token; -1 for none.
-int find_option(const char *token, const char *const *words, int count);
+// Index of the first option word of the table (in its order) that occurs anywhere in token; -1
+// for none.
+template <size_t N> int find_option(const char *token, const char *const (&words)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (strstr(token, words[i])) return static_cast<int>(i);
+    return -1;
+}
 // Value carried in the same token as its option word ("-s120"): blanks the first two characters
 // and converts the rest to a signed 32-bit number (no digits give 0).
 int32_t token_value(char *token);

@@ -1,0 +1,12 @@
+// The limits of the BinHex decoder.  (Not "limits.h": this folder is on the include path, and
+// the C library's header of that name would be this one.)
+#pragma once
+
+enum {
+    // The file's name as the header file holds it: 63 characters; the output base made from it.
+    MAC_NAME_ROOM = 64,
+    // The input's path and the paths of the three outputs.
+    PATH_ROOM = 256,
+    // A line of the older forms, and of the text before the data, read at a time.
+    LINE_ROOM = 512,
+};
