@@ -109,7 +109,7 @@ int handleMultipart(part *inpart, char *contentType, char **contentParams, int16
     while (part_readboundary(inpart) == 0)
         handleMessage(inpart, defaultContentType, inAppleDouble, extractText);
     ignoreMessage(inpart);
-    dos_remove(kDescFile);  // a description no file of this multipart took is dropped
+    dos_remove(desc_scratch);  // a description no file of this multipart took is dropped
     return 0;
 }
 
@@ -117,9 +117,9 @@ int handleText(part *inpart, int contentEncoding)
 {
     if (writefailed)
         return ignoreMessage(inpart), 1;
-    FILE *descfile = dos_fopen(kDescFile, "w");
+    FILE *descfile = dos_fopen(desc_scratch, "w");
     if (descfile == NULL) {
-        os_perror(kDescFile);
+        os_perror(desc_scratch);
         ignoreMessage(inpart);
         return 1;
     }
@@ -131,8 +131,8 @@ int handleText(part *inpart, int contentEncoding)
         fromnone(inpart, descfile, NULL);
     if (!output_close(descfile)) {
         // A description cut short would travel with the next file as if whole.
-        write_error_box(kDescFile);
-        dos_remove(kDescFile);
+        write_error_box(desc_scratch);
+        dos_remove(desc_scratch);
         writefailed = 1;
         return 1;
     }

@@ -23,8 +23,7 @@ inline bool is_space7(int c)
 
 inline bool is_digit7(int c) { return c >= '0' && c <= '9'; }
 
-// The description scratch file, as the MIME library names it; the line that announces BinHex text.
-inline const char *const kDescFile = desc_scratch;
+// The line that announces BinHex text.
 extern const char kBinHexMarker[];
 
 // Progress line: marks the input as productive, prints text and a newline unless quiet.

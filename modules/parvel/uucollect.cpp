@@ -130,7 +130,7 @@ static void to_binhex(FILE *infile, int part, int nparts)
 static int16_t failed(FILE *infile)
 {
     fclose(infile);
-    dos_remove(kDescFile);
+    dos_remove(desc_scratch);
     return 1;
 }
 
@@ -163,7 +163,7 @@ static bool take_description(const char *dir)
     FILE *desc = dos_fopen(path, "rn");
     if (desc == NULL)
         return true;
-    FILE *scratch = dos_fopen(kDescFile, "w");
+    FILE *scratch = dos_fopen(desc_scratch, "w");
     bool copied = scratch != NULL;
     if (scratch != NULL) {
         while (fgets(buf, sizeof buf, desc) != NULL)
@@ -172,8 +172,8 @@ static bool take_description(const char *dir)
     }
     fclose(desc);
     if (!copied) {
-        os_writefailed(kDescFile);
-        dos_remove(kDescFile);
+        os_writefailed(desc_scratch);
+        dos_remove(desc_scratch);
     }
     return copied;
 }
@@ -331,7 +331,7 @@ int16_t uudecodefiles(char *dir, int16_t nparts)
             os_writefailed(path);
             if (outfile != NULL)
                 os_closetypedfile(outfile);
-            dos_remove(kDescFile);
+            dos_remove(desc_scratch);
             return 1;
         }
         int r = read_part(infile, part, nparts);
@@ -354,7 +354,7 @@ int16_t uudecodefiles(char *dir, int16_t nparts)
         if (!output_done(outfile))
             return 1;
     } else {
-        dos_remove(kDescFile);  // a description no output file took would go to the next one
+        dos_remove(desc_scratch);  // a description no output file took would go to the next one
     }
     if (state == st_binhex)
         os_binhex(NULL, 0, 0);
