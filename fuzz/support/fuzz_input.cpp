@@ -76,6 +76,10 @@ FuzzInput parse_fuzz_input(const uint8_t *data, size_t size) {
             in.answers = data_part;
             continue;
         }
+        if (head == "!FILES" || head == "!TEXTS") {
+            (head == "!FILES" ? in.files : in.texts) = text_lines(data_part);
+            continue;
+        }
         if (in.entries.size() >= FUZZ_MAX_ENTRIES) continue;
         FuzzEntry e;
         e.kind = FuzzEntry::File;
@@ -185,6 +189,20 @@ std::string private_folder(const char *tag) {
         });
     made.push_back(tmpl);
     return tmpl;
+}
+
+std::vector<std::string> text_lines(const std::string &text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t nl = text.find('\n', at);
+        std::string line = text.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        if (nl == std::string::npos) break;
+        at = nl + 1;
+    }
+    return lines;
 }
 
 std::vector<int> answer_ids(const std::string &letters) {

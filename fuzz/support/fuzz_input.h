@@ -8,6 +8,8 @@
 //                   can be written there (a link into a small file system that is full)
 //   @@!RUN          another command file, run after the ones before it over the same files
 //   @@!ANSWERS      the answers to the boxes of every run, a letter each: y n o c (yes no ok cancel)
+//   @@!FILES        the names the file dialogs are answered with, one a line (an empty line cancels)
+//   @@!TEXTS        the texts typed into text dialogs, one a line
 //
 // A section's text ends before the line end in front of the next "@@" line.  Names that are not
 // plain DOS paths (other characters, "..", too long) make no file.
@@ -28,6 +30,7 @@ struct FuzzEntry {
 struct FuzzInput {
     std::vector<std::string> runs;  // command-file texts
     std::string answers;
+    std::vector<std::string> files, texts;
     std::vector<FuzzEntry> entries;
 };
 
@@ -45,5 +48,7 @@ void empty_folder(const std::string &root);
 // A new private folder for a target: in memory (/dev/shm) when it can be written there, else
 // below TMPDIR or /tmp.  Removed when the process ends.
 std::string private_folder(const char *tag);
+// The lines of a text, without their line ends.
+std::vector<std::string> text_lines(const std::string &text);
 // Button ids for the answer letters (y n o c a r i); other bytes are skipped.
 std::vector<int> answer_ids(const std::string &letters);

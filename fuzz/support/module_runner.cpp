@@ -12,6 +12,7 @@
 // Boxes are answered over the console host's channel (a socket pair), from the input's answers
 // and then with the safe default; progress lines go to /dev/null.
 #include "fuzz_input.h"
+#include "globals.h"
 
 #include <fcntl.h>
 #include <sanitizer/allocator_interface.h>
@@ -37,9 +38,6 @@
 int fuzz_module_main(int argc, char **argv);
 
 extern "C" {
-// Bounds of the sections the system's globals are in (module_data.h).
-extern char __start_ovmod_data[] __attribute__((weak)), __stop_ovmod_data[] __attribute__((weak));
-extern char __start_ovmod_bss[] __attribute__((weak)), __stop_ovmod_bss[] __attribute__((weak));
 // The code of the platform layer (platform_text.h).
 extern char __start_ovplat_text[] __attribute__((weak)), __stop_ovplat_text[] __attribute__((weak));
 // The C library's chain of open streams.
@@ -49,31 +47,6 @@ extern FILE *_IO_list_all;
 #define NO_CHECKS __attribute__((no_sanitize("address", "undefined")))
 
 namespace {
-
-// ---- the system's globals ----
-
-struct Section {
-    uintptr_t *begin, *end;
-    std::vector<uintptr_t> start;  // the words at the start
-};
-Section sections[2];
-
-NO_CHECKS void save_section(Section &s, char *b, char *e) {
-    // The sections hold whole aligned globals; a ragged end would be padding.
-    s.begin = reinterpret_cast<uintptr_t *>(b);
-    s.end = s.begin + (b && e > b ? static_cast<size_t>(e - b) / sizeof(uintptr_t) : 0);
-    s.start.resize(static_cast<size_t>(s.end - s.begin));
-    uintptr_t *to = s.start.data();
-    for (const uintptr_t *w = s.begin; w < s.end; ++w) *to++ = *w;
-}
-
-// Sanitizer redzones lie between the globals: these loops read and write them unchecked, and
-// must not become calls of memcpy, which checks.
-NO_CHECKS __attribute__((no_builtin("memcpy"))) void restore_section(Section &s) {
-    const uintptr_t *from = s.start.data();
-    for (uintptr_t *w = s.begin; w < s.end; ++w, ++from)
-        if (*w != *from) *w = *from;
-}
 
 // ---- the memory a run takes ----
 
@@ -171,7 +144,7 @@ void note_held(const void *stack_low, const void *stack_high) {
     }
     std::sort(live.begin(), live.end(), [](const Live &a, const Live &b) { return a.p < b.p; });
     std::vector<Live *> work;
-    for (Section &s : sections) mark_from(s.begin, s.end, s.start.data(), work);
+    for (GlobalSection &s : global_sections) mark_from(s.begin, s.end, s.start.data(), work);
     // The stack is scanned only for an end inside the module: after a return its frames are gone.
     if (stack_low)
         mark_from(static_cast<const uintptr_t *>(stack_low), static_cast<const uintptr_t *>(stack_high), nullptr, work);
@@ -302,7 +275,7 @@ void run_once(const std::string &command, const std::vector<int> &answers) {
         for (uintptr_t p : held)
             if (Block *b = find(p); b && b->live && !layer_block(p)) free(reinterpret_cast<void *>(p));
     tracking = OFF;
-    for (Section &s : sections) restore_section(s);
+    restore_globals();
     drain(channel[1]);  // the boxes' requests and the quit message
     if (show) {
         fflush(stdout);
@@ -335,8 +308,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // Kept by the layer for the whole process: taken once here, not during a run.
     (void)dos_getenv("TMP");
     (void)dos_drive_root('C');
-    save_section(sections[0], __start_ovmod_data, __stop_ovmod_data);
-    save_section(sections[1], __start_ovmod_bss, __stop_ovmod_bss);
+    save_globals();
     if (!__sanitizer_install_malloc_and_free_hooks(on_malloc, on_free)) abort();
     return 0;
 }

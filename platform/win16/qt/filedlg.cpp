@@ -113,6 +113,30 @@ BOOL finish(LPOPENFILENAME ofn, const std::string &choice) {
     return TRUE;
 }
 
+// The seam's hook answers the dialog (shown as widget, when there is one).
+BOOL seam_choice(LPOPENFILENAME ofn, bool save, const std::string &title,
+                 const std::vector<std::pair<std::string, std::string>> &filters, int index, const std::string &initial,
+                 QWidget *widget) {
+    win16_test::Opened o;
+    o.kind = save ? win16_test::Kind::SaveFile : win16_test::Kind::OpenFile;
+    o.hwnd = ofn->hwndOwner;
+    o.title = title;
+    o.style = ofn->Flags;
+    o.filters = filters;
+    o.filter_index = index;
+    o.initial = initial;
+    o.widget = widget;
+    seam_opened(o);
+    if (o.file.empty()) return FALSE;
+    std::string host;
+    std::string why = host_of(o.file, host) ? refuse(host, ofn->Flags) : "Path does not exist.";
+    if (!why.empty()) {
+        seam_problem("file dialog \"" + title + "\" refused " + o.file + ": " + why);
+        return FALSE;
+    }
+    return finish(ofn, o.file[0] == '/' ? host : o.file);
+}
+
 BOOL run(LPOPENFILENAME ofn, bool save) {
     g_error = 0;
     if (!ofn) {
@@ -124,6 +148,7 @@ BOOL run(LPOPENFILENAME ofn, bool save) {
     int index = ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= filters.size() ? static_cast<int>(ofn->nFilterIndex) : 1;
     std::string initial = ofn->lpstrFile ? ofn->lpstrFile : "";
     std::string title = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open");
+    if (seam_active() && !seam_widgets()) return seam_choice(ofn, save, title, filters, index, initial, nullptr);
 
     QFileDialog dlg(owner_widget(ofn->hwndOwner), from_ansi(title.c_str()));
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -152,25 +177,9 @@ BOOL run(LPOPENFILENAME ofn, bool save) {
     if (seam_active()) {
         dlg.show();
         QCoreApplication::processEvents();
-        win16_test::Opened o;
-        o.kind = save ? win16_test::Kind::SaveFile : win16_test::Kind::OpenFile;
-        o.hwnd = ofn->hwndOwner;
-        o.title = title;
-        o.style = ofn->Flags;
-        o.filters = filters;
-        o.filter_index = index;
-        o.initial = initial;
-        o.widget = &dlg;
-        seam_opened(o);
+        BOOL chosen = seam_choice(ofn, save, title, filters, index, initial, &dlg);
         dlg.hide();
-        if (o.file.empty()) return FALSE;
-        std::string host;
-        std::string why = host_of(o.file, host) ? refuse(host, ofn->Flags) : "Path does not exist.";
-        if (!why.empty()) {
-            seam_problem("file dialog \"" + title + "\" refused " + o.file + ": " + why);
-            return FALSE;
-        }
-        return finish(ofn, o.file[0] == '/' ? host : o.file);
+        return chosen;
     }
 
     for (;;) {
