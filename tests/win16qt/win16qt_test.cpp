@@ -240,10 +240,28 @@ TEST_F(Win16Qt, MenusCarryChecksAndAppendedItems) {
             EXPECT_TRUE(win16_test::choose_menu(h, 8000));
             EXPECT_EQ(CheckMenuItem(m, 999, MF_CHECKED), -1);
         },
+        [] {
+            // Items taken out again: by position, by id in the menu, by id below it.
+            HWND h = win16_test::main_window();
+            HMENU m = GetMenu(h);
+            HMENU file = GetSubMenu(m, 0);
+            EXPECT_TRUE(DeleteMenu(file, 8000, MF_BYCOMMAND));
+            EXPECT_TRUE(DeleteMenu(file, 3, MF_BYPOSITION));
+            EXPECT_FALSE(DeleteMenu(file, 3, MF_BYPOSITION));
+            EXPECT_TRUE(DeleteMenu(m, 13, MF_BYCOMMAND));
+            EXPECT_FALSE(DeleteMenu(m, 8000, MF_BYCOMMAND));
+            DrawMenuBar(h);
+            EXPECT_EQ(GetMenuItemCount(file), 3);
+            EXPECT_EQ(GetMenuItemID(file, 2), 11u);
+            EXPECT_FALSE(win16_test::choose_menu(h, 8000));
+            EXPECT_EQ(win16_test::menu_state(h, 13), -1);
+            EXPECT_TRUE(win16_test::choose_menu(h, 12));
+        },
     };
     run.winmain();
     EXPECT_TRUE(has(g_events, "command 13"));
     EXPECT_TRUE(has(g_events, "command 8000"));
+    EXPECT_TRUE(has(g_events, "command 12"));
     EXPECT_TRUE(win16_test::problems().empty());
 }
 
@@ -326,11 +344,15 @@ TEST_F(Win16Qt, MessageBoxesShowAndAnswer) {
         {MB_OK | MB_ICONSTOP, 0, IDOK},
         {MB_OKCANCEL | MB_ICONEXCLAMATION, IDOK, IDOK},
     };
+    // Built and shown, or only handed to the hook (a run that does not picture them).
+    for (bool widgets : {true, false})
     for (const Case &c : cases) {
         win16_test::Run run;
+        run.widgets = widgets;
         int got = 0;
         run.hook = [&](win16_test::Opened &o) {
             EXPECT_EQ(o.kind, win16_test::Kind::Box);
+            EXPECT_EQ(o.widget != nullptr, widgets);
             EXPECT_EQ(o.title, "Ovarine");
             EXPECT_EQ(o.text, "Your options have not been\nsaved.");
             EXPECT_EQ(o.style, c.style);
@@ -338,7 +360,10 @@ TEST_F(Win16Qt, MessageBoxesShowAndAnswer) {
         };
         run.steps = {[&] { got = MessageBox(win16_test::main_window(), "Your options have not been\nsaved.", "Ovarine", c.style); }};
         run.winmain();
-        EXPECT_EQ(got, c.expect) << c.style << " " << c.answer;
+        EXPECT_EQ(got, c.expect) << c.style << " " << c.answer << " " << widgets;
+        EXPECT_EQ(win16_test::seen().size(), 1u);
+        win16_test::forget();
+        EXPECT_TRUE(win16_test::seen().empty());
     }
 }
 
@@ -361,14 +386,17 @@ TEST_F(Win16Qt, FileDialogsReportDosPathsAndOffsets) {
         {true, OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, "C:\\NOWHERE\\NEW.UUE", FALSE, "", 0},
         {false, OFN_FILEMUSTEXIST, "", FALSE, "", 0},  // Cancel
     };
+    for (bool widgets : {true, false})
     for (const Case &c : cases) {
         win16_test::Run run;
+        run.widgets = widgets;
         std::string pick = c.pick.rfind("host:", 0) == 0 ? sb.host(c.pick.substr(5)).string() : c.pick;
         char file[256] = "";
         OPENFILENAME ofn{};
         BOOL got = -1;
         run.hook = [&](win16_test::Opened &o) {
             EXPECT_EQ(o.kind, c.save ? win16_test::Kind::SaveFile : win16_test::Kind::OpenFile);
+            EXPECT_EQ(o.widget != nullptr, widgets);
             EXPECT_EQ(o.title, "Select Destination");
             EXPECT_EQ(o.style, c.flags);
             EXPECT_EQ(o.filter_index, 2);
@@ -390,7 +418,7 @@ TEST_F(Win16Qt, FileDialogsReportDosPathsAndOffsets) {
             got = c.save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
         }};
         run.winmain();
-        EXPECT_EQ(got, c.result) << c.pick;
+        EXPECT_EQ(got, c.result) << c.pick << " " << widgets;
         if (c.result) {
             EXPECT_EQ(std::string(file), c.path);
             EXPECT_EQ(ofn.nFileExtension, c.ext) << c.pick;
