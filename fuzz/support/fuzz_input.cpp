@@ -99,6 +99,7 @@ FuzzInput parse_fuzz_input(const uint8_t *data, size_t size) {
 
 namespace {
 std::string full_dir;  // empty: no full disk
+bool full_used;        // the disk holds an input's files (and its filler)
 
 bool write_text(const char *path, const std::string &text) {
     int fd = open(path, O_WRONLY);
@@ -146,7 +147,8 @@ bool full_disk_init(const std::string &dir) {
 
 void make_entries(const std::string &root, const std::vector<FuzzEntry> &entries) {
     std::error_code ec;
-    if (!full_dir.empty()) empty_folder(full_dir);
+    if (full_used) empty_folder(full_dir);
+    full_used = false;
     int nfull = 0;
     for (const FuzzEntry &e : entries) {
         fs::path p = fs::path(root) / e.name;
@@ -156,6 +158,7 @@ void make_entries(const std::string &root, const std::vector<FuzzEntry> &entries
         fs::path file = p;
         if (e.kind == FuzzEntry::Full) {
             if (full_dir.empty()) continue;
+            full_used = true;
             file = fs::path(full_dir) / std::to_string(++nfull);
             fs::create_symlink(file, p, ec);
         }
@@ -164,7 +167,7 @@ void make_entries(const std::string &root, const std::vector<FuzzEntry> &entries
             fclose(f);
         }
     }
-    if (!full_dir.empty()) fill_full_disk();
+    if (full_used) fill_full_disk();
 }
 
 void empty_folder(const std::string &root) {
