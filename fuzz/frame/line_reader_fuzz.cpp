@@ -1,7 +1,7 @@
 // The frame's line reader (the line-form command files of the MIME encoder and the segment
 // filter) on any text: pieces of at most LINE_PIECE characters without their line end, and the
 // file gone afterwards.
-#include "fuzz_input.h"
+#include "support/fuzz_input.h"
 #include "module.h"
 
 #include <dos/dos.h>

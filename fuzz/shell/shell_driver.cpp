@@ -1,6 +1,6 @@
 #include "shell_fuzz.h"
 
-#include "globals.h"
+#include "support/globals.h"
 #include "shell.h"
 
 #include <dos/dos.h>
