@@ -19,7 +19,7 @@ cmake --build build-asan -j"$jobs"
 QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure --timeout 600 -j"$jobs"
 
 echo "== fuzz targets"
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVARINE_FUZZ=ON -DOVARINE_SHELL=OFF \
+cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVARINE_FUZZ=ON -DOVARINE_SHELL=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz -j"$jobs"
 scripts/fuzz.sh build-fuzz "${FUZZ_SECONDS:-20}"

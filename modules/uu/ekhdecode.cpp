@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -31,9 +29,10 @@ FILE *out = nullptr;
 char of_name[NAME_SLOT];
 char if_name[NAME_SLOT];
 int16_t opened_parts = 0;  // part files opened in this run
-// The input and every part file read in this run: an include that leads back to one of them
-// would read the same lines again for ever.
-std::vector<std::string> files_read;
+// The input and every part file read in this run (one a part at most): an include that leads back
+// to one of them would read the same lines again for ever.
+char files_read[UU_MAX_PARTS + 1][NAME_SLOT];
+int16_t nread = 0;
 int16_t came_back = 0;     // an include led back to a file read before: the run ends
 int16_t write_failed = 0;  // a decoded file could not be written whole
 
@@ -171,8 +170,8 @@ int part_name(char *include_line, char *dst) {
 }
 
 bool read_before(const char *name) {
-    for (const std::string &f : files_read)
-        if (dos_same_file(f.c_str(), name)) return true;
+    for (int i = 0; i < nread; ++i)
+        if (dos_same_file(files_read[i], name)) return true;
     return false;
 }
 
@@ -202,7 +201,7 @@ int getfile() {
             uu_alert(kOpenError);
             return -1;
         }
-        files_read.emplace_back(if_name);
+        memcpy(files_read[nread++], if_name, NAME_SLOT);  // opened_parts keeps it in the table
         fclose(in);
         in = f;
         use_input_buffer(in);
@@ -308,24 +307,26 @@ int uudecode() {
 // is scanned otherwise.  1 after the box.
 int output_is_part(const char *input, const char *output) {
     if (file_exists(output) != 1) return 0;
-    std::vector<std::string> files{input};
-    for (size_t i = 0; i < files.size() && files.size() <= UU_MAX_PARTS; ++i) {
-        FILE *f = dos_fopen_file(files[i].c_str(), "r");
+    static char chain[UU_MAX_PARTS + 1][NAME_SLOT];
+    static const char *names[UU_MAX_PARTS + 1];
+    int n = 0;
+    snprintf(chain[n++], NAME_SLOT, "%s", input);
+    for (int i = 0; i < n && n <= UU_MAX_PARTS; ++i) {
+        FILE *f = dos_fopen_file(chain[i], "r");
         if (!f) continue;
         char text[LINE_ROOM], part[NAME_SLOT];
-        while (fgets(text, sizeof text, f) && files.size() <= UU_MAX_PARTS) {
+        while (fgets(text, sizeof text, f) && n <= UU_MAX_PARTS) {
             if (!starts(text, "include")) continue;
             text[strcspn(text, "\n")] = '\0';
             if (part_name(text, part) != 0 || file_exists(part) != 1) continue;
             bool known = false;
-            for (const std::string &k : files) known = known || dos_same_file(k.c_str(), part);
-            if (!known) files.emplace_back(part);
+            for (int k = 0; k < n && !known; ++k) known = dos_same_file(chain[k], part);
+            if (!known) memcpy(chain[n++], part, NAME_SLOT);
         }
         fclose(f);
     }
-    std::vector<const char *> names;
-    for (const std::string &k : files) names.push_back(k.c_str());
-    return output_is_input(output, names.data(), static_cast<int>(names.size()));
+    for (int k = 0; k < n; ++k) names[k] = chain[k];
+    return output_is_input(output, names, n);
 }
 
 }  // namespace
@@ -340,7 +341,8 @@ int decode(const char *input, const char *output) {
     opened_parts = 0;
     came_back = 0;
     write_failed = 0;
-    files_read.assign(1, input);
+    snprintf(files_read[0], NAME_SLOT, "%s", input);
+    nread = 1;
 
     // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
     in = dos_fopen_file(input, "r");

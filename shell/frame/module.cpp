@@ -211,9 +211,16 @@ int confirm_overwrite(const char *name) {
     return module_box(alerts6a, MB_YESNO | MB_ICONQUESTION) == IDNO ? 0 : 1;
 }
 
+#ifdef OVARINE_FUZZ_BUILD
+void (*module_exit_hook)(int status) = nullptr;
+#endif
+
 void module_exit(int status) {
     fflush(stdout);
     if (iQuick) PostQuitMessage(0);
+#ifdef OVARINE_FUZZ_BUILD
+    if (module_exit_hook) module_exit_hook(status);
+#endif
     exit(status);
 }
 

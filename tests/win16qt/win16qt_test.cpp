@@ -272,10 +272,28 @@ TEST_F(Win16Qt, MenusCarryChecksAndAppendedItems) {
             EXPECT_TRUE(win16_test::choose_menu(h, 8000));
             EXPECT_EQ(CheckMenuItem(m, 999, MF_CHECKED), -1);
         },
+        [] {
+            // Items taken out again: by position, by id in the menu, by id below it.
+            HWND h = win16_test::main_window();
+            HMENU m = GetMenu(h);
+            HMENU file = GetSubMenu(m, 0);
+            EXPECT_TRUE(DeleteMenu(file, 8000, MF_BYCOMMAND));
+            EXPECT_TRUE(DeleteMenu(file, 3, MF_BYPOSITION));
+            EXPECT_FALSE(DeleteMenu(file, 3, MF_BYPOSITION));
+            EXPECT_TRUE(DeleteMenu(m, 13, MF_BYCOMMAND));
+            EXPECT_FALSE(DeleteMenu(m, 8000, MF_BYCOMMAND));
+            DrawMenuBar(h);
+            EXPECT_EQ(GetMenuItemCount(file), 3);
+            EXPECT_EQ(GetMenuItemID(file, 2), 11u);
+            EXPECT_FALSE(win16_test::choose_menu(h, 8000));
+            EXPECT_EQ(win16_test::menu_state(h, 13), -1);
+            EXPECT_TRUE(win16_test::choose_menu(h, 12));
+        },
     };
     run.winmain();
     EXPECT_TRUE(has(g_events, "command 13"));
     EXPECT_TRUE(has(g_events, "command 8000"));
+    EXPECT_TRUE(has(g_events, "command 12"));
     EXPECT_TRUE(win16_test::problems().empty());
 }
 
@@ -358,11 +376,15 @@ TEST_F(Win16Qt, MessageBoxesShowAndAnswer) {
         {MB_OK | MB_ICONSTOP, 0, IDOK},
         {MB_OKCANCEL | MB_ICONEXCLAMATION, IDOK, IDOK},
     };
+    // Built and shown, or only handed to the hook (a run that does not picture them).
+    for (bool widgets : {true, false})
     for (const Case &c : cases) {
         win16_test::Run run;
+        run.widgets = widgets;
         int got = 0;
         run.hook = [&](win16_test::Opened &o) {
             EXPECT_EQ(o.kind, win16_test::Kind::Box);
+            EXPECT_EQ(o.widget != nullptr, widgets);
             EXPECT_EQ(o.title, "Ovarine");
             EXPECT_EQ(o.text, "Your options have not been\nsaved.");
             EXPECT_EQ(o.style, c.style);
@@ -370,14 +392,19 @@ TEST_F(Win16Qt, MessageBoxesShowAndAnswer) {
         };
         run.steps = {[&] { got = MessageBox(win16_test::main_window(), "Your options have not been\nsaved.", "Ovarine", c.style); }};
         run.winmain();
-        EXPECT_EQ(got, c.expect) << c.style << " " << c.answer;
+        EXPECT_EQ(got, c.expect) << c.style << " " << c.answer << " " << widgets;
+        EXPECT_EQ(win16_test::seen().size(), 1u);
+        win16_test::forget();
+        EXPECT_TRUE(win16_test::seen().empty());
     }
 }
 
 // Runs one file dialog in the program; the hook answers it (and any box it shows).  Answers the
 // dialog's result.
-BOOL file_dialog(bool save, OPENFILENAME &ofn, const std::function<void(win16_test::Opened &)> &hook) {
+BOOL file_dialog(bool save, OPENFILENAME &ofn, const std::function<void(win16_test::Opened &)> &hook,
+                 bool widgets = true) {
     win16_test::Run run;
+    run.widgets = widgets;
     BOOL got = -1;
     run.hook = hook;
     run.steps = {[&] {
@@ -422,8 +449,9 @@ TEST_F(Win16Qt, FileDialogsReportDosPathsAndOffsets) {
         {false, kOpen, "C:\\IN\\ARCHIVE.ZIP", FALSE, "The path of this file is too long.", 0, 17},
         {false, OFN_FILEMUSTEXIST, "", FALSE, "", 0},  // Cancel
     };
+    for (bool widgets : {true, false})
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.pick);
+        SCOPED_TRACE(c.pick + (widgets ? "" : " (no widgets)"));
         std::string pick = c.pick.rfind("host:", 0) == 0 ? sb.host(c.pick.substr(5)).string() : c.pick;
         char file[256] = "";
         OPENFILENAME ofn{};
@@ -444,6 +472,7 @@ TEST_F(Win16Qt, FileDialogsReportDosPathsAndOffsets) {
                 return;
             }
             EXPECT_EQ(o.kind, c.save ? win16_test::Kind::SaveFile : win16_test::Kind::OpenFile);
+            EXPECT_EQ(o.widget != nullptr, widgets);
             EXPECT_EQ(o.title, "Select Destination");
             EXPECT_EQ(o.style, c.flags);
             EXPECT_EQ(o.filter_index, 2);
@@ -452,7 +481,7 @@ TEST_F(Win16Qt, FileDialogsReportDosPathsAndOffsets) {
             EXPECT_EQ(o.filters[1].second, "*.ozt;*.uaa");
             // A refused pick leaves the dialog open: the user cancels it then.
             if (dialogs++ == 0) o.file = pick;
-        });
+        }, widgets);
         EXPECT_EQ(got, c.result);
         if (c.result) {
             EXPECT_EQ(std::string(file), c.path);

@@ -636,10 +636,26 @@ std::vector<BoxButton> box_buttons(UINT style) {
     return {{IDOK, "OK"}};
 }
 
+// What the seam's hook sees of a box.
+win16_test::Opened box_opened(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+    win16_test::Opened o;
+    o.kind = win16_test::Kind::Box;
+    o.hwnd = owner;
+    o.title = caption ? caption : "";
+    o.text = text ? text : "";
+    o.style = style;
+    return o;
+}
+
 }  // namespace
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     ensure_app();
+    if (seam_active() && !seam_widgets()) {
+        win16_test::Opened o = box_opened(owner, text, caption, style);
+        seam_opened(o);
+        return win16_boxes::allows(o.answer, style) ? o.answer : win16_boxes::safe_answer(style);
+    }
     QMessageBox box(owner_widget(owner));
     box.setWindowTitle(from_ansi(caption ? caption : "Error"));
     box.setText(from_ansi(text ? text : ""));
@@ -672,12 +688,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     box.show();
     if (seam_active()) {
         QCoreApplication::processEvents();
-        win16_test::Opened o;
-        o.kind = win16_test::Kind::Box;
-        o.hwnd = owner;
-        o.title = caption ? caption : "";
-        o.text = text ? text : "";
-        o.style = style;
+        win16_test::Opened o = box_opened(owner, text, caption, style);
         o.widget = &box;
         seam_opened(o);
         int want = o.answer;

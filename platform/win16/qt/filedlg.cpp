@@ -12,6 +12,7 @@
 #include <cstring>
 #include <strings.h>
 #include <filesystem>
+#include <optional>
 
 namespace win16qt {
 namespace {
@@ -148,6 +149,9 @@ BOOL finish(LPOPENFILENAME ofn, const std::string &dos) {
     return TRUE;
 }
 
+void set_up(QFileDialog &dlg, LPOPENFILENAME ofn, bool save, const std::vector<std::pair<std::string, std::string>> &filters,
+            int index, const std::string &initial);
+
 BOOL run(LPOPENFILENAME ofn, bool save) {
     g_error = 0;
     if (!ofn) {
@@ -161,7 +165,56 @@ BOOL run(LPOPENFILENAME ofn, bool save) {
     std::string initial = trim_name(ofn->lpstrFile ? ofn->lpstrFile : "");
     std::string title = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open");
 
-    QFileDialog dlg(owner_widget(ofn->hwndOwner), from_ansi(title.c_str()));
+    // The seam can answer without widgets (the shell's fuzz targets): then none is built.
+    std::optional<QFileDialog> shown;
+    if (seam_widgets()) shown.emplace(owner_widget(ofn->hwndOwner), from_ansi(title.c_str()));
+    if (shown) set_up(*shown, ofn, save, filters, index, initial);
+
+    // A refused choice shows why, and the dialog stays for another.
+    for (int tries = 0;; ++tries) {
+        std::string choice;
+        if (seam_active()) {
+            if (tries == 20) {
+                seam_problem("file dialog \"" + title + "\" refused the same answer 20 times; cancelled");
+                return FALSE;
+            }
+            if (shown) {
+                shown->show();
+                QCoreApplication::processEvents();
+            }
+            win16_test::Opened o;
+            o.kind = save ? win16_test::Kind::SaveFile : win16_test::Kind::OpenFile;
+            o.hwnd = ofn->hwndOwner;
+            o.title = title;
+            o.style = ofn->Flags;
+            o.filters = filters;
+            o.filter_index = index;
+            o.initial = initial;
+            o.widget = shown ? &*shown : nullptr;
+            seam_opened(o);
+            if (shown) shown->hide();
+            choice = o.file;
+        } else {
+            QFileDialog &dlg = *shown;
+            bool done = false;
+            int result = 0;
+            QObject::connect(&dlg, &QDialog::finished, &dlg, [&](int r) { result = r, done = true; });
+            dlg.open();
+            modal_loop(&done);
+            QObject::disconnect(&dlg, &QDialog::finished, nullptr, nullptr);
+            if (result == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) choice = dlg.selectedFiles().first().toStdString();
+        }
+        if (choice.empty()) return FALSE;
+        std::string dos;
+        std::string why = refuse(trim_name(choice), ofn, dos);
+        if (why.empty()) return finish(ofn, dos);
+        MessageBox(ofn->hwndOwner, why.c_str(), title.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+// The dialog as the call asks for it: filters, folder, proposed name.
+void set_up(QFileDialog &dlg, LPOPENFILENAME ofn, bool save, const std::vector<std::pair<std::string, std::string>> &filters,
+            int index, const std::string &initial) {
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     static NameOnlyIcons icons;
     dlg.setIconProvider(&icons);
@@ -194,44 +247,6 @@ BOOL run(LPOPENFILENAME ofn, bool save) {
         std::string host;
         if (initial.find_first_of("\\/:") != std::string::npos && host_of(initial, host)) dlg.selectFile(QString::fromStdString(host));
         else dlg.selectFile(from_ansi(initial.c_str()));
-    }
-
-    // A refused choice shows why, and the dialog stays for another.
-    for (int tries = 0;; ++tries) {
-        std::string choice;
-        if (seam_active()) {
-            if (tries == 20) {
-                seam_problem("file dialog \"" + title + "\" refused the same answer 20 times; cancelled");
-                return FALSE;
-            }
-            dlg.show();
-            QCoreApplication::processEvents();
-            win16_test::Opened o;
-            o.kind = save ? win16_test::Kind::SaveFile : win16_test::Kind::OpenFile;
-            o.hwnd = ofn->hwndOwner;
-            o.title = title;
-            o.style = ofn->Flags;
-            o.filters = filters;
-            o.filter_index = index;
-            o.initial = initial;
-            o.widget = &dlg;
-            seam_opened(o);
-            dlg.hide();
-            choice = o.file;
-        } else {
-            bool done = false;
-            int result = 0;
-            QObject::connect(&dlg, &QDialog::finished, &dlg, [&](int r) { result = r, done = true; });
-            dlg.open();
-            modal_loop(&done);
-            QObject::disconnect(&dlg, &QDialog::finished, nullptr, nullptr);
-            if (result == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) choice = dlg.selectedFiles().first().toStdString();
-        }
-        if (choice.empty()) return FALSE;
-        std::string dos;
-        std::string why = refuse(trim_name(choice), ofn, dos);
-        if (why.empty()) return finish(ofn, dos);
-        MessageBox(ofn->hwndOwner, why.c_str(), title.c_str(), MB_OK | MB_ICONEXCLAMATION);
     }
 }
 

@@ -170,6 +170,7 @@ bool seam_active();
 void seam_opened(win16_test::Opened &o);
 void seam_record_launch(const std::string &cmdline, UINT show, UINT result);
 bool seam_run_programs();
+bool seam_widgets();  // boxes and file dialogs are built (see Run::widgets)
 void seam_idle();  // main loop idle
 void seam_problem(const std::string &what);
 void seam_main_window(HWND h);

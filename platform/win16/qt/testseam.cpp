@@ -73,6 +73,8 @@ void seam_record_launch(const std::string &cmdline, UINT show, UINT result) {
 
 bool seam_run_programs() { return g_seam.run && g_seam.run->run_programs; }
 
+bool seam_widgets() { return !g_seam.run || g_seam.run->widgets; }
+
 void seam_problem(const std::string &what) {
     g_seam.problems.push_back(what);
     fprintf(stderr, "win16 test seam: %s\n", what.c_str());
@@ -137,6 +139,12 @@ Run::~Run() {
 const std::vector<std::string> &problems() { return g_seam.problems; }
 const std::vector<Opened> &seen() { return g_seam.seen; }
 const std::vector<Launch> &launches() { return g_seam.launches; }
+
+void forget() {
+    g_seam.problems.clear();
+    g_seam.seen.clear();
+    g_seam.launches.clear();
+}
 
 HWND main_window() { return IsWindow(g_seam.main) ? g_seam.main : nullptr; }
 

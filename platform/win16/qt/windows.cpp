@@ -873,6 +873,23 @@ BOOL AppendMenu(HMENU m, UINT flags, UINT id, LPCSTR text) {
     return TRUE;
 }
 
+BOOL DeleteMenu(HMENU m, UINT item, UINT flags) {
+    if (!m) return FALSE;
+    if (flags & MF_BYPOSITION) {
+        if (item >= m->items.size()) return FALSE;
+        m->items.erase(m->items.begin() + static_cast<std::ptrdiff_t>(item));
+        return TRUE;
+    }
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        Win16Menu::Item &it = m->items[i];
+        if (it.popup ? DeleteMenu(it.popup, item, flags) : (!(it.flags & MF_SEPARATOR) && it.id == item)) {
+            if (!it.popup) m->items.erase(m->items.begin() + static_cast<std::ptrdiff_t>(i));
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
 BOOL DestroyMenu(HMENU) { return TRUE; }  // menus live as long as the program
 
 void DrawMenuBar(HWND h) {

@@ -78,6 +78,9 @@ struct Run {
     Hook hook;
     std::vector<std::function<void()>> steps;
     bool run_programs = false;  // WinExec really starts programs under ovcon
+    // False: boxes and file dialogs go to the hook without being built (nothing to picture), as
+    // a long run that answers them all wants (the fuzz targets).
+    bool widgets = true;
     // Calls the program's WinMain with this command line (DOS form) and answers its result.
     int winmain(const char *cmdline = "", int nCmdShow = SW_SHOWNORMAL);
 };
@@ -88,6 +91,9 @@ const std::vector<std::string> &problems();
 // Every Opened seen, in order (answers filled in).
 const std::vector<Opened> &seen();
 const std::vector<Launch> &launches();
+// Forgets the problems, openings and launches noticed so far: a run that drives the program for
+// a long time (the fuzz targets) keeps only what its latest step did.
+void forget();
 
 HWND main_window();  // the first top-level window the program created
 void command(WORD id, HWND hwnd = nullptr);  // posts WM_COMMAND id to the window (main window)

@@ -395,6 +395,9 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 BOOL CheckMenuItem(HMENU menu, UINT item, UINT check);  // answers the previous state, -1 when no such item
 BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable);
 BOOL AppendMenu(HMENU menu, UINT flags, UINT idNewItem, LPCSTR text);
+// Takes an item out (MF_BYPOSITION: position in menu; MF_BYCOMMAND: the item of that id in menu or
+// the menus below it); the window's menu bar shows it after DrawMenuBar.
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
 HMENU CreateMenu();
 HMENU CreatePopupMenu();
 BOOL DestroyMenu(HMENU menu);

@@ -87,5 +87,10 @@ int module_box(const char *text, unsigned style);
 
 // End of a run: the quit message when iQuick is set, then exit with status.
 [[noreturn]] void module_exit(int status);
+#ifdef OVARINE_FUZZ_BUILD
+// The fuzz build runs a module's main many times in one process: when set, the end of a run is
+// handed to this function (which does not return) instead of ending the process.
+extern void (*module_exit_hook)(int status);
+#endif
 // "Critical Error:  There is no more memory available." on stderr, quit message, status 1.
 [[noreturn]] void out_of_memory_exit();
