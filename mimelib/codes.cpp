@@ -65,8 +65,7 @@ char *md5contextTo64(MD5_CTX *context) {
     unsigned char digest[18] = {0};
     MD5Final(digest, context);
     char text[25];
-    for (int i = 0; i < 6; ++i)
-        chunk_chars(digest[3 * i], digest[3 * i + 1], digest[3 * i + 2], 0, text + 4 * i);
+    for (int i = 0; i < 6; ++i) chunk_chars(digest[3 * i], digest[3 * i + 1], digest[3 * i + 2], 0, text + 4 * i);
     text[22] = '=';
     text[23] = '=';
     text[24] = '\0';

@@ -24,10 +24,8 @@ int16_t writefailed = 0;
 const char desc_scratch[] = "~tempdesc.txt";
 
 namespace {
-const char fname_alphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_^$~!#%&{}@`'()";
-const char *const device_names[] = {"aux", "con", "nul", "prn", "com1", "com2",
-                                    "com3", "com4", "lpt1", "lpt2", "lpt3"};
+const char fname_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_^$~!#%&{}@`'()";
+const char *const device_names[] = {"aux", "con", "nul", "prn", "com1", "com2", "com3", "com4", "lpt1", "lpt2", "lpt3"};
 
 int16_t filesuffix = 0;
 

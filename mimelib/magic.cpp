@@ -34,8 +34,7 @@ const char *magic_look(FILE *infile) {
     rewind(infile);
     for (int i = 0; i < num_magic; ++i) {
         const magic &m = magic_table[i];
-        if (static_cast<size_t>(m.len) <= count && memcmp(buf, m.num, static_cast<size_t>(m.len)) == 0)
-            return m.name;
+        if (static_cast<size_t>(m.len) <= count && memcmp(buf, m.num, static_cast<size_t>(m.len)) == 0) return m.name;
     }
     return default_type;
 }

@@ -85,8 +85,7 @@ int part_addboundary(part *p, const char *boundary) {
     if (p->boundary_num == p->boundary_alloc) {
         p->boundary_alloc = static_cast<int16_t>(p->boundary_alloc + PART_BOUNDARY_STEP);
         size_t slots = static_cast<size_t>(p->boundary_alloc);
-        p->boundary = static_cast<char(*)[PART_BOUNDARY_MAX + 1]>(
-            xrealloc(p->boundary, slots * sizeof *p->boundary));
+        p->boundary = static_cast<char(*)[PART_BOUNDARY_MAX + 1]>(xrealloc(p->boundary, slots * sizeof *p->boundary));
         p->boundary_length = static_cast<int16_t *>(xrealloc(p->boundary_length, slots * sizeof(int16_t)));
     }
     char *slot = p->boundary[p->boundary_num];

@@ -16,10 +16,11 @@ const char szClipFile[] = "C:\\CLIP";
 
 // The drop dialog's list, in this order, and the command each entry starts.
 const DropOperation DropOperations[DROP_OPERATIONS] = {
-    {"UUEncode", IDM_UUENCODE},       {"UUDecode", IDM_UUDECODE},       {"MIME-Encode", IDM_MIMEENCODE},
-    {"MIME-Decode", IDM_MIMEDECODE},  {"SHIP-Encode", IDM_SHIPENCODE},  {"SHIP-Decode", IDM_SHIPDECODE},
-    {"BTOA-Encode", IDM_BTOAENCODE},  {"BTOA-Decode", IDM_BTOADECODE},  {"BinHex-Decode", IDM_BINHEXDECODE},
-    {"Apply A Filter To", IDM_APPLYFILTER},
+    {"UUEncode", IDM_UUENCODE},          {"UUDecode", IDM_UUDECODE},
+    {"MIME-Encode", IDM_MIMEENCODE},     {"MIME-Decode", IDM_MIMEDECODE},
+    {"SHIP-Encode", IDM_SHIPENCODE},     {"SHIP-Decode", IDM_SHIPDECODE},
+    {"BTOA-Encode", IDM_BTOAENCODE},     {"BTOA-Decode", IDM_BTOADECODE},
+    {"BinHex-Decode", IDM_BINHEXDECODE}, {"Apply A Filter To", IDM_APPLYFILTER},
 };
 
 void DecodeFromClipboard(HWND hWnd) {

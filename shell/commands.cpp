@@ -80,7 +80,8 @@ static void SaveOptionsAs(HWND hWnd) {
 }
 
 static void LoadOptionsFrom(HWND hWnd) {
-    if (!GetName(hWnd, "Load Options", OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, GETNAME_OPEN, 6)) return;
+    if (!GetName(hWnd, "Load Options", OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, GETNAME_OPEN, 6))
+        return;
     SetCursor(LoadCursor(nullptr, IDC_WAIT));
     LoadOptions(hWnd, gszFilename);
     SetCursor(LoadCursor(nullptr, IDC_ARROW));
@@ -103,17 +104,14 @@ void DoCommand(HWND hWnd, int id) {
         return;
     }
     switch (id) {
-    case IDM_CLIPBOARD:
-        DecodeFromClipboard(hWnd);
-        return;
+    case IDM_CLIPBOARD: DecodeFromClipboard(hWnd); return;
     case IDM_WIZARD: {
         int32_t kept = lSegmentSize;
         ProcessWizard(hWnd);
         lSegmentSize = kept;
         return;
     }
-    default:
-        break;
+    default: break;
     }
 
     // A pending dropped file makes the module commands, Split and Join act even in help mode.
@@ -143,10 +141,15 @@ void DoCommand(HWND hWnd, int id) {
         return;
     }
     switch (id) {
-    case IDM_UUENCODE: case IDM_UUDECODE: case IDM_MIMEENCODE: case IDM_MIMEDECODE: case IDM_SHIPENCODE:
-    case IDM_SHIPDECODE: case IDM_BTOAENCODE: case IDM_BTOADECODE: case IDM_BINHEXDECODE:
-        LaunchCommand(hWnd, id);
-        return;
+    case IDM_UUENCODE:
+    case IDM_UUDECODE:
+    case IDM_MIMEENCODE:
+    case IDM_MIMEDECODE:
+    case IDM_SHIPENCODE:
+    case IDM_SHIPDECODE:
+    case IDM_BTOAENCODE:
+    case IDM_BTOADECODE:
+    case IDM_BINHEXDECODE: LaunchCommand(hWnd, id); return;
     case IDM_SPLIT: SplitFile(hWnd); return;
     case IDM_JOIN: JoinFile(hWnd); return;
     case IDM_APPLYFILTER: ApplyFilter(hWnd); return;
@@ -159,11 +162,11 @@ void DoCommand(HWND hWnd, int id) {
     case IDM_HELPSEARCH: ShowHelp(hWnd, HELP_PARTIALKEY, reinterpret_cast<DWORD_PTR>("")); return;
     case IDM_HELPINDEX: ShowHelp(hWnd, HELP_CONTEXT, HELP_INDEX_CONTEXT); return;
     case IDM_HELPUSING: ShowHelp(hWnd, HELP_HELPONHELP, 0); return;
-    case IDM_HIDDEN: case IDM_MINIMIZED: case IDM_BACKGROUND: case IDM_FOREGROUND:
-        SetShowMode(hWnd, id);
-        return;
-    default:
-        break;
+    case IDM_HIDDEN:
+    case IDM_MINIMIZED:
+    case IDM_BACKGROUND:
+    case IDM_FOREGROUND: SetShowMode(hWnd, id); return;
+    default: break;
     }
     if (int16_t *flag = ToggleFlag(id)) {
         HangleToggle(hWnd, *flag, id);

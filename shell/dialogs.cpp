@@ -83,9 +83,7 @@ void CenterDialog(HWND hDlg) {
 int CommonDialogMessage(HWND hDlg, UINT message, WPARAM wParam, int field, int context) {
     static int16_t iDialogHelp = 0;
     switch (message) {
-    case WM_SHOWWINDOW:
-        CenterDialog(hDlg);
-        return TRUE;
+    case WM_SHOWWINDOW: CenterDialog(hDlg); return TRUE;
     case WM_INITDIALOG:
         SetFocus(hDlg);
         if (field) SetDlgItemText(hDlg, field, "");
@@ -96,8 +94,7 @@ int CommonDialogMessage(HWND hDlg, UINT message, WPARAM wParam, int field, int c
             return FALSE;
         }
         return -1;
-    default:
-        return -1;
+    default: return -1;
     }
 }
 

@@ -73,8 +73,11 @@ static void LoadFilter(HWND hDlg) {
     static const struct {
         int id;
         bool marker;
-    } kLines[] = {{IDC_FILTER_DESCRIPTION, false},   {IDC_FILTER_START, true},        {IDC_FILTER_END, true},
-                  {IDC_FILTER_START_INSTANCE, false}, {IDC_FILTER_END_INSTANCE, false}};
+    } kLines[] = {{IDC_FILTER_DESCRIPTION, false},
+                  {IDC_FILTER_START, true},
+                  {IDC_FILTER_END, true},
+                  {IDC_FILTER_START_INSTANCE, false},
+                  {IDC_FILTER_END_INSTANCE, false}};
     for (const auto &l : kLines) {
         ReadFilterLine(f, line);
         if (l.marker) strrpl(line, szEmptyLine, "", -1);

@@ -11,13 +11,25 @@
 extern char szCmdLine[COMMAND_LINE_MAX + 1];
 
 struct ModuleRow {
-    const char *szProgram;   // file name in the module folder
-    int32_t *plCounter;      // nullptr: not counted
-    const char *szFailure;   // appended to message 23019
+    const char *szProgram;  // file name in the module folder
+    int32_t *plCounter;     // nullptr: not counted
+    const char *szFailure;  // appended to message 23019
     CommandFileForm form;
 };
 
-enum { MOD_OZT, MOD_EKH, MOD_MIME, MOD_PARVEL, MOD_SHIP, MOD_TAVRIX, MOD_BTOA, MOD_FENX, MOD_HOXL, MOD_FILTER, MOD_COUNT };
+enum {
+    MOD_OZT,
+    MOD_EKH,
+    MOD_MIME,
+    MOD_PARVEL,
+    MOD_SHIP,
+    MOD_TAVRIX,
+    MOD_BTOA,
+    MOD_FENX,
+    MOD_HOXL,
+    MOD_FILTER,
+    MOD_COUNT
+};
 extern const ModuleRow ModuleTable[];
 
 // Appends to szCmdLine.  An addition that does not fit whole is left out, false is answered,

@@ -66,8 +66,8 @@ void TotalSentence(char *out, int room) {
         snprintf(count, sizeof count, "%ld", static_cast<long>(lTotalConversions));
     else
         snprintf(count, sizeof count, "no");
-    snprintf(out, static_cast<size_t>(room), "There %s been %s conversion %s.", lTotalConversions == 1 ? "has" : "have", count,
-             lTotalConversions == 1 ? "operation" : "operations");
+    snprintf(out, static_cast<size_t>(room), "There %s been %s conversion %s.", lTotalConversions == 1 ? "has" : "have",
+             count, lTotalConversions == 1 ? "operation" : "operations");
 }
 
 void ProgressSentence(char *out, int room) {
@@ -87,15 +87,17 @@ struct Counter {
 };
 
 static const Counter counters[] = {
-    {"UUEncoded:", &lFilesUUEncoded, 0, 77},    {"SHIP-Encoded:", &lFilesSHIPEncoded, 0, 97},
+    {"UUEncoded:", &lFilesUUEncoded, 0, 77},       {"SHIP-Encoded:", &lFilesSHIPEncoded, 0, 97},
     {"BTOA-Encoded:", &lFilesBTOAEncoded, 0, 117}, {"MIME-Encoded:", &lFilesMIMEEncoded, 0, 137},
-    {"Files Split:", &lFilesSplit, 0, 157},     {"HOXL-Decoded:", &lFilesHOXLDecoded, 0, 177},
-    {"UUDecoded:", &lFilesUUDecoded, 1, 77},    {"SHIP-Decoded:", &lFilesSHIPDecoded, 1, 97},
+    {"Files Split:", &lFilesSplit, 0, 157},        {"HOXL-Decoded:", &lFilesHOXLDecoded, 0, 177},
+    {"UUDecoded:", &lFilesUUDecoded, 1, 77},       {"SHIP-Decoded:", &lFilesSHIPDecoded, 1, 97},
     {"BTOA-Decoded:", &lFilesBTOADecoded, 1, 117}, {"MIME-Decoded:", &lFilesMIMEDecoded, 1, 137},
     {"Files Joined:", &lFilesJoined, 1, 157},
 };
 
-static void text_out(HDC hdc, int x, int y, const char *text) { TextOut(hdc, x, y, text, static_cast<int>(strlen(text))); }
+static void text_out(HDC hdc, int x, int y, const char *text) {
+    TextOut(hdc, x, y, text, static_cast<int>(strlen(text)));
+}
 
 static void PaintStatus(HWND hWnd) {
     PAINTSTRUCT ps;
@@ -161,15 +163,9 @@ static void CloseMain(HWND hWnd) {
 
 LRESULT CALLBACK MAINWNDPROC(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE:
-        DragAcceptFiles(hWnd, TRUE);
-        break;
-    case WM_PAINT:
-        PaintStatus(hWnd);
-        return 0;
-    case WM_COMMAND:
-        DoCommand(hWnd, static_cast<int>(wParam));
-        return 0;
+    case WM_CREATE: DragAcceptFiles(hWnd, TRUE); break;
+    case WM_PAINT: PaintStatus(hWnd); return 0;
+    case WM_COMMAND: DoCommand(hWnd, static_cast<int>(wParam)); return 0;
     case WM_KEYDOWN:
         if (wParam == VK_F1 && (GetKeyState(VK_SHIFT) & 0x8000)) {
             iHelpIsOn = 1;
@@ -185,19 +181,14 @@ LRESULT CALLBACK MAINWNDPROC(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPar
             return 0;
         }
         break;
-    case WM_DROPFILES:
-        HandleDrop(static_cast<HDROP>(wParam), hWnd);
-        return 0;
-    case WM_CLOSE:
-        CloseMain(hWnd);
-        return 0;
+    case WM_DROPFILES: HandleDrop(static_cast<HDROP>(wParam), hWnd); return 0;
+    case WM_CLOSE: CloseMain(hWnd); return 0;
     case WM_DESTROY:
         DestroyCursor(ghHelpCursor);
         ghHelpCursor = nullptr;
         PostQuitMessage(0);
         return 0;
-    default:
-        break;
+    default: break;
     }
     return DefWindowProc(hWnd, message, wParam, lParam);
 }
@@ -227,8 +218,8 @@ int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpszCmdLi
     }
     ghHelpCursor = LoadCursor(hInstance, MAKEINTRESOURCE(IDC_HELPCURSOR));
 
-    ghWnd = CreateWindow(szAppName, szAppName, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 605, 310, nullptr, nullptr,
-                         hInstance, nullptr);
+    ghWnd = CreateWindow(szAppName, szAppName, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 605, 310, nullptr,
+                         nullptr, hInstance, nullptr);
     ClearExtensions();
 
     GetModuleFileName(hInstance, szModuleName, sizeof szModuleName);

@@ -32,9 +32,9 @@ int16_t iSizeIdentifier = IDM_NOSEGMENTATION;
 int16_t iUserDefined = 0;
 
 const PresetSize PresetSegmentSizes[] = {
-    {12, "8K", 8192},        {13, "16K", 16384},      {14, "24K", 24576},     {15, "32K", 32768},
-    {16, "40K", 40960},      {17, "48K", 49152},      {18, "64K", 65536},     {19, "128K", 131072},
-    {20, "256K", 262144},    {21, "512K", 524288},    {22, "1024K", 1048576}, {23, "720K", 716800},
+    {12, "8K", 8192},        {13, "16K", 16384},         {14, "24K", 24576},     {15, "32K", 32768},
+    {16, "40K", 40960},      {17, "48K", 49152},         {18, "64K", 65536},     {19, "128K", 131072},
+    {20, "256K", 262144},    {21, "512K", 524288},       {22, "1024K", 1048576}, {23, "720K", 716800},
     {24, "1.44MB", 1433600}, {26, "No Segmentation", 0},
 };
 static_assert(std::size(PresetSegmentSizes) == IDM_SIZE144MB - IDM_SIZE8K + 2, "a row for every preset of the menu");
@@ -99,7 +99,8 @@ struct FlagKey {
 void ParseString() {
     if (strstr(gszBuffer, "szServerPath")) {
         char w1[256], w2[256], w3[256];
-        if (sscanf(gszBuffer, "%255s %255s %255s", w1, w2, w3) == 3) snprintf(gszServerPath, sizeof gszServerPath, "%s", w3);
+        if (sscanf(gszBuffer, "%255s %255s %255s", w1, w2, w3) == 3)
+            snprintf(gszServerPath, sizeof gszServerPath, "%s", w3);
     }
     static const FlagKey flags[] = {
         {"iAutoSaveOptions", &iAutoSaveOptions},

@@ -7,6 +7,8 @@
 #include "wizard/wizard.h"
 #include "win16/resources.h"
 
+// The indentation shows how the menus nest.
+// clang-format off
 static const ResMenuItem kMainMenu[] = {
     {MF_POPUP, 0, "&File"},
         {0, IDM_UUENCODE, "&UUEncode File..."},
@@ -104,6 +106,7 @@ static const ResMenuItem kMainMenu[] = {
         {0, IDM_HELPUSING, "&Using Help"},
     {MF_END, 0, nullptr},
 };
+// clang-format on
 
 // F1 and Ctrl+F2 to Ctrl+F7 by key, Ctrl+U and Ctrl+N by their character codes.
 static const ResAccel kAccelerators[] = {
@@ -200,7 +203,8 @@ static const ResControl kFilterControls[] = {
 
 // The question of a script's ASK INFORMATION.
 static const ResControl kInformationControls[] = {
-    {"EDIT", "Question Text", IDC_INFORMATION_QUESTION, DWORD(ES_LEFT) | ES_MULTILINE | ES_READONLY | WS_BORDER, 9, 6, 176, 32},
+    {"EDIT", "Question Text", IDC_INFORMATION_QUESTION, DWORD(ES_LEFT) | ES_MULTILINE | ES_READONLY | WS_BORDER, 9, 6,
+     176, 32},
     {"EDIT", "", IDC_INFORMATION_ANSWER, kEditStyle, 8, 48, 176, 12},
     {"BUTTON", "OK", IDOK, kDefButton, 8, 64, 50, 14},
     {"BUTTON", "Skip", IDCANCEL, kButton, 136, 64, 50, 14},
@@ -227,22 +231,23 @@ static const ResControl kInstallControls[] = {
 static const DWORD kWizText = DWORD(SS_LEFTNOWORDWRAP);
 static const DWORD kWizRadio = DWORD(BS_AUTORADIOBUTTON) | WS_TABSTOP;
 static const DWORD kWizFirstRadio = kWizRadio | WS_GROUP;
-#define WIZ_LINE(y, text) {"STATIC", text, -1, kWizText, 10, y, 258, 8}
-#define WIZ_BUTTONS(next) \
-    {"BUTTON", "< Back", IDC_WIZ_BACK, kButton, 96, 192, 50, 14}, \
-    {"BUTTON", next, IDC_WIZ_NEXT, kDefButton, 146, 192, 50, 14}, \
-    {"BUTTON", "Cancel", IDC_WIZ_CANCEL, kButton, 212, 192, 50, 14}
+#define WIZ_LINE(y, text) \
+    { "STATIC", text, -1, kWizText, 10, y, 258, 8 }
+#define WIZ_BUTTONS(next)                                               \
+    {"BUTTON", "< Back", IDC_WIZ_BACK, kButton, 96, 192, 50, 14},       \
+        {"BUTTON", next, IDC_WIZ_NEXT, kDefButton, 146, 192, 50, 14}, { \
+        "BUTTON", "Cancel", IDC_WIZ_CANCEL, kButton, 212, 192, 50, 14   \
+    }
 #define WIZ_FILE_FIELD(y, id) \
-    {"EDIT", "", id, kEditStyle, 10, y, 196, 12}, \
-    {"BUTTON", "Browse...", IDC_WIZ_BROWSE, kButton, 212, y - 1, 50, 14}
-#define WIZ_DESTINATION_TEXT \
-    WIZ_LINE(32, "You may select a name that does not exist, but the destination location"), \
-    WIZ_LINE(40, "must be an existing folder.  If you select a name that exists, you will be"), \
-    WIZ_LINE(48, "asked if the existing file should be overwritten."), \
-    WIZ_LINE(104, "These are all the answers the conversion wizard needs!  To begin the"), \
-    WIZ_LINE(112, "conversion, please click on the \"Finish\" button.  If you do not want to perform"), \
-    WIZ_LINE(120, "the conversion, you can click the \"Cancel\" button.  If you want to change the"), \
-    WIZ_LINE(128, "answers to some of the questions you were asked, click on the \"Back\" button.")
+    {"EDIT", "", id, kEditStyle, 10, y, 196, 12}, { "BUTTON", "Browse...", IDC_WIZ_BROWSE, kButton, 212, y - 1, 50, 14 }
+#define WIZ_DESTINATION_TEXT                                                                                \
+    WIZ_LINE(32, "You may select a name that does not exist, but the destination location"),                \
+        WIZ_LINE(40, "must be an existing folder.  If you select a name that exists, you will be"),         \
+        WIZ_LINE(48, "asked if the existing file should be overwritten."),                                  \
+        WIZ_LINE(104, "These are all the answers the conversion wizard needs!  To begin the"),              \
+        WIZ_LINE(112, "conversion, please click on the \"Finish\" button.  If you do not want to perform"), \
+        WIZ_LINE(120, "the conversion, you can click the \"Cancel\" button.  If you want to change the"),   \
+        WIZ_LINE(128, "answers to some of the questions you were asked, click on the \"Back\" button.")
 
 static const ResControl kWizEncodeOrDecodeControls[] = {
     WIZ_LINE(8, "The conversion wizard will enable you to quickly convert an application,"),
@@ -253,9 +258,11 @@ static const ResControl kWizEncodeOrDecodeControls[] = {
     WIZ_LINE(56, "to supply the answers to these questions for you or guide you to suitable"),
     WIZ_LINE(64, "default responses if it cannot determine the correct response itself."),
     WIZ_LINE(82, "Do you want to convert to plain-text, or restore from plain-text?"),
-    {"BUTTON", "I want to convert an application, picture, complex document, or", IDC_WIZ_ENCODE, kWizFirstRadio, 14, 98, 254, 10},
+    {"BUTTON", "I want to convert an application, picture, complex document, or", IDC_WIZ_ENCODE, kWizFirstRadio, 14,
+     98, 254, 10},
     {"STATIC", "sound file to plain-text.", -1, kWizText, 27, 108, 240, 8},
-    {"BUTTON", "I want to return a previously converted application, sound file, complex", IDC_WIZ_DECODE, kWizRadio, 14, 124, 254, 10},
+    {"BUTTON", "I want to return a previously converted application, sound file, complex", IDC_WIZ_DECODE, kWizRadio,
+     14, 124, 254, 10},
     {"STATIC", "document or sound file to its original state.", -1, kWizText, 27, 134, 240, 8},
     {"BUTTON", "< Back", IDC_WIZ_BACK, kButton | WS_DISABLED, 96, 192, 50, 14},
     {"BUTTON", "Next >", IDC_WIZ_NEXT, kDefButton, 146, 192, 50, 14},
@@ -392,84 +399,44 @@ const ShellString kShellStrings[] = {
     {23019, "There was an error while\nattempting to execute the\nclient application:\n"},
     {23020, "The temporary file could not\nbe accessed:\n"},
     {23021, "The temporary file could not\nbe created."},
-    {23022, "The BTOA/FENX Binary -> ASCII conversion\nmethod cannot create segmented output.  If\nyou need to segment "
-            "the output, you may use\nthe \"Split File\" command."},
-    {23023, "To use the Quick Find feature of Ovarine,\nyou must select a file that conforms to the\nnaming standard "
-            "naming standard of the UNIX\nimplementation of "},
+    {23022,
+     "The BTOA/FENX Binary -> ASCII conversion\nmethod cannot create segmented output.  If\nyou need to segment "
+     "the output, you may use\nthe \"Split File\" command."},
+    {23023,
+     "To use the Quick Find feature of Ovarine,\nyou must select a file that conforms to the\nnaming standard "
+     "naming standard of the UNIX\nimplementation of "},
     {23025, "There is no help available\nfor this unimplemented feature."},
 };
 const size_t kShellStringCount = sizeof kShellStrings / sizeof kShellStrings[0];
 
 // The class icon: a page of binary digits beside an envelope, on the picture's silver.
 static const char *const kIconRows[32] = {
-    "................................",
-    "..0000000000000.................",
-    "..0FFFFFFFFFF0F0................",
-    "..0F444F4F44F0FF0...............",
-    "..0F4F4F4F4FF00000..............",
-    "..0F444F4F44FFFFF0..............",
-    "..0FFFFFFFFFFFFFF0..............",
-    "..0F4F44F444F4F4F0..............",
-    "..0F4F4FF4F4F4F4F0..............",
-    "..0F4F44F444F4F4F0..............",
-    "..0FFFFFFFFFFFFFF0..............",
-    "..0F44F4F44F444FF0....99........",
-    "..0F4FF4F4FF4F4FF0....9999......",
-    "..0F44F4F44F444FF099999999999...",
-    "..0FFFFFFFFFFFFFF099999999999...",
-    "..0F4F444F4F44FFF0....9999......",
-    "..0F4F4F4F4F4FFFF0....99........",
-    "..0FFFFFFFFFFFFFF0..............",
-    "..0000000000000000..............",
-    "................................",
-    "..............000000000000000000",
-    "..............0BB3BBBBBBBBB3BB90",
-    "..............0BBB3BBBBBBB3BBB90",
-    "..............0BBBB3BBBBB3BBBBB0",
-    "..............0BBBBB3BBB3BBBBBB0",
-    "..............0BBBBBB3B3BBBBBBB0",
-    "..............0BBBBBBB3BBBBBBBB0",
-    "..............0BFFFFFFFFFFFFFFB0",
-    "..............0BF0000000000FFFB0",
-    "..............0BF000000FFFFFFFB0",
-    "..............0BFFFFFFFFFFFFFFB0",
-    "..............000000000000000000",
+    "................................", "..0000000000000.................", "..0FFFFFFFFFF0F0................",
+    "..0F444F4F44F0FF0...............", "..0F4F4F4F4FF00000..............", "..0F444F4F44FFFFF0..............",
+    "..0FFFFFFFFFFFFFF0..............", "..0F4F44F444F4F4F0..............", "..0F4F4FF4F4F4F4F0..............",
+    "..0F4F44F444F4F4F0..............", "..0FFFFFFFFFFFFFF0..............", "..0F44F4F44F444FF0....99........",
+    "..0F4FF4F4FF4F4FF0....9999......", "..0F44F4F44F444FF099999999999...", "..0FFFFFFFFFFFFFF099999999999...",
+    "..0F4F444F4F44FFF0....9999......", "..0F4F4F4F4F4FFFF0....99........", "..0FFFFFFFFFFFFFF0..............",
+    "..0000000000000000..............", "................................", "..............000000000000000000",
+    "..............0BB3BBBBBBBBB3BB90", "..............0BBB3BBBBBBB3BBB90", "..............0BBBB3BBBBB3BBBBB0",
+    "..............0BBBBB3BBB3BBBBBB0", "..............0BBBBBB3B3BBBBBBB0", "..............0BBBBBBB3BBBBBBBB0",
+    "..............0BFFFFFFFFFFFFFFB0", "..............0BF0000000000FFFB0", "..............0BF000000FFFFFFFB0",
+    "..............0BFFFFFFFFFFFFFFB0", "..............000000000000000000",
 };
 
 // The help cursor: the arrow with a question mark beside it; the hot spot is the arrow's tip.
 static const char *const kHelpCursorRows[32] = {
-    "0...............................",
-    "00..............................",
-    "0F0.............................",
-    "0FF0............................",
-    "0FFF0...........000000..........",
-    "0FFFF0.........00FFFF00.........",
-    "0FFFFF0.......00FF00FF00........",
-    "0FFFFFF0......0FF0..0FF0........",
-    "0FFFFFFF0.....0000..0FF0........",
-    "0FFFFFFFF0.........0FF00........",
-    "0FFFFF00000.......0FF00.........",
-    "0FF0FF0..........0FF00..........",
-    "0F00FF0..........0FF0...........",
-    "00..0FF0.........0000...........",
-    "0...0FF0.........0FF0...........",
-    ".....0FF0........0FF0...........",
-    ".....0FF0........0000...........",
-    "......00........................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
+    "0...............................", "00..............................", "0F0.............................",
+    "0FF0............................", "0FFF0...........000000..........", "0FFFF0.........00FFFF00.........",
+    "0FFFFF0.......00FF00FF00........", "0FFFFFF0......0FF0..0FF0........", "0FFFFFFF0.....0000..0FF0........",
+    "0FFFFFFFF0.........0FF00........", "0FFFFF00000.......0FF00.........", "0FF0FF0..........0FF00..........",
+    "0F00FF0..........0FF0...........", "00..0FF0.........0000...........", "0...0FF0.........0FF0...........",
+    ".....0FF0........0FF0...........", ".....0FF0........0000...........", "......00........................",
+    "................................", "................................", "................................",
+    "................................", "................................", "................................",
+    "................................", "................................", "................................",
+    "................................", "................................", "................................",
+    "................................", "................................",
 };
 
 void RegisterShellResources() {
@@ -482,11 +449,12 @@ void RegisterShellResources() {
                  kSubjectControls);
     ResAddDialog(MAKEINTRESOURCE(IDD_CONTENT), {kDialogStyle, 20, 20, 194, 88, "Ovarine", 8, "MS Sans Serif"},
                  kContentControls);
-    ResAddDialog(MAKEINTRESOURCE(IDD_DROP), {kDialogStyle, 20, 20, 194, 105, "Ovarine", 8, "MS Sans Serif"}, kDropControls);
+    ResAddDialog(MAKEINTRESOURCE(IDD_DROP), {kDialogStyle, 20, 20, 194, 105, "Ovarine", 8, "MS Sans Serif"},
+                 kDropControls);
     ResAddDialog(MAKEINTRESOURCE(IDD_FILTER), {kDialogStyle, 5, 18, 209, 225, "Ovarine", 8, "MS Sans Serif"},
                  kFilterControls);
-    ResAddDialog(MAKEINTRESOURCE(IDD_INSTALL), {kDialogStyle, 20, 20, 280, 148, "Ovarine Installation", 8, "MS Sans Serif"},
-                 kInstallControls);
+    ResAddDialog(MAKEINTRESOURCE(IDD_INSTALL),
+                 {kDialogStyle, 20, 20, 280, 148, "Ovarine Installation", 8, "MS Sans Serif"}, kInstallControls);
     ResAddDialog(MAKEINTRESOURCE(IDD_INFORMATION), {kDialogStyle, 20, 20, 194, 83, "Ovarine", 8, "MS Sans Serif"},
                  kInformationControls);
     ResAddIcon(MAKEINTRESOURCE(IDI_OVARINE), {32, 32, kIconRows, nullptr, 0, 0});

@@ -15,30 +15,24 @@
 
 static char dir[] = "/tmp/fuzz-hoxl-XXXXXX";
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // The host folder stays as it is: libFuzzer reads the corpus from it.
-    if (mkdtemp(dir) == NULL)
-        abort();
+    if (mkdtemp(dir) == NULL) abort();
     atexit([] { rmdir(dir); });
     std::string drives = std::string("C=") + dir;
     setenv("OVARINE_DRIVES", drives.c_str(), 1);
     dos_reset();
-    if (_chdrive(3) != 0 || dos_chdir("C:\\") != 0)
-        abort();
+    if (_chdrive(3) != 0 || dos_chdir("C:\\") != 0) abort();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
-    if (size < 1)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 1) return 0;
     // The first byte picks the stream's line-end handling and whether a name is given.
     bool crlf = data[0] & 1;
     const char *name = (data[0] & 2) ? "C:\\FUZZ" : "";
     FILE *f = fmemopen(const_cast<uint8_t *>(data + 1), size - 1, "r");
-    if (f == NULL)
-        return 0;
+    if (f == NULL) return 0;
     jmp_buf env;
     hoxl_catch = &env;
     if (setjmp(env) == 0) {

@@ -7,12 +7,10 @@
 #include "fuzz_folder.h"
 #include "parvel.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_folder();
     FILE *f = fmemopen(const_cast<uint8_t *>(data), size, "r");
-    if (f == NULL)
-        return 0;
+    if (f == NULL) return 0;
     part *p = part_init(f);
     handleMessage(p, "text/plain", 0, 0);
     part_close(p);

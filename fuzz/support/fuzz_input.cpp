@@ -62,8 +62,8 @@ FuzzInput parse_fuzz_input(const uint8_t *data, size_t size) {
     in.runs.push_back(body(0, starts.empty() ? text.size() : starts[0]));
     for (size_t i = 0; i < starts.size(); ++i) {
         size_t head_end = text.find('\n', starts[i]);
-        std::string head = text.substr(starts[i] + 2, head_end == std::string::npos ? std::string::npos
-                                                                                     : head_end - starts[i] - 2);
+        std::string head =
+            text.substr(starts[i] + 2, head_end == std::string::npos ? std::string::npos : head_end - starts[i] - 2);
         if (!head.empty() && head.back() == '\r') head.pop_back();
         size_t from = head_end == std::string::npos ? text.size() : head_end + 1;
         size_t to = i + 1 < starts.size() ? starts[i + 1] : text.size();

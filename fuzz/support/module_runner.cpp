@@ -118,7 +118,8 @@ Live *containing(uintptr_t w) {
 
 // Marks what the words [from, to) point into (anywhere in a block, as the leak check counts),
 // and what those blocks point into in turn.  With start, only the words that differ from it.
-NO_CHECKS void mark_from(const uintptr_t *from, const uintptr_t *to, const uintptr_t *start, std::vector<Live *> &work) {
+NO_CHECKS void mark_from(const uintptr_t *from, const uintptr_t *to, const uintptr_t *start,
+                         std::vector<Live *> &work) {
     if (live.empty()) return;
     const uintptr_t lo = live.front().p, hi = live.back().end;
     for (const uintptr_t *w = from; w < to; ++w) {
@@ -152,7 +153,8 @@ void note_held(const void *stack_low, const void *stack_high) {
         Live *l = work.back();
         work.pop_back();
         mark_from(reinterpret_cast<const uintptr_t *>(l->p),
-                  reinterpret_cast<const uintptr_t *>(l->p + ((l->end - l->p) & ~(sizeof(uintptr_t) - 1))), nullptr, work);
+                  reinterpret_cast<const uintptr_t *>(l->p + ((l->end - l->p) & ~(sizeof(uintptr_t) - 1))), nullptr,
+                  work);
     }
     for (const Live &l : live)
         if (l.held) held.push_back(l.p);
@@ -191,8 +193,8 @@ std::vector<FILE *> open_streams() {
 
 // ---- the scene ----
 
-std::string root;    // host folder of drive C
-int channel[2];      // [0] the module's end, [1] ours
+std::string root;  // host folder of drive C
+int channel[2];    // [0] the module's end, [1] ours
 char *argv_run[3];
 char arg0[] = "C:\\OVARINE\\MODULE.EXE";
 char arg1[] = "C:\\VRL0.$$$";
@@ -218,7 +220,8 @@ void show_files(const std::string &dir, const std::string &prefix) {
             fprintf(stderr, "  %s%s\\\n", prefix.c_str(), n.c_str());
             show_files(p, prefix + n + "\\");
         } else {
-            fprintf(stderr, "  %s%s %ld\n", prefix.c_str(), n.c_str(), static_cast<long>(std::filesystem::file_size(p, e2)));
+            fprintf(stderr, "  %s%s %ld\n", prefix.c_str(), n.c_str(),
+                    static_cast<long>(std::filesystem::file_size(p, e2)));
         }
     }
 }

@@ -24,13 +24,12 @@ struct Encoder {
     FILE *out;
     uint32_t eor, sum, rot;
     uint32_t word;
-    int count;    // bytes in word
-    int column;   // characters on the current line
+    int count;   // bytes in word
+    int column;  // characters on the current line
     char line[kLineLength + 1];
 };
 
-void on_token(char *token, void *)
-{
+void on_token(char *token, void *) {
     switch (find_option(token, words)) {
     case 0: iQuick = 1; return;
     case 1: unix_lines = 1; return;
@@ -43,8 +42,7 @@ void on_token(char *token, void *)
     positional++;
 }
 
-void put_char(Encoder &e, char c)
-{
+void put_char(Encoder &e, char c) {
     e.line[e.column++] = c;
     if (e.column == kLineLength) {
         fwrite(e.line, 1, kLineLength, e.out);
@@ -53,8 +51,7 @@ void put_char(Encoder &e, char c)
     }
 }
 
-void put_word(Encoder &e)
-{
+void put_word(Encoder &e) {
     if (e.word == 0) {
         put_char(e, 'z');
     } else {
@@ -64,26 +61,22 @@ void put_word(Encoder &e)
             digits[i] = (char)('!' + w % 85);
             w /= 85;
         }
-        for (char d : digits)
-            put_char(e, d);
+        for (char d : digits) put_char(e, d);
     }
     e.word = 0;
     e.count = 0;
 }
 
 // The padding of the last group enters the checksums, as the decoder counts it.
-void encode_byte(Encoder &e, unsigned c)
-{
+void encode_byte(Encoder &e, unsigned c) {
     e.eor ^= c;
     e.sum += c + 1;
     e.rot = ((e.rot << 1) | (e.rot >> 31)) + c;
     e.word = (e.word << 8) | c;
-    if (++e.count == 4)
-        put_word(e);
+    if (++e.count == 4) put_word(e);
 }
 
-int encode(FILE *in, FILE *out)
-{
+int encode(FILE *in, FILE *out) {
     Encoder e{};
     e.out = out;
     long n = 0;
@@ -92,44 +85,36 @@ int encode(FILE *in, FILE *out)
 
     fprintf(out, "xbtoa Begin\n");
     while ((got = fread(buf, 1, sizeof buf, in)) > 0) {
-        for (size_t i = 0; i < got; i++)
-            encode_byte(e, buf[i]);
+        for (size_t i = 0; i < got; i++) encode_byte(e, buf[i]);
         n += (long)got;
     }
-    if (ferror(in))
-        return -1;
-    while (e.count != 0)
-        encode_byte(e, 0);
+    if (ferror(in)) return -1;
+    while (e.count != 0) encode_byte(e, 0);
     if (e.column != 0) {
         fwrite(e.line, 1, (size_t)e.column, out);
         putc('\n', out);
     }
-    fprintf(out, "xbtoa End N %ld %lx E %lx S %lx R %lx\n", n, (unsigned long)n,
-            (unsigned long)e.eor, (unsigned long)e.sum, (unsigned long)e.rot);
+    fprintf(out, "xbtoa End N %ld %lx E %lx S %lx R %lx\n", n, (unsigned long)n, (unsigned long)e.eor,
+            (unsigned long)e.sum, (unsigned long)e.rot);
     return 0;
 }
 
-void usage()
-{
+void usage() {
     printf("Usage:  btoa [options] input output\n");
     printf("Options:  u        = UNIX Line Termination\n");
     printf("          c        = Overwrite Confirmation\n\n");
 }
 
-int run()
-{
+int run() {
     const char *input = source;
-    if (output_is_input(destination, &input, 1))
-        return 1;
-    if (confirm_overwrite(destination) == 0)
-        return 0;
+    if (output_is_input(destination, &input, 1)) return 1;
+    if (confirm_overwrite(destination) == 0) return 0;
     // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
     FILE *in = dos_fopen_file(source, "rb");
     FILE *out = in != NULL ? dos_fopen(destination, unix_lines ? "wb" : "w") : NULL;
     if (in == NULL || out == NULL) {
         module_box("File opening error!", MB_OK | MB_ICONEXCLAMATION);
-        if (in != NULL)
-            fclose(in);
+        if (in != NULL) fclose(in);
         return 1;
     }
     int result = encode(in, out);
@@ -147,18 +132,14 @@ int run()
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    if (!module_start(MODULE_BTOA, argc, argv, on_token))
-        return 0;
+int main(int argc, char **argv) {
+    if (!module_start(MODULE_BTOA, argc, argv, on_token)) return 0;
     if (source[0] == '\0' || destination[0] == '\0') {
         usage();
         module_exit(0);
     }
-    if (unix_lines)
-        option_echo("UNIX Line Termination Mode Enabled");
-    if (confirmo)
-        option_echo("Overwrite Confirmation Enabled");
+    if (unix_lines) option_echo("UNIX Line Termination Mode Enabled");
+    if (confirmo) option_echo("Overwrite Confirmation Enabled");
     option_echo_end();
     progress_reading(source, true);
     progress_writing(destination, true);

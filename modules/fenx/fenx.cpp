@@ -16,14 +16,12 @@ static int positional;
 
 static const char *const words[] = {"--quicktermination", "-c", "-z"};
 
-static void usage()
-{
+static void usage() {
     printf("Usage:  fenx [options] input output\n");
     printf("Options:  c        = Overwrite Confirmation\n\n");
 }
 
-static void on_token(char *token, void *)
-{
+static void on_token(char *token, void *) {
     switch (find_option(token, words)) {
     case 0: iQuick = 1; return;
     case 1: confirmo = 1; return;
@@ -37,19 +35,15 @@ static void on_token(char *token, void *)
     positional++;
 }
 
-static int fenx(const char *in, const char *out)
-{
-    if (output_is_input(out, &in, 1))
-        return -1;
-    if (confirm_overwrite(out) == 0)
-        return -1;
+static int fenx(const char *in, const char *out) {
+    if (output_is_input(out, &in, 1)) return -1;
+    if (confirm_overwrite(out) == 0) return -1;
     // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
     bin = dos_fopen_file(in, "r");
     bout = bin != NULL ? dos_fopen(out, "wb") : NULL;
     if (bin == NULL || bout == NULL) {
         module_box("File opening error!", MB_OK | MB_ICONEXCLAMATION);
-        if (bin != NULL)
-            fclose(bin);
+        if (bin != NULL) fclose(bin);
         return -1;
     }
     int result = fenx_stream();
@@ -58,18 +52,14 @@ static int fenx(const char *in, const char *out)
         write_error_box(out);
         return FENX_WRITE_ERROR;
     }
-    if (result != 0)
-        fprintf(stderr, "%s\n", fenx_message(result));
+    if (result != 0) fprintf(stderr, "%s\n", fenx_message(result));
     return result;
 }
 
-int main(int argc, char **argv)
-{
-    if (!module_start(MODULE_FENX, argc, argv, on_token))
-        return 0;
+int main(int argc, char **argv) {
+    if (!module_start(MODULE_FENX, argc, argv, on_token)) return 0;
     if (infile[0] != '\0' && outfile[0] != '\0') {
-        if (confirmo)
-            option_echo("Overwrite Confirmation Enabled");
+        if (confirmo) option_echo("Overwrite Confirmation Enabled");
         option_echo_end();
         progress_reading(infile, true);
         progress_writing(outfile, true);

@@ -11,8 +11,7 @@ int16_t wrcount;
 uint32_t Ceor, Csum, Crot;
 FILE *bin, *bout;
 
-void fenx_reset()
-{
+void fenx_reset() {
     word = bcount = lastword = 0;
     wrcount = 0;
     Ceor = Csum = Crot = 0;
@@ -23,15 +22,12 @@ static unsigned char wbuf[1 << 17];
 static size_t wlen;
 bool fenx_write_failed;
 
-static void flush_out()
-{
-    if (wlen > 0 && fwrite(wbuf, 1, wlen, bout) != wlen)
-        fenx_write_failed = true;
+static void flush_out() {
+    if (wlen > 0 && fwrite(wbuf, 1, wlen, bout) != wlen) fenx_write_failed = true;
     wlen = 0;
 }
 
-void byteout(int c)
-{
+void byteout(int c) {
     Ceor ^= (uint32_t)c;
     Csum += (uint32_t)c + 1;
     Crot = (Crot << 1) | (Crot >> 31);
@@ -39,17 +35,14 @@ void byteout(int c)
     if (wrcount != 0) {
         wrcount--;
         wbuf[wlen++] = (unsigned char)c;
-        if (wlen == sizeof wbuf)
-            flush_out();
+        if (wlen == sizeof wbuf) flush_out();
     }
 }
 
 // Flushing the held group: during the data wrcount is 0 (nothing held yet) or 4, so the group
 // goes out whole.
-static inline void flush_held()
-{
-    if (wrcount == 0)
-        return;
+static inline void flush_held() {
+    if (wrcount == 0) return;
     uint32_t w = lastword;
     for (int shift = 24; shift >= 0; shift -= 8) {
         uint32_t c = (w >> shift) & 0xFF;
@@ -57,8 +50,7 @@ static inline void flush_held()
         Csum += c + 1;
         Crot = ((Crot << 1) | (Crot >> 31)) + c;
     }
-    if (wlen + 4 > sizeof wbuf)
-        flush_out();
+    if (wlen + 4 > sizeof wbuf) flush_out();
     wbuf[wlen] = (unsigned char)(w >> 24);
     wbuf[wlen + 1] = (unsigned char)(w >> 16);
     wbuf[wlen + 2] = (unsigned char)(w >> 8);
@@ -67,18 +59,15 @@ static inline void flush_held()
     wrcount = 0;
 }
 
-int bdecode(int c)
-{
+int bdecode(int c) {
     if (c == 'z') {
-        if (bcount != 0)
-            return -1;
+        if (bcount != 0) return -1;
         flush_held();
         lastword = 0;
         wrcount = 4;
         return 0;
     }
-    if (c < '!' || c > 'u')
-        return -1;
+    if (c < '!' || c > 'u') return -1;
     word = word * 85 + (uint32_t)(c - '!');
     if (++bcount == 5) {
         flush_held();
@@ -92,19 +81,15 @@ int bdecode(int c)
 
 // The fast road for runs of whole groups of digits, the bulk of every file: the same steps as
 // bdecode and flush_held, with the state in registers.  Returns the characters used.
-static size_t fast_groups(const unsigned char *p, size_t n)
-{
+static size_t fast_groups(const unsigned char *p, size_t n) {
     uint32_t eor = Ceor, sum = Csum, rot = Crot, held = lastword;
     bool have = wrcount != 0;
-    if (wlen > sizeof wbuf - (n / 5 + 1) * 4)
-        flush_out();
+    if (wlen > sizeof wbuf - (n / 5 + 1) * 4) flush_out();
     unsigned char *o = wbuf + wlen;
     size_t i = 0;
     for (; i + 5 <= n; i += 5) {
-        uint32_t d0 = p[i] - 33u, d1 = p[i + 1] - 33u, d2 = p[i + 2] - 33u, d3 = p[i + 3] - 33u,
-                 d4 = p[i + 4] - 33u;
-        if (d0 > 84 || d1 > 84 || d2 > 84 || d3 > 84 || d4 > 84)
-            break;
+        uint32_t d0 = p[i] - 33u, d1 = p[i + 1] - 33u, d2 = p[i + 2] - 33u, d3 = p[i + 3] - 33u, d4 = p[i + 4] - 33u;
+        if (d0 > 84 || d1 > 84 || d2 > 84 || d3 > 84 || d4 > 84) break;
         if (have) {
             uint32_t b0 = held >> 24, b1 = (held >> 16) & 0xFF, b2 = (held >> 8) & 0xFF, b3 = held & 0xFF;
             eor ^= b0 ^ b1 ^ b2 ^ b3;
@@ -135,8 +120,7 @@ static size_t fast_groups(const unsigned char *p, size_t n)
 
 // The data, read in blocks, up to the "x" that starts the trailer; the text after that "x" (at
 // most TRAILER_MAX characters) goes to tail.
-static int read_data(char *tail)
-{
+static int read_data(char *tail) {
     static unsigned char ibuf[65536];
     size_t n, i;
     for (;;) {
@@ -146,41 +130,30 @@ static int read_data(char *tail)
             return 0;
         }
         for (i = 0; i < n; i++) {
-            if (bcount == 0)
-                i += fast_groups(ibuf + i, n - i);
-            if (i == n)
-                break;
+            if (bcount == 0) i += fast_groups(ibuf + i, n - i);
+            if (i == n) break;
             int c = ibuf[i];
-            if (c == '\n')
-                continue;
-            if (c == 'x')
-                break;
-            if (bdecode(c) < 0)
-                return FENX_BAD_DATA;
+            if (c == '\n') continue;
+            if (c == 'x') break;
+            if (bdecode(c) < 0) return FENX_BAD_DATA;
         }
-        if (i < n)
-            break;
+        if (i < n) break;
     }
     size_t t = 0;
-    for (i++; i < n && t < TRAILER_MAX; i++)
-        tail[t++] = (char)ibuf[i];
-    if (t < TRAILER_MAX)
-        t += fread(tail + t, 1, TRAILER_MAX - t, bin);
+    for (i++; i < n && t < TRAILER_MAX; i++) tail[t++] = (char)ibuf[i];
+    if (t < TRAILER_MAX) t += fread(tail + t, 1, TRAILER_MAX - t, bin);
     tail[t] = '\0';
     return 0;
 }
 
-static int check_trailer(const char *tail)
-{
+static int check_trailer(const char *tail) {
     long n, n2;
     unsigned long e, s, r;
 
-    if (sscanf(tail, "btoa End N %ld %lx E %lx S %lx R %lx\n", &n, &n2, &e, &s, &r) != 5)
-        return FENX_BAD_TRAILER;
+    if (sscanf(tail, "btoa End N %ld %lx E %lx S %lx R %lx\n", &n, &n2, &e, &s, &r) != 5) return FENX_BAD_TRAILER;
     if (n == 0) {
         // An empty file: valid only when no group was read at all.
-        if (wrcount != 0)
-            return FENX_BAD_COUNT;
+        if (wrcount != 0) return FENX_BAD_COUNT;
     } else {
         wrcount = (int16_t)(((n - 1) & 3) + 1);
         uint32_t held = lastword;
@@ -189,15 +162,12 @@ static int check_trailer(const char *tail)
         byteout((int)(held >> 8) & 0xFF);
         byteout((int)held & 0xFF);
     }
-    if (n != n2)
-        return FENX_BAD_COUNT;
-    if ((uint32_t)e != Ceor || (uint32_t)s != Csum || (uint32_t)r != Crot)
-        return FENX_BAD_CHECKSUM;
+    if (n != n2) return FENX_BAD_COUNT;
+    if ((uint32_t)e != Ceor || (uint32_t)s != Csum || (uint32_t)r != Crot) return FENX_BAD_CHECKSUM;
     return 0;
 }
 
-int fenx_stream()
-{
+int fenx_stream() {
     char line[BEGIN_LINE_ROOM];
     char tail[TRAILER_MAX + 1];
 
@@ -205,20 +175,16 @@ int fenx_stream()
     wlen = 0;
     fenx_write_failed = false;
     for (;;) {
-        if (fgets(line, sizeof line, bin) == NULL)
-            return FENX_NO_BEGIN;
-        if (strcmp(line, "xbtoa Begin\n") == 0)
-            break;
+        if (fgets(line, sizeof line, bin) == NULL) return FENX_NO_BEGIN;
+        if (strcmp(line, "xbtoa Begin\n") == 0) break;
     }
     int result = read_data(tail);
-    if (result == 0)
-        result = check_trailer(tail);
+    if (result == 0) result = check_trailer(tail);
     flush_out();
     return result;
 }
 
-const char *fenx_message(int code)
-{
+const char *fenx_message(int code) {
     switch (code) {
     case FENX_NO_BEGIN: return "No \"xbtoa Begin\" line was found.";
     case FENX_BAD_DATA: return "The data holds a character that does not belong there.";

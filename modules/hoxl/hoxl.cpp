@@ -8,8 +8,7 @@ static int positional;
 
 static const char *const words[] = {"--quicktermination", "-c"};
 
-static void on_token(char *token, void *)
-{
+static void on_token(char *token, void *) {
     switch (find_option(token, words)) {
     case 0: iQuick = 1; return;
     case 1: confirmo = 1; return;
@@ -22,10 +21,8 @@ static void on_token(char *token, void *)
     positional++;
 }
 
-int main(int argc, char **argv)
-{
-    if (!module_start(MODULE_HOXL, argc, argv, on_token))
-        return 0;
+int main(int argc, char **argv) {
+    if (!module_start(MODULE_HOXL, argc, argv, on_token)) return 0;
     hoxl_reset();
     setup_files(infile, macname);
     process_forks();

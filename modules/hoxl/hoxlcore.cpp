@@ -25,7 +25,7 @@ size_t ipos, ilen;
 bool icrlf, ieof;
 int pushback = -1;
 
-FILE *ofp;  // the output being written, so an ending can close it
+FILE *ofp;          // the output being written, so an ending can close it
 const char *opath;  // its name, for the error line of a write that fails
 unsigned char wbuf[65536];
 size_t wlen;
@@ -43,10 +43,8 @@ int16_t rep, lastc;
 
 const char kEnded[] = "The file being decoded ended unexpectedly.\n";
 
-int fill()
-{
-    if (ieof)
-        return EOF;
+int fill() {
+    if (ieof) return EOF;
     ilen = fread(ibuf, 1, sizeof ibuf, ifp);
     ipos = 0;
     if (ilen == 0) {
@@ -56,15 +54,12 @@ int fill()
     return 0;
 }
 
-inline int raw_getc()
-{
-    if (ipos == ilen && fill() == EOF)
-        return EOF;
+inline int raw_getc() {
+    if (ipos == ilen && fill() == EOF) return EOF;
     return ibuf[ipos++];
 }
 
-int hgetc()
-{
+int hgetc() {
     if (pushback >= 0) {
         int c = pushback;
         pushback = -1;
@@ -73,34 +68,26 @@ int hgetc()
     int c = raw_getc();
     if (c == '\r' && icrlf) {
         int d = raw_getc();
-        if (d == '\n')
-            return d;
-        if (d != EOF)
-            ipos--;
+        if (d == '\n') return d;
+        if (d != EOF) ipos--;
     }
     return c;
 }
 
 // fgets on the input: at most size - 1 characters, the line end kept.
-char *hgets(char *buf, int size)
-{
+char *hgets(char *buf, int size) {
     int n = 0, c = 0;
     while (n < size - 1 && (c = hgetc()) != EOF) {
         buf[n++] = (char)c;
-        if (c == '\n')
-            break;
+        if (c == '\n') break;
     }
     buf[n] = '\0';
     return n == 0 ? NULL : buf;
 }
 
-void error_line(const char *name)
-{
-    fprintf(stderr, "%s: %s\n", name, strerror(errno));
-}
+void error_line(const char *name) { fprintf(stderr, "%s: %s\n", name, strerror(errno)); }
 
-FILE *open_output(const char *path)
-{
+FILE *open_output(const char *path) {
     FILE *f = dos_fopen(path, "wb");
     if (f == NULL) {
         error_line(path);
@@ -115,12 +102,10 @@ FILE *open_output(const char *path)
 // A write, flush or close that fails (a full disk) is reported as a failed open is: the error
 // line for the file, and the run ends with status -1.  What was written stays.  f, when not
 // null, is still open and is closed first.
-[[noreturn]] void write_failed(FILE *f, const char *path)
-{
+[[noreturn]] void write_failed(FILE *f, const char *path) {
     int err = errno;
     if (f != NULL) {
-        if (f == ofp)
-            ofp = NULL;
+        if (f == ofp) ofp = NULL;
         fclose(f);
     }
     errno = err;
@@ -128,56 +113,43 @@ FILE *open_output(const char *path)
     hoxl_end(-1);
 }
 
-void flush_output()
-{
-    if (wlen > 0 && fwrite(wbuf, 1, wlen, ofp) != wlen)
-        write_failed(ofp, opath);
+void flush_output() {
+    if (wlen > 0 && fwrite(wbuf, 1, wlen, ofp) != wlen) write_failed(ofp, opath);
     wlen = 0;
 }
 
-inline void put_output(int c)
-{
+inline void put_output(int c) {
     wbuf[wlen++] = (unsigned char)c;
-    if (wlen == sizeof wbuf)
-        flush_output();
+    if (wlen == sizeof wbuf) flush_output();
 }
 
-void close_output()
-{
+void close_output() {
     flush_output();
     FILE *f = ofp;
     ofp = NULL;
-    if (!output_close(f))
-        write_failed(NULL, opath);
+    if (!output_close(f)) write_failed(NULL, opath);
 }
 
 // Every output is asked for before it is opened, so this is where one that is the input stops.
-void ask_overwrite(const char *path)
-{
-    if (output_is_input(path, &input_path, 1))
-        hoxl_end(-1);
-    if (confirm_overwrite(path) == 0)
-        hoxl_end(0);
+void ask_overwrite(const char *path) {
+    if (output_is_input(path, &input_path, 1)) hoxl_end(-1);
+    if (confirm_overwrite(path) == 0) hoxl_end(0);
 }
 
-void verify_crc(unsigned long calc, unsigned long stored)
-{
-    if (calc == stored)
-        return;
+void verify_crc(unsigned long calc, unsigned long stored) {
+    if (calc == stored) return;
     fprintf(stderr, "CRC Error\n---------\n");
     fprintf(stderr, "Actual CRC:\t0x%lx\n", stored);
     fprintf(stderr, "Expected CRC:\t0x%lx\n", calc);
     hoxl_end(3);
 }
 
-void put2(unsigned char *p, uint32_t v)
-{
+void put2(unsigned char *p, uint32_t v) {
     p[0] = (unsigned char)(v >> 8);
     p[1] = (unsigned char)v;
 }
 
-void put4(unsigned char *p, uint32_t v)
-{
+void put4(unsigned char *p, uint32_t v) {
     p[0] = (unsigned char)(v >> 24);
     p[1] = (unsigned char)(v >> 16);
     p[2] = (unsigned char)(v >> 8);
@@ -189,45 +161,32 @@ void put4(unsigned char *p, uint32_t v)
 // Values of the characters 0x20 to 0x72; 0xFF for none.
 unsigned char trlookup[83];
 
-void build_trlookup()
-{
-    static const char alphabet[] =
-        "!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr";
+void build_trlookup() {
+    static const char alphabet[] = "!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr";
     memset(trlookup, 0xFF, sizeof trlookup);
-    for (int i = 0; alphabet[i] != '\0'; i++)
-        trlookup[alphabet[i] - 0x20] = (unsigned char)i;
+    for (int i = 0; alphabet[i] != '\0'; i++) trlookup[alphabet[i] - 0x20] = (unsigned char)i;
 }
 
 // CRC-16/XMODEM by table: the same value as shifting each bit in and ending with two zero bytes.
 uint16_t crctab[256];
 
-void build_crctab()
-{
+void build_crctab() {
     for (int i = 0; i < 256; i++) {
         uint16_t v = (uint16_t)(i << 8);
-        for (int b = 0; b < 8; b++)
-            v = (uint16_t)((v & 0x8000) ? (v << 1) ^ 0x1021 : v << 1);
+        for (int b = 0; b < 8; b++) v = (uint16_t)((v & 0x8000) ? (v << 1) ^ 0x1021 : v << 1);
         crctab[i] = v;
     }
 }
 
-inline void comp_q_crc(int c)
-{
-    crc = (uint16_t)((crc << 8) ^ crctab[((crc >> 8) ^ c) & 0xFF]);
-}
+inline void comp_q_crc(int c) { crc = (uint16_t)((crc << 8) ^ crctab[((crc >> 8) ^ c) & 0xFF]); }
 
-int get6bits()
-{
-    if (qend)
-        return EOF;
+int get6bits() {
+    if (qend) return EOF;
     for (;;) {
         int c = hgetc();
-        if (c == '\t' || c == '\n' || c == '\r' || c == ' ')
-            continue;
-        if (c == ':' || c == EOF)
-            break;
-        if (c > 0x20 && c <= 0x72 && trlookup[c - 0x20] != 0xFF)
-            return trlookup[c - 0x20];
+        if (c == '\t' || c == '\n' || c == '\r' || c == ' ') continue;
+        if (c == ':' || c == EOF) break;
+        if (c > 0x20 && c <= 0x72 && trlookup[c - 0x20] != 0xFF) return trlookup[c - 0x20];
         fprintf(stderr, "Invalid Character Discovered: '%c'\n", c);
         break;
     }
@@ -235,100 +194,82 @@ int get6bits()
     return EOF;
 }
 
-int getq_raw()
-{
+int getq_raw() {
     if (op == ocount) {
-        if (xseof != 0)
-            return EOF;
+        if (xseof != 0) return EOF;
         int v[4];
         int got = 0;
-        while (got < 4 && (v[got] = get6bits()) != EOF)
-            got++;
-        if (got < 2)
-            return EOF;
-        for (int i = got; i < 4; i++)
-            v[i] = 0;
+        while (got < 4 && (v[got] = get6bits()) != EOF) got++;
+        if (got < 2) return EOF;
+        for (int i = got; i < 4; i++) v[i] = 0;
         obuf[0] = (unsigned char)(v[0] << 2 | v[1] >> 4);
         obuf[1] = (unsigned char)(v[1] << 4 | v[2] >> 2);
         obuf[2] = (unsigned char)(v[2] << 6 | v[3]);
         op = 0;
         ocount = got - 1;
-        if (got < 4)
-            xseof = (int16_t)ocount;
+        if (got < 4) xseof = (int16_t)ocount;
     }
     return obuf[op++];
 }
 
-int getq_nocrc()
-{
+int getq_nocrc() {
     for (;;) {
         if (rep > 0) {
             rep--;
             return lastc;
         }
         int c = getq_raw();
-        if (c == EOF)
-            return EOF;
+        if (c == EOF) return EOF;
         if (c != 0x90) {
             lastc = (int16_t)c;
             return c;
         }
         int n = getq_raw();
-        if (n == EOF)
-            return EOF;
+        if (n == EOF) return EOF;
         if (n == 0) {
             lastc = 0x90;
             return 0x90;
         }
-        if (n == 1)
-            continue;
+        if (n == 1) continue;
         rep = (int16_t)(n - 2);
         return lastc;
     }
 }
 
 // At the end of data a byte reads as 0xFF and does not enter the check value.
-int getq()
-{
+int getq() {
     int c = getq_nocrc();
-    if (c == EOF)
-        return 0xFF;
+    if (c == EOF) return 0xFF;
     comp_q_crc(c);
     return c;
 }
 
-int getqbuf(unsigned char *buf, int n)
-{
+int getqbuf(unsigned char *buf, int n) {
     for (int i = 0; i < n; i++) {
         int c = getq_nocrc();
-        if (c == EOF)
-            return i;
+        if (c == EOF) return i;
         comp_q_crc(c);
         buf[i] = (unsigned char)c;
     }
     return n;
 }
 
-uint32_t get2q()
-{
+uint32_t get2q() {
     uint32_t v = (uint32_t)getq() << 8;
     return v | (uint32_t)getq();
 }
 
-uint32_t get4q()
-{
+uint32_t get4q() {
     uint32_t v = get2q() << 16;
     return v | get2q();
 }
 
-void q_init()
-{
+void q_init() {
     op = ocount = 0;
     xseof = 0;
 }
 
-void do_q_fork(const char *path, uint32_t len)
-{
+void do_q_fork(const char *path, uint32_t len) {
     ask_overwrite(path);
     open_output(path);
     crc = 0;
@@ -351,30 +292,22 @@ void do_q_fork(const char *path, uint32_t len)
 
 char oline[LINE_ROOM];
 
-int hexit(int c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+int hexit(int c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     fprintf(stderr, "An illegal hex digit was found: %c", c);
     hoxl_end(4);
 }
 
-inline void comp_e_crc(int c)
-{
-    crc = (uint16_t)(crc + c);
-}
+inline void comp_e_crc(int c) { crc = (uint16_t)(crc + c); }
 
-inline void comp_c_crc(int c)
-{
+inline void comp_c_crc(int c) {
     crc = (uint16_t)(crc + c);
     crc = (uint16_t)((crc << 3) | (crc >> 13));
 }
 
 // The last character is taken as the line end, present or not.
-long hex_to_bin(char *line)
-{
+long hex_to_bin(char *line) {
     long len = (long)strlen(line) - 1;
     long n = 0;
     for (long i = 0; i + 1 < len; i += 2) {
@@ -386,19 +319,15 @@ long hex_to_bin(char *line)
     return n;
 }
 
-long comp_to_bin(char *line)
-{
+long comp_to_bin(char *line) {
     size_t len = strlen(line);
-    if (len == 0)
-        return 0;
+    if (len == 0) return 0;
     line[len - 1] = ' ';
-    for (; len < 4; len++)
-        line[len] = ' ';
+    for (; len < 4; len++) line[len] = ' ';
     int count = ((line[0] - 0x20) & 0x3F) << 2 | ((line[1] - 0x20) & 0x3F) >> 4;
     // Lines that lost their trailing blanks in transit still decode in full.
     size_t need = (size_t)(count / 3 + 1) * 4;
-    for (; len < need; len++)
-        line[len] = ' ';
+    for (; len < need; len++) line[len] = ' ';
     line[len] = '\0';
     unsigned char bytes[258];
     int nb = 0;
@@ -416,21 +345,18 @@ long comp_to_bin(char *line)
     return count;
 }
 
-uint32_t make_file(const char *path)
-{
+uint32_t make_file(const char *path) {
     uint32_t total = 0;
     open_output(path);
     while (hgets(oline, sizeof oline) != NULL) {
-        if (strncmp(oline, "***END", 6) == 0)
-            break;
+        if (strncmp(oline, "***END", 6) == 0) break;
         total += (uint32_t)(compressed ? comp_to_bin(oline) : hex_to_bin(oline));
     }
     close_output();
     return total;
 }
 
-void do_o_forks()
-{
+void do_o_forks() {
     int forks = 0;
     bool found = false;
     unsigned long calc = 0, stored = 0;
@@ -444,8 +370,7 @@ void do_o_forks()
     close_output();
     while (!found && hgets(oline, sizeof oline) != NULL) {
         if (strncmp(oline, "***COMPRESSED", 13) == 0) {
-            if (forks == 0)
-                compressed = 1;
+            if (forks == 0) compressed = 1;
         } else if (strncmp(oline, "***DATA", 7) == 0) {
             mh.m_datalen = make_file(files.f_data);
             forks++;
@@ -470,8 +395,7 @@ void do_o_forks()
 }
 
 // At most 63 characters: the output paths are built from the cut form.
-void set_name(const char *name)
-{
+void set_name(const char *name) {
     size_t n = strnlen(name, sizeof mh.m_name - 1);
     memcpy(mh.m_name, name, n);
     mh.m_name[n] = '\0';
@@ -479,8 +403,7 @@ void set_name(const char *name)
 
 }  // namespace
 
-void hoxl_end(int status)
-{
+void hoxl_end(int status) {
     if (ofp != NULL) {
         // Another failure ends the run: what was decoded is kept as far as it can be.
         FILE *f = ofp;
@@ -489,17 +412,13 @@ void hoxl_end(int status)
         wlen = 0;
         fclose(f);
     }
-    if (hoxl_catch != NULL)
-        longjmp(*hoxl_catch, 1);
-    if (ifp != NULL && ifp != stdin)
-        fclose(ifp);
+    if (hoxl_catch != NULL) longjmp(*hoxl_catch, 1);
+    if (ifp != NULL && ifp != stdin) fclose(ifp);
     module_exit(status);
 }
 
-void hoxl_reset()
-{
-    if (ofp != NULL)
-        fclose(ofp);
+void hoxl_reset() {
+    if (ofp != NULL) fclose(ofp);
     ofp = NULL;
     memset(&mh, 0, sizeof mh);
     memset(&files, 0, sizeof files);
@@ -518,36 +437,31 @@ void hoxl_reset()
     build_crctab();
 }
 
-void hoxl_input(FILE *fp, bool crlf)
-{
+void hoxl_input(FILE *fp, bool crlf) {
     ifp = fp;
     icrlf = crlf;
     ipos = ilen = 0;
     ieof = false;
 }
 
-void output_base(const char *name, bool from_header, char *out, size_t outlen)
-{
+void output_base(const char *name, bool from_header, char *out, size_t outlen) {
     size_t n = 0;
     for (; name[n] != '\0' && n + 1 < outlen; n++) {
         char c = name[n];
-        if (c == ' ' || c == '/' || (from_header && (c == '\\' || c == ':')))
-            c = '_';
+        if (c == ' ' || c == '/' || (from_header && (c == '\\' || c == ':'))) c = '_';
         out[n] = c;
     }
     out[n] = '\0';
 }
 
-int find_header()
-{
+int find_header() {
     char line[LINE_ROOM];
     for (;;) {
         if (hgets(line, sizeof line) == NULL) {
             fputs(kEnded, stderr);
             hoxl_end(2);
         }
-        if (strncmp(line, "(This file", 10) == 0)
-            break;
+        if (strncmp(line, "(This file", 10) == 0) break;
     }
     bool at_start = line[strlen(line) - 1] == '\n';
     int c;
@@ -567,8 +481,7 @@ int find_header()
     hoxl_end(2);
 }
 
-void do_q_header(const char *macname)
-{
+void do_q_header(const char *macname) {
     unsigned char namebuf[257];
     crc = 0;
     q_init();
@@ -582,10 +495,8 @@ void do_q_header(const char *macname)
         set_name((const char *)namebuf);
         name_from_header = true;
     }
-    for (int i = 0; i < 4; i++)
-        mh.m_type[i] = (char)getq();
-    for (int i = 0; i < 4; i++)
-        mh.m_author[i] = (char)getq();
+    for (int i = 0; i < 4; i++) mh.m_type[i] = (char)getq();
+    for (int i = 0; i < 4; i++) mh.m_author[i] = (char)getq();
     mh.m_flags = (int16_t)get2q();
     mh.m_datalen = get4q();
     mh.m_rsrclen = get4q();
@@ -593,8 +504,7 @@ void do_q_header(const char *macname)
     verify_crc(calc, get2q());
 }
 
-void do_o_header(const char *macname, const char *filename)
-{
+void do_o_header(const char *macname, const char *filename) {
     if (macname[0] != '\0') {
         set_name(macname);
     } else {
@@ -602,8 +512,7 @@ void do_o_header(const char *macname, const char *filename)
         char name[LINE_ROOM];
         snprintf(name, sizeof name, "%s", slash != NULL ? slash + 1 : filename);
         size_t len = strlen(name);
-        if (len > 4 && name[len - 4] == '.' && name[len - 3] == 'h' && name[len - 1] == 'x')
-            name[len - 4] = '\0';
+        if (len > 4 && name[len - 4] == '.' && name[len - 3] == 'h' && name[len - 1] == 'x') name[len - 4] = '\0';
         set_name(name);
     }
     if (hgets(oline, sizeof oline) == NULL) {
@@ -612,18 +521,14 @@ void do_o_header(const char *macname, const char *filename)
     }
     size_t len = strlen(oline);
     if (len >= 7 && oline[0] == '#' && oline[len - 6] == '$') {
-        if (len >= 11)
-            memcpy(mh.m_type, oline + 1, 4);
-        if (len >= 15)
-            memcpy(mh.m_author, oline + 5, 4);
+        if (len >= 11) memcpy(mh.m_type, oline + 1, 4);
+        if (len >= 15) memcpy(mh.m_author, oline + 5, 4);
         unsigned short flags = 0;
-        if (sscanf(oline + len - 5, "%4hx", &flags) == 1)
-            mh.m_flags = (int16_t)flags;
+        if (sscanf(oline + len - 5, "%4hx", &flags) == 1) mh.m_flags = (int16_t)flags;
     }
 }
 
-void setup_files(const char *filename, const char *macname)
-{
+void setup_files(const char *filename, const char *macname) {
     char path[PATH_ROOM];
     const char *label;
     dos_stat_t st;
@@ -636,8 +541,7 @@ void setup_files(const char *filename, const char *macname)
         static const char *const ext[] = {".hqx", ".hcx", ".hex", ""};
         for (const char *e : ext) {
             snprintf(path, sizeof path, "%s%s", filename, e);
-            if (file_exists(path) == 1)
-                break;
+            if (file_exists(path) == 1) break;
         }
         if (file_exists(path) != 1) {
             error_line(path);
@@ -659,8 +563,7 @@ void setup_files(const char *filename, const char *macname)
     setup_stream(label, macname);
 }
 
-void setup_stream(const char *label, const char *macname)
-{
+void setup_stream(const char *label, const char *macname) {
     fprintf(stderr, "%s %s%s", "Converting", label, " ");
     qformat = (int16_t)find_header();
     if (qformat)
@@ -676,8 +579,7 @@ void setup_stream(const char *label, const char *macname)
     fprintf(stderr, "==> %s.{info,data,rsrc}\n", base);
 }
 
-void process_forks()
-{
+void process_forks() {
     if (qformat) {
         do_q_fork(files.f_data, mh.m_datalen);
         do_q_fork(files.f_rsrc, mh.m_rsrclen);
@@ -686,13 +588,11 @@ void process_forks()
     }
 }
 
-void forge_info()
-{
+void forge_info() {
     unsigned char info[128];
     memset(info, 0, sizeof info);
     for (char *p = mh.m_name; *p != '\0'; p++)
-        if (*p == '_')
-            *p = ' ';
+        if (*p == '_') *p = ' ';
     size_t len = strlen(mh.m_name);
     info[1] = (unsigned char)len;
     memcpy(info + 2, mh.m_name, len);
@@ -714,8 +614,6 @@ void forge_info()
         error_line("info file");
         hoxl_end(-1);
     }
-    if (fwrite(info, 1, sizeof info, f) != sizeof info)
-        write_failed(f, files.f_info);
-    if (!output_close(f))
-        write_failed(NULL, files.f_info);
+    if (fwrite(info, 1, sizeof info, f) != sizeof info) write_failed(f, files.f_info);
+    if (!output_close(f)) write_failed(NULL, files.f_info);
 }

@@ -64,8 +64,8 @@ void series_name(char *out, size_t outroom, const char *outfname, int number) {
 
 const char *descfname = nullptr;
 
-int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *subject, const char *,
-           int32_t maxsize, const char *typeoverride, const char *outfname) {
+int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *subject, const char *, int32_t maxsize,
+           const char *typeoverride, const char *outfname) {
     const char *base = name_part(fname);
     const char *type = typeoverride ? typeoverride : magic_look(infile);
     int32_t size = 0;

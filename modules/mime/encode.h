@@ -13,6 +13,5 @@ extern int16_t just_cr;  // "-u": message files with LF line ends (binary mode)
 // The description file's name when one is read (null otherwise): no output may replace it.
 extern const char *descfname;
 
-int encode(FILE *infile, FILE *applefile, const char *fname, FILE *descfile, const char *subject,
-           const char *headers, int32_t maxsize, const char *typeoverride, const char *outfname);
-
+int encode(FILE *infile, FILE *applefile, const char *fname, FILE *descfile, const char *subject, const char *headers,
+           int32_t maxsize, const char *typeoverride, const char *outfname);

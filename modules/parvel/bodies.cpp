@@ -17,19 +17,14 @@ static unsigned char index_hex[256];  // hex digit values, 127 for any other byt
 static uint32_t group_64[4][256];
 static bool tables_made;
 
-static void make_tables()
-{
-    for (int i = 0; i < 256; i++)
-        index_64[i] = index_hex[i] = 127;
-    for (int i = 0; i < 64; i++)
-        index_64[(unsigned char)basis_64[i]] = (unsigned char)i;
+static void make_tables() {
+    for (int i = 0; i < 256; i++) index_64[i] = index_hex[i] = 127;
+    for (int i = 0; i < 64; i++) index_64[(unsigned char)basis_64[i]] = (unsigned char)i;
     for (int k = 0; k < 4; k++)
         for (int c = 0; c < 256; c++)
             group_64[k][c] = index_64[c] < 64 ? (uint32_t)index_64[c] << (18 - 6 * k) : 0x80000000u;
-    for (int i = 0; i < 10; i++)
-        index_hex['0' + i] = (unsigned char)i;
-    for (int i = 0; i < 6; i++)
-        index_hex['A' + i] = index_hex['a' + i] = (unsigned char)(10 + i);
+    for (int i = 0; i < 10; i++) index_hex['0' + i] = (unsigned char)i;
+    for (int i = 0; i < 6; i++) index_hex['A' + i] = index_hex['a' + i] = (unsigned char)(10 + i);
     tables_made = true;
 }
 
@@ -41,20 +36,15 @@ struct digest_buf {
     bool on;
 };
 
-static void digest_start(digest_buf *d, char **digestp)
-{
-    if (!tables_made)
-        make_tables();
+static void digest_start(digest_buf *d, char **digestp) {
+    if (!tables_made) make_tables();
     d->n = 0;
     d->on = digestp != NULL;
-    if (d->on)
-        MD5Init(&d->ctx);
+    if (d->on) MD5Init(&d->ctx);
 }
 
-static inline void digest_feed(digest_buf *d, unsigned char c)
-{
-    if (!d->on)
-        return;
+static inline void digest_feed(digest_buf *d, unsigned char c) {
+    if (!d->on) return;
     d->block[d->n++] = c;
     if (d->n == (int)sizeof d->block) {
         MD5Update(&d->ctx, d->block, d->n);
@@ -62,10 +52,8 @@ static inline void digest_feed(digest_buf *d, unsigned char c)
     }
 }
 
-static void digest_finish(digest_buf *d, char **digestp)
-{
-    if (!d->on)
-        return;
+static void digest_finish(digest_buf *d, char **digestp) {
+    if (!d->on) return;
     MD5Update(&d->ctx, d->block, d->n);
     *digestp = md5contextTo64(&d->ctx);
 }
@@ -77,33 +65,27 @@ struct decoded_buf {
     int n;
 };
 
-static void decoded_flush(decoded_buf *o, digest_buf *d, FILE *outfile, int suppressCR)
-{
-    if (d->on)
-        MD5Update(&d->ctx, o->block, o->n);
+static void decoded_flush(decoded_buf *o, digest_buf *d, FILE *outfile, int suppressCR) {
+    if (d->on) MD5Update(&d->ctx, o->block, o->n);
     int m = o->n;
     if (suppressCR) {
         m = 0;
         for (int i = 0; i < o->n; i++)
-            if (o->block[i] != 13)
-                o->block[m++] = o->block[i];
+            if (o->block[i] != 13) o->block[m++] = o->block[i];
     }
     fwrite(o->block, 1, (size_t)m, outfile);
     o->n = 0;
 }
 
-static inline void decoded_put(decoded_buf *o, digest_buf *d, FILE *outfile, int suppressCR, int b)
-{
+static inline void decoded_put(decoded_buf *o, digest_buf *d, FILE *outfile, int suppressCR, int b) {
     o->block[o->n++] = (unsigned char)b;
-    if (o->n == (int)sizeof o->block)
-        decoded_flush(o, d, outfile, suppressCR);
+    if (o->n == (int)sizeof o->block) decoded_flush(o, d, outfile, suppressCR);
 }
 
 // Whole groups of four digits straight from the reader's buffer, as many as there are and fit
 // in o.  The reader tests for a delimiter only at line feeds, and a line feed is no digit, so
 // these bytes are what part_getc would give.  Returns 1 when o ran out of room.
-static int run64(part *inpart, decoded_buf *o)
-{
+static int run64(part *inpart, decoded_buf *o) {
     int room = ((int)sizeof o->block - o->n) / 3;
     int quads = inpart->cnt > 0 ? inpart->cnt / 4 : 0;
     int q = quads < room ? quads : room;
@@ -125,17 +107,14 @@ static int run64(part *inpart, decoded_buf *o)
 }
 
 // The next base64 digit or "=", skipping everything else; -1 at the end of the entity.
-static inline int next64(part *inpart)
-{
+static inline int next64(part *inpart) {
     int c;
-    do
-        c = part_getc(inpart);
+    do c = part_getc(inpart);
     while (c >= 0 && c != '=' && index_64[c] == 127);
     return c;
 }
 
-void from64(part *inpart, FILE *outfile, char **digestp, int suppressCR)
-{
+void from64(part *inpart, FILE *outfile, char **digestp, int suppressCR) {
     digest_buf digest;
     digest_start(&digest, digestp);
     decoded_buf out;
@@ -148,13 +127,11 @@ void from64(part *inpart, FILE *outfile, char **digestp, int suppressCR)
         // A byte that is no digit and no "=" at the start of a group (a line feed mostly) is
         // skipped, as next64 would; then whole groups again.
         if (inpart->cnt > 0 && *inpart->ptr != '=' && index_64[*inpart->ptr] == 127) {
-            if (part_getc(inpart) < 0)
-                break;
+            if (part_getc(inpart) < 0) break;
             continue;
         }
         int c1 = next64(inpart);
-        if (c1 < 0)
-            break;
+        if (c1 < 0) break;
         int c2 = next64(inpart);
         int c3 = c2 < 0 ? -1 : next64(inpart);
         int c4 = c3 < 0 ? -1 : next64(inpart);
@@ -189,40 +166,34 @@ void from64(part *inpart, FILE *outfile, char **digestp, int suppressCR)
     digest_finish(&digest, digestp);
 }
 
-void fromqp(part *inpart, FILE *outfile, char **digestp)
-{
+void fromqp(part *inpart, FILE *outfile, char **digestp) {
     digest_buf digest;
     digest_start(&digest, digestp);
     int c;
     while ((c = part_getc(inpart)) != -1) {
         if (c == '=') {
             int c1 = part_getc(inpart);
-            if (c1 == '\n')
-                continue;  // soft line break
+            if (c1 == '\n') continue;  // soft line break
             int c2 = part_getc(inpart);
             int b = ((index_hex[c1 & 0xFF] << 4) | index_hex[c2 & 0xFF]) & 0xFF;
-            if (b != 13)
-                putc_unlocked(b, outfile);
+            if (b != 13) putc_unlocked(b, outfile);
             digest_feed(&digest, (unsigned char)b);
         } else {
             putc_unlocked(c, outfile);
-            if (c == '\n')
-                digest_feed(&digest, '\r');
+            if (c == '\n') digest_feed(&digest, '\r');
             digest_feed(&digest, (unsigned char)c);
         }
     }
     digest_finish(&digest, digestp);
 }
 
-void fromnone(part *inpart, FILE *outfile, char **digestp)
-{
+void fromnone(part *inpart, FILE *outfile, char **digestp) {
     digest_buf digest;
     digest_start(&digest, digestp);
     int c;
     while ((c = part_getc(inpart)) != -1) {
         putc_unlocked(c, outfile);
-        if (c == '\n')
-            digest_feed(&digest, '\r');
+        if (c == '\n') digest_feed(&digest, '\r');
         digest_feed(&digest, (unsigned char)c);
     }
     digest_finish(&digest, digestp);

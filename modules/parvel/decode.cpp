@@ -19,8 +19,7 @@ static int16_t extractText;
 
 static const char *const words[] = {"--quicktermination", "-c", "-z", "-q", "-t"};
 
-static void on_token(char *token, void *)
-{
+static void on_token(char *token, void *) {
     switch (find_option(token, words)) {
     case 0: iQuick = 1; return;
     case 1: overwrite_files = 1; return;
@@ -28,8 +27,7 @@ static void on_token(char *token, void *)
     case 3: quiet = 1; return;
     case 4: extractText = 1; return;
     }
-    if (positional++ == 0)
-        return;  // our own path
+    if (positional++ == 0) return;  // our own path
     if (ninputs == MAX_INPUTS) {
         module_box("There are too many input files.", MB_OK | MB_ICONEXCLAMATION);
         last_kept = false;
@@ -39,25 +37,18 @@ static void on_token(char *token, void *)
     last_kept = true;
 }
 
-int main(int argc, char **argv)
-{
-    if (!module_start(MODULE_PARVEL, argc, argv, on_token))
-        return 0;
+int main(int argc, char **argv) {
+    if (!module_start(MODULE_PARVEL, argc, argv, on_token)) return 0;
     // The last positional token is the number that ends every command file.
-    if (last_kept)
-        inputarray[--ninputs][0] = '\0';
+    if (last_kept) inputarray[--ninputs][0] = '\0';
 
-    if (overwrite_files)
-        option_echo("Overwrite Confirmation Enabled");
-    if (quiet)
-        option_echo("Quiet Mode Enabled");
-    if (extractText)
-        option_echo("Extracting Text");
+    if (overwrite_files) option_echo("Overwrite Confirmation Enabled");
+    if (quiet) option_echo("Quiet Mode Enabled");
+    if (extractText) option_echo("Extracting Text");
     option_echo_end();
 
     static const char *inputnames[MAX_INPUTS];
-    for (int i = 0; i < ninputs; i++)
-        inputnames[i] = inputarray[i];
+    for (int i = 0; i < ninputs; i++) inputnames[i] = inputarray[i];
     os_input_names = inputnames;
     os_input_count = ninputs;
     int status = 0;
@@ -75,10 +66,8 @@ int main(int argc, char **argv)
         part *inpart = part_init(infile);
         handleMessage(inpart, "text/plain", 0, extractText);
         part_close(inpart);
-        if (writefailed)
-            status = 1;
-        if (!didchat)
-            printf("The stream %s does not contain encoded data.\n", name);
+        if (writefailed) status = 1;
+        if (!didchat) printf("The stream %s does not contain encoded data.\n", name);
     }
     module_exit(status);
 }

@@ -16,66 +16,53 @@ int16_t quiet;
 const char kBinHexMarker[] = "(This file must be converted with BinHex 4.0!)\n";
 static int nesting;  // handleMessage calls open at the moment
 
-void chat(const char *text)
-{
+void chat(const char *text) {
     didchat = 1;
-    if (!quiet)
-        printf("%s\n", text);
+    if (!quiet) printf("%s\n", text);
 }
 
-int ignoreMessage(part *inpart)
-{
+int ignoreMessage(part *inpart) {
     while (part_getc(inpart) != -1) {
     }
     return 0;
 }
 
 // Whether the field at value holds a "/" before its end.
-static bool has_slash(const char *value)
-{
+static bool has_slash(const char *value) {
     for (const char *p = value; *p != '\0'; p++) {
-        if (*p == '/')
-            return true;
-        if (*p == '\n' && p[1] != ' ' && p[1] != '\t')
-            break;
+        if (*p == '/') return true;
+        if (*p == '\n' && p[1] != ' ' && p[1] != '\t') break;
     }
     return false;
 }
 
-static void bad_encoding(const char *what)
-{
+static void bad_encoding(const char *what) {
     char text[80];
     snprintf(text, sizeof text, "Ignoring invalid content encoding\non %s.", what);
     module_box(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
-int handleMessage(part *inpart, const char *defaultContentType, int16_t inAppleDouble, int16_t extractText)
-{
+int handleMessage(part *inpart, const char *defaultContentType, int16_t inAppleDouble, int16_t extractText) {
     char *subject, *contentType, *contentDisposition, *contentMD5;
     int contentEncoding;
     // Nesting that deep is only ever an attack on the stack: skip the entity whole.
-    if (nesting >= MAX_NESTING)
-        return ignoreMessage(inpart) + 1;
+    if (nesting >= MAX_NESTING) return ignoreMessage(inpart) + 1;
     nesting++;
     char *headers = ParseHeaders(inpart, &subject, &contentType, &contentEncoding, &contentDisposition, &contentMD5);
-    if (contentType == NULL || !has_slash(contentType))
-        contentType = (char *)defaultContentType;
+    if (contentType == NULL || !has_slash(contentType)) contentType = (char *)defaultContentType;
     char **contentParams = ParseContent(&contentType);
 
     int result;
     if (cistrcmp(contentType, "message/rfc822") == 0) {
-        if (contentEncoding != enc_none)
-            bad_encoding("message/rfc822");
+        if (contentEncoding != enc_none) bad_encoding("message/rfc822");
         result = handleMessage(inpart, "text/plain", 0, extractText);
     } else if (cistrcmp(contentType, "message/partial") == 0) {
-        if (contentEncoding != enc_none)
-            bad_encoding("message/partial");
+        if (contentEncoding != enc_none) bad_encoding("message/partial");
         result = handlePartial(inpart, headers, contentParams, extractText);
     } else if (cibegins(contentType, "message/")) {
         result = ignoreMessage(inpart);
     } else if (cibegins(contentType, "multipart/")) {
-        if (contentEncoding != enc_none)
-            bad_encoding("multipart");
+        if (contentEncoding != enc_none) bad_encoding("multipart");
         result = handleMultipart(inpart, contentType, contentParams, extractText);
     } else {
         bool plain = cibegins(contentType, "text/") && getDispositionFilename(contentDisposition) == NULL &&
@@ -92,8 +79,7 @@ int handleMessage(part *inpart, const char *defaultContentType, int16_t inAppleD
     return result;
 }
 
-int handleMultipart(part *inpart, char *contentType, char **contentParams, int16_t extractText)
-{
+int handleMultipart(part *inpart, char *contentType, char **contentParams, int16_t extractText) {
     const char *defaultContentType = cistrcmp(contentType, "multipart/digest") == 0 ? "message/rfc822" : "text/plain";
     int16_t inAppleDouble = cistrcmp(contentType, "multipart/appledouble") == 0 ? 1 : 0;
     char *boundary = getParam(contentParams, "boundary");
@@ -101,22 +87,18 @@ int handleMultipart(part *inpart, char *contentType, char **contentParams, int16
         module_box("Multipart message has no boundary parameter.", MB_OK | MB_ICONEXCLAMATION);
         boundary = (char *)"";
     }
-    if (part_addboundary(inpart, boundary) != 0)
-        return ignoreMessage(inpart);
+    if (part_addboundary(inpart, boundary) != 0) return ignoreMessage(inpart);
     // Delimiters are recognised only after a line feed; this one makes the first line count.
     part_ungetc('\n', inpart);
     ignoreMessage(inpart);
-    while (part_readboundary(inpart) == 0)
-        handleMessage(inpart, defaultContentType, inAppleDouble, extractText);
+    while (part_readboundary(inpart) == 0) handleMessage(inpart, defaultContentType, inAppleDouble, extractText);
     ignoreMessage(inpart);
     dos_remove(desc_scratch);  // a description no file of this multipart took is dropped
     return 0;
 }
 
-int handleText(part *inpart, int contentEncoding)
-{
-    if (writefailed)
-        return ignoreMessage(inpart), 1;
+int handleText(part *inpart, int contentEncoding) {
+    if (writefailed) return ignoreMessage(inpart), 1;
     FILE *descfile = dos_fopen(desc_scratch, "w");
     if (descfile == NULL) {
         os_perror(desc_scratch);
@@ -140,18 +122,14 @@ int handleText(part *inpart, int contentEncoding)
 }
 
 int saveToFile(part *inpart, int16_t inAppleDouble, char *contentType, char **contentParams, int contentEncoding,
-               char *contentDisposition, char *contentMD5)
-{
+               char *contentDisposition, char *contentMD5) {
     (void)inAppleDouble;
-    if (writefailed)
-        return ignoreMessage(inpart), 1;
+    if (writefailed) return ignoreMessage(inpart), 1;
     int suppressCR = cibegins(contentType, "text/") ? 1 : 0;
     int flags = contentEncoding == enc_base64 && !suppressCR ? 1 : 0;
     char *fname = getDispositionFilename(contentDisposition);
-    if (fname == NULL)
-        fname = getParam(contentParams, "name");
-    if (fname != NULL)
-        fname = strsave(fname);
+    if (fname == NULL) fname = getParam(contentParams, "name");
+    if (fname != NULL) fname = strsave(fname);
     FILE *outfile = os_newtypedfile(fname, contentType, flags, contentParams);
     free(fname);
     if (outfile == NULL) {
@@ -165,8 +143,7 @@ int saveToFile(part *inpart, int16_t inAppleDouble, char *contentType, char **co
         from64(inpart, outfile, &digest, suppressCR);
     else
         fromnone(inpart, outfile, &digest);
-    if (contentMD5 != NULL && strncmp(contentMD5, digest, strlen(digest)) != 0)
-        os_warnMD5mismatch();
+    if (contentMD5 != NULL && strncmp(contentMD5, digest, strlen(digest)) != 0) os_warnMD5mismatch();
     free(digest);
     if (os_closetypedfile(outfile) != 0) {
         write_error_box(output_fname);

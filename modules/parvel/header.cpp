@@ -18,16 +18,11 @@ static char **param;
 static int32_t palloced;
 
 // A field ends at a newline that is not followed by a blank or a tab.
-static bool field_ends(const char *p)
-{
-    return *p == '\n' && p[1] != ' ' && p[1] != '\t';
-}
+static bool field_ends(const char *p) { return *p == '\n' && p[1] != ' ' && p[1] != '\t'; }
 
-void SkipWhitespace(char **s)
-{
+void SkipWhitespace(char **s) {
     char *p = *s;
-    if (p == NULL)
-        return;
+    if (p == NULL) return;
     while (*p != '\0' && (is_space7((unsigned char)*p) || *p == '(')) {
         if (*p == '\n') {
             p++;
@@ -64,46 +59,38 @@ void SkipWhitespace(char **s)
 }
 
 // The run of header-name characters at s, when a ":" follows it: its length; else 0.
-static size_t field_name_length(const char *s)
-{
+static size_t field_name_length(const char *s) {
     size_t n = 0;
-    while ((unsigned char)s[n] >= 33 && (unsigned char)s[n] <= 126 && s[n] != ':')
-        n++;
+    while ((unsigned char)s[n] >= 33 && (unsigned char)s[n] <= 126 && s[n] != ':') n++;
     return n > 0 && s[n] == ':' ? n : 0;
 }
 
 // part_gets without the NUL bytes: a NUL in a header line would end the line's text early, and
 // the line would lose its end (and the next line be read as its continuation).  A line of NULs
 // alone, read from a line's start, is no empty line either: it goes whole.
-static char *header_gets(char *s, int n, part *inpart, bool line_start)
-{
+static char *header_gets(char *s, int n, part *inpart, bool line_start) {
     int stored = 0;
     bool dropped = false;
     while (stored < n - 1) {
         int c = part_getc(inpart);
-        if (c == -1)
-            break;
+        if (c == -1) break;
         if (c == '\0') {
             dropped = true;
             continue;
         }
         s[stored++] = (char)c;
-        if (c != '\n')
-            continue;
-        if (stored > 1 || !dropped || !line_start)
-            break;
+        if (c != '\n') continue;
+        if (stored > 1 || !dropped || !line_start) break;
         stored = 0;
         dropped = false;
     }
-    if (stored == 0)
-        return NULL;
+    if (stored == 0) return NULL;
     s[stored] = '\0';
     return s;
 }
 
 char *ParseHeaders(part *inpart, char **subjectp, char **contentTypep, int *contentEncodingp,
-                   char **contentDispositionp, char **contentMD5p)
-{
+                   char **contentDispositionp, char **contentMD5p) {
     if (headers == NULL) {
         alloced = 1000;
         headers = (char *)xmalloc(alloced);
@@ -117,22 +104,19 @@ char *ParseHeaders(part *inpart, char **subjectp, char **contentTypep, int *cont
     for (;;) {
         int32_t room = alloced - 1 - len;  // the read takes at most room - 1 characters
         char *piece = full ? scratch : headers + len;
-        if (header_gets(piece, full ? (int)sizeof scratch : (int)room, inpart, line_start) == NULL)
-            break;
+        if (header_gets(piece, full ? (int)sizeof scratch : (int)room, inpart, line_start) == NULL) break;
         int32_t n = (int32_t)strlen(piece);
         bool starts = line_start;
         line_start = n > 0 && piece[n - 1] == '\n';
         if (starts) {
-            if (n == 1 && piece[0] == '\n')
-                break;
+            if (n == 1 && piece[0] == '\n') break;
             if (field_name_length(piece) == 0 && (first || (piece[0] != ' ' && piece[0] != '\t'))) {
                 part_ungets(piece, inpart);
                 break;
             }
         }
         first = false;
-        if (full)
-            continue;
+        if (full) continue;
         len += n;
         if (alloced - 1 - len < 100) {
             if (alloced + 1000 <= HEADERS_MAX) {
@@ -143,28 +127,25 @@ char *ParseHeaders(part *inpart, char **subjectp, char **contentTypep, int *cont
             }
         }
     }
-    if (full && headers[len - 1] != '\n')
-        headers[len++] = '\n';
+    if (full && headers[len - 1] != '\n') headers[len++] = '\n';
     headers[len] = '\0';
 
     *subjectp = *contentTypep = *contentDispositionp = *contentMD5p = NULL;
     *contentEncodingp = enc_none;
-    static const char *const names[] = {"Subject:", "Content-Type:", "Content-Transfer-Encoding:",
-                                        "Content-Disposition:", "Content-MD5:"};
+    static const char *const names[] = {
+        "Subject:", "Content-Type:", "Content-Transfer-Encoding:", "Content-Disposition:", "Content-MD5:"};
     char **places[] = {subjectp, contentTypep, NULL, contentDispositionp, contentMD5p};
     for (char *p = headers; (p = strchr(p, '\n')) != NULL;) {
         p++;
         for (int i = 0; i < 5; i++) {
             size_t nlen = strlen(names[i]);
-            if (cistrncmp(p, names[i], nlen) != 0)
-                continue;
+            if (cistrncmp(p, names[i], nlen) != 0) continue;
             char *value = p + nlen;
             if (places[i] == NULL) {
                 *contentEncodingp = parseEncoding(value);
             } else {
                 SkipWhitespace(&value);
-                if (value != NULL)
-                    *places[i] = value;
+                if (value != NULL) *places[i] = value;
             }
             break;
         }
@@ -172,16 +153,17 @@ char *ParseHeaders(part *inpart, char **subjectp, char **contentTypep, int *cont
     return headers;
 }
 
-int parseEncoding(char *s)
-{
+int parseEncoding(char *s) {
     static const struct {
         const char *name;
         int encoding;
-    } known[] = {{"7bit", enc_none}, {"8bit", enc_none}, {"base64", enc_base64}, {"binary", enc_none},
+    } known[] = {{"7bit", enc_none},
+                 {"8bit", enc_none},
+                 {"base64", enc_base64},
+                 {"binary", enc_none},
                  {"quoted-printable", enc_qp}};
     SkipWhitespace(&s);
-    if (s == NULL)
-        return enc_none;
+    if (s == NULL) return enc_none;
     // The end of the text also ends a name: a header that runs into a delimiter or the end of
     // the input loses its last newline, and "base64" there is still base64.
     for (const auto &k : known) {
@@ -193,12 +175,10 @@ int parseEncoding(char *s)
     return enc_none;
 }
 
-char **ParseContent(char **contentTypep)
-{
+char **ParseContent(char **contentTypep) {
     char *start = *contentTypep;
     char *end = start + 1;
-    while (*end != '\0' && !(*end == '\n' && !is_space7((unsigned char)end[1])))
-        end++;
+    while (*end != '\0' && !(*end == '\n' && !is_space7((unsigned char)end[1]))) end++;
     int32_t n = (int32_t)(end - start);
     if (cbuf == NULL) {
         calloced = 200;
@@ -217,8 +197,7 @@ char **ParseContent(char **contentTypep)
     while (*src != '\0' && *src != ';') {
         if (is_space7((unsigned char)*src) || *src == '(') {
             SkipWhitespace(&src);
-            if (src == NULL)
-                break;
+            if (src == NULL) break;
         } else {
             *dst++ = *src++;
         }
@@ -234,8 +213,7 @@ char **ParseContent(char **contentTypep)
     bool ended = false;
     while (!ended) {
         SkipWhitespace(&p);
-        if (p == NULL)
-            break;
+        if (p == NULL) break;
         if (count + 2 > palloced) {
             palloced += 10;
             param = (char **)xrealloc(param, palloced * sizeof *param);
@@ -245,12 +223,10 @@ char **ParseContent(char **contentTypep)
             if (*p == '"') {
                 p++;
                 while (*p != '\0' && *p != '"') {
-                    if (*p == '\\' && p[1] != '\0')
-                        p++;
+                    if (*p == '\\' && p[1] != '\0') p++;
                     p++;
                 }
-                if (*p != '\0')
-                    p++;
+                if (*p != '\0') p++;
             } else if (*p == '(') {
                 char *q = p;
                 SkipWhitespace(&q);
@@ -281,8 +257,7 @@ char **ParseContent(char **contentTypep)
 // Copies the value at p into *buf (grown by 100 bytes at a time).  A quoted value runs to its
 // closing quote, "\\" quoting the next character; unclosed gives none.  An unquoted one ends at
 // white space or the end, or also at "(" and ";" when stop_at_special.  Nothing beyond limit.
-static char *copy_value(const char *p, const char *limit, char **buf, int32_t *size, bool stop_at_special)
-{
+static char *copy_value(const char *p, const char *limit, char **buf, int32_t *size, bool stop_at_special) {
     int32_t n = 0;
     auto put = [&](char c) {
         if (n + 1 >= *size) {
@@ -298,14 +273,11 @@ static char *copy_value(const char *p, const char *limit, char **buf, int32_t *s
     if (*p == '"') {
         p++;
         for (;;) {
-            if (p >= limit || *p == '\0')
-                return NULL;
-            if (*p == '"')
-                break;
+            if (p >= limit || *p == '\0') return NULL;
+            if (*p == '"') break;
             if (*p == '\\') {
                 p++;
-                if (p >= limit || *p == '\0')
-                    return NULL;
+                if (p >= limit || *p == '\0') return NULL;
             }
             put(*p++);
         }
@@ -318,51 +290,39 @@ static char *copy_value(const char *p, const char *limit, char **buf, int32_t *s
     return *buf;
 }
 
-char *getParam(char **contentParams, const char *key)
-{
+char *getParam(char **contentParams, const char *key) {
     static char *value;
     static int32_t size;
-    if (contentParams == NULL)
-        return NULL;
+    if (contentParams == NULL) return NULL;
     size_t klen = strlen(key);
     for (char **e = contentParams; *e != NULL; e++) {
         char *p = *e;
-        if (cistrncmp(p, key, klen) != 0 || (p[klen] != '=' && !is_space7((unsigned char)p[klen])))
-            continue;
+        if (cistrncmp(p, key, klen) != 0 || (p[klen] != '=' && !is_space7((unsigned char)p[klen]))) continue;
         p += klen;
-        while (is_space7((unsigned char)*p))
-            p++;
-        if (*p != '=')
-            return NULL;
+        while (is_space7((unsigned char)*p)) p++;
+        if (*p != '=') return NULL;
         p++;
-        while (is_space7((unsigned char)*p))
-            p++;
-        if (*p == '\0')
-            return NULL;
+        while (is_space7((unsigned char)*p)) p++;
+        if (*p == '\0') return NULL;
         return copy_value(p, p + strlen(p), &value, &size, false);
     }
     return NULL;
 }
 
-char *getDispositionFilename(char *disposition)
-{
+char *getDispositionFilename(char *disposition) {
     static char *value;
     static int32_t size;
-    if (disposition == NULL)
-        return NULL;
+    if (disposition == NULL) return NULL;
     char *end = disposition;
-    while (*end != '\0' && !field_ends(end))
-        end++;
+    while (*end != '\0' && !field_ends(end)) end++;
     char *p = disposition;
     for (;;) {
         // The next ";" outside quoted strings and comments.
         while (p < end && *p != ';') {
             if (*p == '"') {
                 for (p++; p < end && *p != '"'; p++)
-                    if (*p == '\\' && p + 1 < end)
-                        p++;
-                if (p < end)
-                    p++;
+                    if (*p == '\\' && p + 1 < end) p++;
+                if (p < end) p++;
             } else if (*p == '(') {
                 int level = 1;
                 for (p++; p < end && level > 0; p++) {
@@ -377,26 +337,22 @@ char *getDispositionFilename(char *disposition)
                 p++;
             }
         }
-        if (p >= end)
-            return NULL;
+        if (p >= end) return NULL;
         p++;
         SkipWhitespace(&p);
-        if (p == NULL || p >= end)
-            return NULL;
+        if (p == NULL || p >= end) return NULL;
         if (cistrncmp(p, "filename", 8) != 0 || !(is_space7((unsigned char)p[8]) || p[8] == '=' || p[8] == '('))
             continue;
         p += 8;
         SkipWhitespace(&p);
-        if (p == NULL || p >= end)
-            return NULL;
+        if (p == NULL || p >= end) return NULL;
         if (*p != '=') {
             p++;
             continue;
         }
         p++;
         SkipWhitespace(&p);
-        if (p == NULL || p >= end)
-            return NULL;
+        if (p == NULL || p >= end) return NULL;
         return copy_value(p, end, &value, &size, true);
     }
 }

@@ -11,18 +11,15 @@
 #include "mimelib/mstring.h"
 #include "parvel.h"
 
-static int refuse(part *inpart, const char *text)
-{
-    if (text != NULL)
-        module_box(text, MB_OK | MB_ICONEXCLAMATION);
+static int refuse(part *inpart, const char *text) {
+    if (text != NULL) module_box(text, MB_OK | MB_ICONEXCLAMATION);
     ignoreMessage(inpart);
     return 1;
 }
 
 // Copies the enclosing header block without its Content- fields and Message-ID, each field
 // with its continuation lines.
-static void write_outer_headers(FILE *out, const char *headers)
-{
+static void write_outer_headers(FILE *out, const char *headers) {
     bool copy = false;
     const char *line = headers + 1;  // past the block's leading newline
     while (*line != '\0') {
@@ -40,8 +37,7 @@ static void write_outer_headers(FILE *out, const char *headers)
 
 // The encapsulated header of part 1: only its Content- fields and Message-ID are kept.  The
 // empty line that ends it is written; false when the entity ended first.
-static bool write_inner_headers(FILE *out, part *inpart)
-{
+static bool write_inner_headers(FILE *out, part *inpart) {
     char buf[LINE];
     bool copy = false, line_start = true;
     while (part_gets(buf, sizeof buf, inpart) != NULL) {
@@ -58,39 +54,31 @@ static bool write_inner_headers(FILE *out, part *inpart)
             else if (!is_space7((unsigned char)buf[0]))
                 copy = false;
         }
-        if (copy)
-            fputs(buf, out);
+        if (copy) fputs(buf, out);
     }
     return false;
 }
 
-static void copy_body(FILE *out, part *inpart)
-{
+static void copy_body(FILE *out, part *inpart) {
     char buf[LINE];
-    while (part_gets(buf, sizeof buf, inpart) != NULL)
-        fputs(buf, out);
+    while (part_gets(buf, sizeof buf, inpart) != NULL) fputs(buf, out);
 }
 
-static void append_file(FILE *out, FILE *in)
-{
+static void append_file(FILE *out, FILE *in) {
     char buf[LINE];
-    while (fgets(buf, sizeof buf, in) != NULL)
-        fputs(buf, out);
+    while (fgets(buf, sizeof buf, in) != NULL) fputs(buf, out);
 }
 
-bool parts_present(const char *dir, int nparts)
-{
+bool parts_present(const char *dir, int nparts) {
     char name[PATH];
     for (int i = nparts; i >= 1; i--) {
         snprintf(name, sizeof name, "%s%d", dir, i);
-        if (file_exists(name) != 1)
-            return false;
+        if (file_exists(name) != 1) return false;
     }
     return true;
 }
 
-void remove_series(const char *dir, int nparts)
-{
+void remove_series(const char *dir, int nparts) {
     char name[PATH];
     for (int i = 0; i <= nparts; i++) {
         snprintf(name, sizeof name, "%s%d", dir, i);
@@ -102,24 +90,20 @@ void remove_series(const char *dir, int nparts)
     os_donewithdir(name);
 }
 
-bool write_count(const char *path, int n)
-{
+bool write_count(const char *path, int n) {
     FILE *f = os_partopen(path, 0);
-    if (f == NULL)
-        return false;
+    if (f == NULL) return false;
     fprintf(f, "%d\n", n);
     return os_partcommit(f, path);
 }
 
 // Joins the parts into FULL and decodes it.  The parts go only once the message was decoded
 // without a failed write: until then delivering any part again joins them anew.
-static int join(const char *dir, int nparts, int16_t extractText)
-{
+static int join(const char *dir, int nparts, int16_t extractText) {
     char full[PATH], name[PATH];
     snprintf(full, sizeof full, "%sFULL", dir);
     FILE *whole = os_partopen(full, 0);
-    if (whole == NULL)
-        return 1;
+    if (whole == NULL) return 1;
     for (int i = 1; i <= nparts; i++) {
         snprintf(name, sizeof name, "%s%d", dir, i);
         FILE *in = dos_fopen(name, "rn");
@@ -131,8 +115,7 @@ static int join(const char *dir, int nparts, int16_t extractText)
         append_file(whole, in);
         fclose(in);
     }
-    if (!os_partcommit(whole, full))
-        return 1;
+    if (!os_partcommit(whole, full)) return 1;
     whole = dos_fopen(full, "rn");
     if (whole == NULL) {
         os_writefailed(full);
@@ -146,36 +129,29 @@ static int join(const char *dir, int nparts, int16_t extractText)
     bool lost = writefailed != 0;
     writefailed |= failed_before;
     dos_remove(full);
-    if (lost)
-        return 1;
+    if (lost) return 1;
     remove_series(dir, nparts);
     return 0;
 }
 
 // One part into its parts directory dir, which this run holds.
-static int store(part *inpart, const char *dir, char *headers, char **contentParams, int16_t extractText)
-{
+static int store(part *inpart, const char *dir, char *headers, char **contentParams, int16_t extractText) {
     char name[PATH], line[LINE];
     char *number = getParam(contentParams, "number");
-    if (number == NULL)
-        return refuse(inpart, "Partial message does not have\nnumber parameter.");
+    if (number == NULL) return refuse(inpart, "Partial message does not have\nnumber parameter.");
     int thispart = atoi(number);
     int nparts = 0;
     char *total = getParam(contentParams, "total");
     snprintf(name, sizeof name, "%sCT", dir);
     if (total != NULL) {
         nparts = atoi(total);
-        if (nparts <= 0)
-            return refuse(inpart, "Partial message has invalid\nnumber of parts.");
-        if (!write_count(name, nparts))
-            return refuse(inpart, NULL);
+        if (nparts <= 0) return refuse(inpart, "Partial message has invalid\nnumber of parts.");
+        if (!write_count(name, nparts)) return refuse(inpart, NULL);
     } else {
         FILE *ct = dos_fopen(name, "rn");
         if (ct != NULL) {
-            if (fgets(line, sizeof line, ct) != NULL)
-                nparts = atoi(line);
-            if (nparts < 0)
-                nparts = 0;
+            if (fgets(line, sizeof line, ct) != NULL) nparts = atoi(line);
+            if (nparts < 0) nparts = 0;
             fclose(ct);
         }
     }
@@ -183,39 +159,31 @@ static int store(part *inpart, const char *dir, char *headers, char **contentPar
         return refuse(inpart, "Partial message has invalid\nnumber.");
 
     int n = snprintf(line, sizeof line, "Writing: Part #%d ", thispart);
-    if (nparts > 0)
-        n += snprintf(line + n, sizeof line - n, "/ #%d ", nparts);
+    if (nparts > 0) n += snprintf(line + n, sizeof line - n, "/ #%d ", nparts);
     snprintf(line + n, sizeof line - n, "%s", getParam(contentParams, "id"));
     chat(line);
 
     snprintf(name, sizeof name, "%s%d", dir, thispart);
     FILE *out = os_partopen(name, 0);
-    if (out == NULL)
-        return refuse(inpart, NULL);
+    if (out == NULL) return refuse(inpart, NULL);
     bool more = true;
     if (thispart == 1) {
         write_outer_headers(out, headers);
         more = write_inner_headers(out, inpart);
     }
-    if (more)
-        copy_body(out, inpart);
-    if (!os_partcommit(out, name))
-        return 1;
+    if (more) copy_body(out, inpart);
+    if (!os_partcommit(out, name)) return 1;
 
-    if (nparts == 0 || !parts_present(dir, nparts))
-        return 0;
+    if (nparts == 0 || !parts_present(dir, nparts)) return 0;
     return join(dir, nparts, extractText);
 }
 
-int handlePartial(part *inpart, char *headers, char **contentParams, int16_t extractText)
-{
+int handlePartial(part *inpart, char *headers, char **contentParams, int16_t extractText) {
     char dir[PARTS_DIR_ROOM];
     char *id = getParam(contentParams, "id");
-    if (id == NULL)
-        return refuse(inpart, "Partial message has no\nID parameter.");
+    if (id == NULL) return refuse(inpart, "Partial message has no\nID parameter.");
     char *d = os_idtodir(id);
-    if (d == NULL)
-        return refuse(inpart, NULL);
+    if (d == NULL) return refuse(inpart, NULL);
     snprintf(dir, sizeof dir, "%s", d);  // decoding the whole message may ask for other directories
     int result = store(inpart, dir, headers, contentParams, extractText);
     os_leavedir(dir);

@@ -16,10 +16,7 @@ extern int16_t iShowSummary;  // "-z": accepted, read by nothing
 extern int16_t quiet;         // "-q": silences chat
 
 // White space of 7-bit ASCII; a byte above 127 is none.
-inline bool is_space7(int c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+inline bool is_space7(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 inline bool is_digit7(int c) { return c >= '0' && c <= '9'; }
 

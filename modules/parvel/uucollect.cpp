@@ -10,18 +10,14 @@
 #include "mimelib/mstring.h"
 #include "parvel.h"
 
-
 // One part into its parts directory dir, which this run holds; decodes the file when it is
 // complete.
-static int16_t store(part *inpart, char *dir, int16_t part, int16_t nparts, const char *firstline)
-{
+static int16_t store(part *inpart, char *dir, int16_t part, int16_t nparts, const char *firstline) {
     char path[PATH], buf[LINE];
     snprintf(path, sizeof path, "%s%d", dir, part);
     FILE *out = os_partopen(path, 0);
-    if (out == NULL)
-        return 1;
-    if (firstline != NULL)
-        fputs(firstline, out);
+    if (out == NULL) return 1;
+    if (firstline != NULL) fputs(firstline, out);
     bool ended = false;  // the end line of a posting that gave no total
     while (part_gets(buf, sizeof buf, inpart) != NULL) {
         fputs(buf, out);
@@ -30,8 +26,7 @@ static int16_t store(part *inpart, char *dir, int16_t part, int16_t nparts, cons
             break;
         }
     }
-    if (!os_partcommit(out, path))
-        return 1;
+    if (!os_partcommit(out, path)) return 1;
     if (ended) {
         // The posting gave no total: the part with the end line is the last one.
         nparts = part;
@@ -50,26 +45,22 @@ static int16_t store(part *inpart, char *dir, int16_t part, int16_t nparts, cons
             fclose(ct);
         }
     }
-    if (nparts == 0 || !parts_present(dir, nparts))
-        return 0;  // the series waits for more parts
+    if (nparts == 0 || !parts_present(dir, nparts)) return 0;  // the series waits for more parts
     return uudecodefiles(dir, nparts);
 }
 
-int16_t saveUuFile(part *inpart, const char *fname, int16_t part, int16_t nparts, const char *firstline)
-{
+int16_t saveUuFile(part *inpart, const char *fname, int16_t part, int16_t nparts, const char *firstline) {
     char dir[PARTS_DIR_ROOM], buf[LINE];
     if (fname != NULL) {
         int n = snprintf(buf, sizeof buf, "Writing:  Part #%d ", part);
-        if (nparts != 0)
-            n += snprintf(buf + n, sizeof buf - n, "/ #%d ", nparts);
+        if (nparts != 0) n += snprintf(buf + n, sizeof buf - n, "/ #%d ", nparts);
         snprintf(buf + n, sizeof buf - n, "%s", fname);
         chat(buf);
     } else {
         fname = "unknown";
     }
     char *d = os_idtodir(fname);
-    if (d == NULL)
-        return 1;
+    if (d == NULL) return 1;
     snprintf(dir, sizeof dir, "%s", d);
     int16_t result = store(inpart, dir, part, nparts, firstline);
     os_leavedir(dir);
@@ -79,11 +70,9 @@ int16_t saveUuFile(part *inpart, const char *fname, int16_t part, int16_t nparts
 // The description part being written, and its parts directory, held until endDescFile.
 static char descdir[PARTS_DIR_ROOM], descpath[PATH];
 
-FILE *startDescFile(const char *fname)
-{
+FILE *startDescFile(const char *fname) {
     char *dir = os_idtodir(fname != NULL ? fname : "unknown");
-    if (dir == NULL)
-        return NULL;
+    if (dir == NULL) return NULL;
     snprintf(descdir, sizeof descdir, "%s", dir);
     snprintf(descpath, sizeof descpath, "%s0", descdir);
     FILE *f = dos_fopen(descpath, "rn");
@@ -93,42 +82,33 @@ FILE *startDescFile(const char *fname)
         return NULL;
     }
     f = os_partopen(descpath, 0);
-    if (f == NULL)
-        os_leavedir(descdir);
+    if (f == NULL) os_leavedir(descdir);
     return f;
 }
 
-void endDescFile(FILE *descfile)
-{
+void endDescFile(FILE *descfile) {
     os_partcommit(descfile, descpath);
     os_leavedir(descdir);
 }
 
-static const char *type_of(const char *name)
-{
+static const char *type_of(const char *name) {
     const char *dot = strrchr(name, '.');
-    if (dot == NULL)
-        return "application/octet-stream";
-    if (cistrcmp(dot, ".gif") == 0)
-        return "image/gif";
-    if (cistrcmp(dot, ".jpg") == 0 || cistrcmp(dot, ".jpeg") == 0)
-        return "image/jpeg";
-    if (cistrcmp(dot, ".mpg") == 0 || cistrcmp(dot, ".mpeg") == 0)
-        return "video/mpeg";
+    if (dot == NULL) return "application/octet-stream";
+    if (cistrcmp(dot, ".gif") == 0) return "image/gif";
+    if (cistrcmp(dot, ".jpg") == 0 || cistrcmp(dot, ".jpeg") == 0) return "image/jpeg";
+    if (cistrcmp(dot, ".mpg") == 0 || cistrcmp(dot, ".mpeg") == 0) return "video/mpeg";
     return "application/octet-stream";
 }
 
 // The rest of a part file goes to the BinHex hook, which closes it.
-static void to_binhex(FILE *infile, int part, int nparts)
-{
+static void to_binhex(FILE *infile, int part, int nparts) {
     ::part *reader = part_init(infile);
     os_binhex(reader, part, nparts);
     part_close(reader);
 }
 
 // A series that yields no output: the description it brought would go to the next output file.
-static int16_t failed(FILE *infile)
-{
+static int16_t failed(FILE *infile) {
     fclose(infile);
     dos_remove(desc_scratch);
     return 1;
@@ -137,18 +117,15 @@ static int16_t failed(FILE *infile)
 static bool zero_count(char c) { return c == ' ' || c == '`'; }
 
 // The output file is complete: true when every write reached it.
-static bool output_done(FILE *outfile)
-{
+static bool output_done(FILE *outfile) {
     bool written = ferror(outfile) == 0;
     written = os_closetypedfile(outfile) == 0 && written;
-    if (!written)
-        os_writefailed(output_fname);
+    if (!written) os_writefailed(output_fname);
     return written;
 }
 
 // The series is decoded: its files and the directory go.
-static int16_t used_up(char *dir, int16_t nparts)
-{
+static int16_t used_up(char *dir, int16_t nparts) {
     remove_series(dir, nparts);
     return 0;
 }
@@ -156,18 +133,15 @@ static int16_t used_up(char *dir, int16_t nparts)
 // The description part, when there is one, is copied to the description scratch file, which
 // the next output file takes; false (reported) when the copy failed.  The description part
 // stays with the others until the file is written.
-static bool take_description(const char *dir)
-{
+static bool take_description(const char *dir) {
     char path[PATH], buf[LINE];
     snprintf(path, sizeof path, "%s0", dir);
     FILE *desc = dos_fopen(path, "rn");
-    if (desc == NULL)
-        return true;
+    if (desc == NULL) return true;
     FILE *scratch = dos_fopen(desc_scratch, "w");
     bool copied = scratch != NULL;
     if (scratch != NULL) {
-        while (fgets(buf, sizeof buf, desc) != NULL)
-            fputs(buf, scratch);
+        while (fgets(buf, sizeof buf, desc) != NULL) fputs(buf, scratch);
         copied = output_close(scratch);
     }
     fclose(desc);
@@ -194,48 +168,38 @@ static FILE *outfile;
 enum { go_on, handed_over, data_ended, no_output };
 
 // The name of a begin line "begin MODE NAME", ended in place.
-static char *begin_name(char *buf)
-{
+static char *begin_name(char *buf) {
     char *p = buf + 6;
-    while (*p != '\0' && !is_space7((unsigned char)*p))
-        p++;
-    while (is_space7((unsigned char)*p))
-        p++;
+    while (*p != '\0' && !is_space7((unsigned char)*p)) p++;
+    while (is_space7((unsigned char)*p)) p++;
     char *name = p;
-    while (*p != '\0' && !is_space7((unsigned char)*p))
-        p++;
+    while (*p != '\0' && !is_space7((unsigned char)*p)) p++;
     *p = '\0';
     return name;
 }
 
 // st_start: the begin line opens the output file; the BinHex marker hands the rest of the part
 // file over.
-static int start_line(char *buf, FILE *infile, int part, int nparts)
-{
+static int start_line(char *buf, FILE *infile, int part, int nparts) {
     if (strcmp(buf, kBinHexMarker) == 0) {
         to_binhex(infile, part, nparts);
         state = st_binhex;
         return handed_over;
     }
-    if (strncmp(buf, "begin ", 6) != 0)
-        return go_on;
+    if (strncmp(buf, "begin ", 6) != 0) return go_on;
     char *name = begin_name(buf);
-    if (*name == '\0')
-        return no_output;
+    if (*name == '\0') return no_output;
     // The name comes from the message: os_newtypedfile keeps it inside the current folder.
     outfile = os_newtypedfile(name, type_of(name), 1, NULL);
-    if (outfile == NULL)
-        return no_output;
+    if (outfile == NULL) return no_output;
     state = st_decode;
     return go_on;
 }
 
 // st_decode: a full data line has the length of the first; a longer line ends the data, a
 // shorter one may be the last.
-static void data_line(const char *buf, int16_t len)
-{
-    if (line_length == 0)
-        line_length = len;
+static void data_line(const char *buf, int16_t len) {
+    if (line_length == 0) line_length = len;
     if (buf[0] == 'M' && len == line_length) {
         uudecodeline(buf, outfile);
     } else if (len > line_length) {
@@ -247,11 +211,9 @@ static void data_line(const char *buf, int16_t len)
     }
 }
 
-static int take_line(char *buf, int16_t len, FILE *infile, int part, int nparts)
-{
+static int take_line(char *buf, int16_t len, FILE *infile, int part, int nparts) {
     switch (state) {
-    case st_start:
-        return start_line(buf, infile, part, nparts);
+    case st_start: return start_line(buf, infile, part, nparts);
     case st_inactive:
         if (buf[0] == 'M' && len == line_length) {
             uudecodeline(buf, outfile);
@@ -260,12 +222,8 @@ static int take_line(char *buf, int16_t len, FILE *infile, int part, int nparts)
             state = st_decode;
         }
         break;
-    case st_decode:
-        data_line(buf, len);
-        break;
-    case st_nextlast:
-        state = zero_count(buf[0]) ? st_last : st_inactive;
-        break;
+    case st_decode: data_line(buf, len); break;
+    case st_nextlast: state = zero_count(buf[0]) ? st_last : st_inactive; break;
     case st_last:
         if (strncmp(buf, "end", 3) == 0 && is_space7((unsigned char)buf[3])) {
             uudecodeline(lastline, outfile);
@@ -285,15 +243,13 @@ static int take_line(char *buf, int16_t len, FILE *infile, int part, int nparts)
 
 // A posting split by line count may leave a piece that holds only the end of the data: the
 // short line, the zero line and "end" are taken up where the part before stopped.
-static bool resumes_end(const char *buf, int16_t len)
-{
+static bool resumes_end(const char *buf, int16_t len) {
     return state == st_inactive && outfile != NULL && carried != st_inactive &&
            !(buf[0] == 'M' && len == line_length) && strncmp(buf, "BEGIN", 5) != 0 && len <= line_length;
 }
 
 // One part file through the line states: go_on at its end, else where the decoding stopped.
-static int read_part(FILE *infile, int part, int nparts)
-{
+static int read_part(FILE *infile, int part, int nparts) {
     char buf[LINE];
     bool tentative = false;  // the end of the data carried on from the part before
     for (bool first = true; fgets(buf, sizeof buf, infile) != NULL; first = false) {
@@ -309,16 +265,13 @@ static int read_part(FILE *infile, int part, int nparts)
             tentative = false;
             r = take_line(buf, len, infile, part, nparts);
         }
-        if (r != go_on)
-            return r;
+        if (r != go_on) return r;
     }
     return go_on;
 }
 
-int16_t uudecodefiles(char *dir, int16_t nparts)
-{
-    if (!take_description(dir))
-        return 1;
+int16_t uudecodefiles(char *dir, int16_t nparts) {
+    if (!take_description(dir)) return 1;
     state = carried = st_start;
     line_length = 0;
     lastline[0] = '\0';
@@ -329,54 +282,42 @@ int16_t uudecodefiles(char *dir, int16_t nparts)
         FILE *infile = dos_fopen(path, "rn");
         if (infile == NULL) {
             os_writefailed(path);
-            if (outfile != NULL)
-                os_closetypedfile(outfile);
+            if (outfile != NULL) os_closetypedfile(outfile);
             dos_remove(desc_scratch);
             return 1;
         }
         int r = read_part(infile, part, nparts);
-        if (r == no_output)
-            return failed(infile);
+        if (r == no_output) return failed(infile);
         if (r == data_ended) {
             fclose(infile);
-            if (!output_done(outfile))
-                return 1;  // the parts stay: the file can be decoded again
+            if (!output_done(outfile)) return 1;  // the parts stay: the file can be decoded again
             return used_up(dir, nparts);
         }
-        if (r != handed_over)
-            fclose(infile);
+        if (r != handed_over) fclose(infile);
         // Text between parts is passed over; before the begin line the search for it goes on.
         carried = state;
-        if (state != st_binhex && state != st_start)
-            state = st_inactive;
+        if (state != st_binhex && state != st_start) state = st_inactive;
     }
     if (outfile != NULL) {
-        if (!output_done(outfile))
-            return 1;
+        if (!output_done(outfile)) return 1;
     } else {
         dos_remove(desc_scratch);  // a description no output file took would go to the next one
     }
-    if (state == st_binhex)
-        os_binhex(NULL, 0, 0);
+    if (state == st_binhex) os_binhex(NULL, 0, 0);
     return used_up(dir, nparts);
 }
 
-void uudecodeline(const char *line, FILE *outfile)
-{
-    if (outfile == NULL)
-        return;  // data with no begin line before them have nowhere to go
+void uudecodeline(const char *line, FILE *outfile) {
+    if (outfile == NULL) return;  // data with no begin line before them have nowhere to go
     size_t len = strcspn(line, "\n");
-    if (len == 0)
-        return;
+    if (len == 0) return;
     int count = ((unsigned char)line[0] - 32) & 63;
     const unsigned char *data = (const unsigned char *)line + 1;
     len--;
     for (size_t i = 0; count > 0; i += 4) {
         int v[4];
-        for (int k = 0; k < 4; k++)
-            v[k] = i + k < len ? (data[i + k] - 32) & 63 : 0;
+        for (int k = 0; k < 4; k++) v[k] = i + k < len ? (data[i + k] - 32) & 63 : 0;
         int bytes[3] = {v[0] << 2 | v[1] >> 4, v[1] << 4 | v[2] >> 2, v[2] << 6 | v[3]};
-        for (int k = 0; k < 3 && count > 0; k++, count--)
-            putc(bytes[k] & 0xFF, outfile);
+        for (int k = 0; k < 3 && count > 0; k++, count--) putc(bytes[k] & 0xFF, outfile);
     }
 }

@@ -30,12 +30,13 @@ static char destination[NAME_SLOT];
 static int16_t positional;
 
 static void usage() {
-    fputs("Usage:  ship [options] input\n"
-          "Options:  f        = Fast Mode\n"
-          "          u        = UNIX Line Termination Mode\n"
-          "          c        = Overwrite Confirmation\n"
-          "          s<lines> = Segmentation\n\n",
-          stdout);
+    fputs(
+        "Usage:  ship [options] input\n"
+        "Options:  f        = Fast Mode\n"
+        "          u        = UNIX Line Termination Mode\n"
+        "          c        = Overwrite Confirmation\n"
+        "          s<lines> = Segmentation\n\n",
+        stdout);
 }
 
 static const char *mode_mark() { return fast ? " f" : ""; }
@@ -137,8 +138,8 @@ static int newline(const char *path, uint32_t used) {
     // Counts every byte of the stream taken so far, the CRC bytes too: that is what the decoder
     // has decoded when a part ends among the CRC bytes.
     sync_counts(used);
-    fprintf(shp_file, "$%s\ncont %lu %s\n", mode_mark(), static_cast<unsigned long>(ccnt + static_cast<uint32_t>(cf->count)),
-            name_part(path));
+    fprintf(shp_file, "$%s\ncont %lu %s\n", mode_mark(),
+            static_cast<unsigned long>(ccnt + static_cast<uint32_t>(cf->count)), name_part(path));
     slns += 2;
     return 0;
 }
@@ -399,7 +400,8 @@ int main(int argc, char **argv) {
     }
     if (split) {
         char line[80];
-        snprintf(line, sizeof line, "File Segmentation Enabled (%ld Lines/Segment)", static_cast<long>(static_cast<int32_t>(fileln)));
+        snprintf(line, sizeof line, "File Segmentation Enabled (%ld Lines/Segment)",
+                 static_cast<long>(static_cast<int32_t>(fileln)));
         option_echo(line);
     }
     if (just_cr) option_echo("UNIX Line Termination Mode Enabled");

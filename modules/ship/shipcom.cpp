@@ -36,18 +36,9 @@ uint32_t crc_block(uint32_t crc, const uint8_t *p, size_t n) {
 }
 
 static const char *const errtext[12] = {
-    "Invalid argument.",
-    "File not found.",
-    "No file received.",
-    "Unfinished file.",
-    "Invalid SHIP format.",
-    "Wrong sequence.",
-    "Failed CRC check.",
-    "Mail command failed.",
-    "Overwrite attempt failed.",
-    "Write error.",
-    "Too many output files.",
-    "There is no more free memory.",
+    "Invalid argument.",         "File not found.", "No file received.",      "Unfinished file.",
+    "Invalid SHIP format.",      "Wrong sequence.", "Failed CRC check.",      "Mail command failed.",
+    "Overwrite attempt failed.", "Write error.",    "Too many output files.", "There is no more free memory.",
 };
 
 void atosprint(const char *text) { module_box(text, MB_OK | MB_ICONEXCLAMATION); }

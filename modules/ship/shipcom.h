@@ -16,7 +16,7 @@ struct cfile {
     int16_t count;
 };
 
-extern const char safe[];          // 86 characters, index 0 to 85
+extern const char safe[];             // 86 characters, index 0 to 85
 extern const uint32_t *const crctab;  // 256 entries, reflected polynomial 0xEDB88320
 
 enum {
@@ -31,7 +31,9 @@ enum {
     SHIP_NO_MEMORY = 12,
 };
 
-inline uint32_t crc_add(uint32_t crc, int byte) { return crctab[(crc ^ static_cast<uint32_t>(byte)) & 0xFF] ^ (crc >> 8); }
+inline uint32_t crc_add(uint32_t crc, int byte) {
+    return crctab[(crc ^ static_cast<uint32_t>(byte)) & 0xFF] ^ (crc >> 8);
+}
 
 // The register after n more bytes.
 uint32_t crc_block(uint32_t crc, const uint8_t *p, size_t n);

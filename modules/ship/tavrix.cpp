@@ -12,9 +12,10 @@ static int slots_used = 0;
 static bool too_many = false;
 
 static void usage() {
-    fputs("Usage:  tavrix [options] input [input ...] [output]\n"
-          "Options:  c        = Overwrite Confirmation\n\n",
-          stdout);
+    fputs(
+        "Usage:  tavrix [options] input [input ...] [output]\n"
+        "Options:  c        = Overwrite Confirmation\n\n",
+        stdout);
 }
 
 static void on_token(char *token, void *ctx) {

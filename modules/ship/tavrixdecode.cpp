@@ -202,9 +202,9 @@ static char line[LINE_MAX_READ + 1];  // the current piece, cleaned
 static FILE *in;                      // the input being read
 static char inname[NAME_SLOT];
 static int next_input;
-static cfile *out;             // the output between its ship line and its end line
-static char *shipname;         // the ship line's name, as received
-static bool no_file;           // no file completed yet
+static cfile *out;      // the output between its ship line and its end line
+static char *shipname;  // the ship line's name, as received
+static bool no_file;    // no file completed yet
 static bool first_output;
 
 // The next piece of the inputs into line, cleaned: false when every input is read, or when one
@@ -374,12 +374,8 @@ int tavrix(int n) {
                 break;
             }
             [[fallthrough]];
-        case st_searching_long:
-            state = ended ? st_searching : st_searching_long;
-            break;
-        case st_command:
-            err = command(len, n, &state);
-            break;
+        case st_searching_long: state = ended ? st_searching : st_searching_long; break;
+        case st_command: err = command(len, n, &state); break;
         }
     }
     if (!err && out)

@@ -23,8 +23,10 @@ void on_token(char *token, void *) {
     case 2: confirmo = 1; return;
     default: break;
     }
-    if (positional == 1) snprintf(infile, sizeof infile, "%s", token);
-    else if (positional == 2) snprintf(outfile, sizeof outfile, "%s", token);
+    if (positional == 1)
+        snprintf(infile, sizeof infile, "%s", token);
+    else if (positional == 2)
+        snprintf(outfile, sizeof outfile, "%s", token);
     ++positional;
 }
 
@@ -33,9 +35,10 @@ void on_token(char *token, void *) {
 int main(int argc, char **argv) {
     if (!module_start(MODULE_EKH, argc, argv, on_token)) return 0;
     if (!infile[0]) {
-        fputs("Usage:  ekh [options] input [output]\n"
-              "Options:  c        = Overwrite Confirmation\n\n",
-              stdout);
+        fputs(
+            "Usage:  ekh [options] input [output]\n"
+            "Options:  c        = Overwrite Confirmation\n\n",
+            stdout);
         module_exit(0);
     }
     if (confirmo) option_echo("Overwrite Confirmation Enabled");

@@ -17,12 +17,12 @@ namespace {
 int16_t chtbl[256];  // 6-bit value of each character, -1 for none
 // chtbl as the data loop uses it: a character without a value counts as 0, like the padding.
 unsigned char dvalue[256];
-char blank = ' ';    // padding for shortened lines: the character of value 0
-int16_t cdlen[64];   // length of a data line of n bytes without its check character
-char seqch = 'z';    // check character expected next
+char blank = ' ';   // padding for shortened lines: the character of value 0
+int16_t cdlen[64];  // length of a data line of n bytes without its check character
+char seqch = 'z';   // check character expected next
 int16_t first = 0, secnd = 0, check = 0;
-int16_t partn = 'a';  // part letter expected in the next included part
-int16_t onedone = 0;  // a begin line of this input has been handled
+int16_t partn = 'a';          // part letter expected in the next included part
+int16_t onedone = 0;          // a begin line of this input has been handled
 char prepend[NAME_SLOT + 1];  // the input's drive and folder: include names are resolved against it
 FILE *in = nullptr;
 FILE *out = nullptr;
@@ -86,7 +86,7 @@ void use_input_buffer(FILE *f) {
 void default_table() {
     for (int i = 0; i < 256; ++i) chtbl[i] = -1;
     for (int i = 0x20; i <= 0x5F; ++i) chtbl[i] = static_cast<int16_t>(i - 0x20);
-    chtbl[0x60] = 0;  // the grave accent
+    chtbl[0x60] = 0;   // the grave accent
     chtbl[0x7E] = 62;  // the tilde
     blank = ' ';
     table_changed();
@@ -141,7 +141,8 @@ int gettable() {
 
 // A name without a folder is looked for in the input's folder.  0, or -2 when it does not fit.
 int in_folder(const char *name, char *dst) {
-    int len = strchr(name, '\\') ? snprintf(dst, NAME_SLOT, "%s", name) : snprintf(dst, NAME_SLOT, "%s%s", prepend, name);
+    int len =
+        strchr(name, '\\') ? snprintf(dst, NAME_SLOT, "%s", name) : snprintf(dst, NAME_SLOT, "%s%s", prepend, name);
     return len < 0 || len >= NAME_SLOT ? -2 : 0;
 }
 

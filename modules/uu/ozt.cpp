@@ -13,19 +13,19 @@
 
 namespace {
 
-int16_t fullflag = 0;      // -f: full path in the begin and include lines
-int16_t just_cr = 0;       // -u: output in binary mode, lines end in LF alone
-int16_t iShowSummary = 0;  // -z: accepted, read by nothing
-int16_t usetable = 0;      // -t: table block at the top of every output file
-int16_t split = 0;         // -s was read
-int32_t fileln = 528;      // line limit of a segment
-char seqc = 'z';           // next check character
-int16_t part = 'a';        // last letter of the part extension
-int16_t chap = 'a';        // letter before it
-FILE *fp = nullptr;        // input
-FILE *outp = nullptr;      // output being written
+int16_t fullflag = 0;           // -f: full path in the begin and include lines
+int16_t just_cr = 0;            // -u: output in binary mode, lines end in LF alone
+int16_t iShowSummary = 0;       // -z: accepted, read by nothing
+int16_t usetable = 0;           // -t: table block at the top of every output file
+int16_t split = 0;              // -s was read
+int32_t fileln = 528;           // line limit of a segment
+char seqc = 'z';                // next check character
+int16_t part = 'a';             // last letter of the part extension
+int16_t chap = 'a';             // letter before it
+FILE *fp = nullptr;             // input
+FILE *outp = nullptr;           // output being written
 char ofname[OUTPUT_PATH_ROOM];  // path of the output being written
-int16_t lenofname = 0;     // length of ofname without its extension
+int16_t lenofname = 0;          // length of ofname without its extension
 
 char infile[NAME_SLOT];
 const char *const infile_name = infile;  // the input, as output_is_input takes it
@@ -53,12 +53,17 @@ void on_token(char *token, void *) {
     case 3: confirmo = 1; return;
     case 4: iShowSummary = 1; return;
     case 5: usetable = 1; return;
-    case 6: fileln = token_value(token); split = 1; return;
+    case 6:
+        fileln = token_value(token);
+        split = 1;
+        return;
     default: break;
     }
     // Tokens are at most TOKEN_MAX characters, so a name always fits its slot.
-    if (positional == 1) snprintf(infile, sizeof infile, "%s", token);
-    else if (positional == 2) snprintf(outfile, sizeof outfile, "%s", token);
+    if (positional == 1)
+        snprintf(infile, sizeof infile, "%s", token);
+    else if (positional == 2)
+        snprintf(outfile, sizeof outfile, "%s", token);
     ++positional;
 }
 
@@ -148,7 +153,8 @@ int next_part() {
         _splitpath(infile, drive, dir, base, ext);
         strrpl(dir, "\\\\", "\\", -1);
         const char *dot = strrchr(name_part(next), '.');
-        if (snprintf(name, sizeof name, "%s%s%s%s", drive, dir, base, dot ? dot : "") >= static_cast<int>(sizeof name)) {
+        if (snprintf(name, sizeof name, "%s%s%s%s", drive, dir, base, dot ? dot : "") >=
+            static_cast<int>(sizeof name)) {
             close_part();  // cannot happen: the input path fits its slot
             return -1;
         }
@@ -310,13 +316,14 @@ void encode(char *input, char *destination) {
 }
 
 void usage() {
-    fputs("Usage:  ozt [options] input output\n"
-          "Options:  f        = Full Path Specification\n"
-          "          u        = UNIX Line Termination Mode\n"
-          "          c        = Overwrite Confirmation\n"
-          "          t        = Enable Table Generation\n"
-          "          s<lines> = Segmentation\n\n",
-          stdout);
+    fputs(
+        "Usage:  ozt [options] input output\n"
+        "Options:  f        = Full Path Specification\n"
+        "          u        = UNIX Line Termination Mode\n"
+        "          c        = Overwrite Confirmation\n"
+        "          t        = Enable Table Generation\n"
+        "          s<lines> = Segmentation\n\n",
+        stdout);
 }
 
 }  // namespace

@@ -10,8 +10,7 @@
 
 int16_t iQuick = 0;
 int16_t confirmo = 0;
-const char alerts6a[] =
-    "An existing file will be overwritten if\nyou continue.  Should the file be\noverwritten?";
+const char alerts6a[] = "An existing file will be overwritten if\nyou continue.  Should the file be\noverwritten?";
 
 namespace {
 char caption[32] = "Ovarine";
@@ -51,16 +50,16 @@ enum { GOES_ON = -1 };
 
 const ModuleStart starts[] = {
     // tag      form                  keeps  late   cannot open
-    {"PARVEL", CMD_TOKEN_FORM,       false, true,  1},
-    {"MIME",   CMD_MIME_LINE_FORM,   true,  false, 0},
-    {"HOXL",   CMD_TOKEN_FORM,       false, false, 1},
-    {"EKH",    CMD_TOKEN_FORM,       false, false, 1},
-    {"SHIP",   CMD_TOKEN_FORM,       false, false, 1},
-    {"OZT",    CMD_TOKEN_FORM,       false, false, 1},
-    {"TAVRIX", CMD_TOKEN_FORM,       false, false, 1},
-    {"FENX",   CMD_TOKEN_FORM,       false, false, GOES_ON},  // no names: its usage text
+    {"PARVEL", CMD_TOKEN_FORM, false, true, 1},
+    {"MIME", CMD_MIME_LINE_FORM, true, false, 0},
+    {"HOXL", CMD_TOKEN_FORM, false, false, 1},
+    {"EKH", CMD_TOKEN_FORM, false, false, 1},
+    {"SHIP", CMD_TOKEN_FORM, false, false, 1},
+    {"OZT", CMD_TOKEN_FORM, false, false, 1},
+    {"TAVRIX", CMD_TOKEN_FORM, false, false, 1},
+    {"FENX", CMD_TOKEN_FORM, false, false, GOES_ON},  // no names: its usage text
     {"FILTER", CMD_FILTER_LINE_FORM, false, false, 0},
-    {"BTOA",   CMD_TOKEN_FORM,       false, false, 1},
+    {"BTOA", CMD_TOKEN_FORM, false, false, 1},
 };
 static_assert(std::size(starts) == MODULE_COUNT, "a row for every module");
 }  // namespace
@@ -85,14 +84,11 @@ void module_init(const char *tag) { snprintf(caption, sizeof caption, "Ovarine [
 const char *module_caption() { return caption; }
 
 void shell_only_notice() {
-    MessageBox(GetFocus(),
-               "This is an Ovarine module.  It can\nonly be executed by the Ovarine\nshell (OVARINE.EXE).",
+    MessageBox(GetFocus(), "This is an Ovarine module.  It can\nonly be executed by the Ovarine\nshell (OVARINE.EXE).",
                caption, MB_OK | MB_ICONEXCLAMATION);
 }
 
-void module_banner() {
-    fputs("Ovarine 7.5 (PC)\n\n", stdout);
-}
+void module_banner() { fputs("Ovarine 7.5 (PC)\n\n", stdout); }
 
 int read_command_file(const char *path, bool remove_after, void (*on_token)(char *, void *), void *ctx) {
     FILE *f = open_command_file(path);
@@ -179,7 +175,8 @@ int module_box(const char *text, unsigned style) { return MessageBox(GetFocus(),
 
 const char kOutputIsInput[] = "The output file is the same as an\ninput file.  Nothing was written.";
 
-const char kPartIsInput[] = "The next part file is the same as\nan input file.  Only the parts\nbefore it were written.";
+const char kPartIsInput[] =
+    "The next part file is the same as\nan input file.  Only the parts\nbefore it were written.";
 
 static int same_as_input(const char *output, const char *const *inputs, int n, const char *text) {
     for (int i = 0; i < n; ++i) {

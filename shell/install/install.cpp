@@ -46,12 +46,8 @@ bool IsInstaller(const char *szPath) {
 
 BOOL CALLBACK INSTALLDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
-    case WM_SHOWWINDOW:
-        CenterDialog(hDlg);
-        return TRUE;
-    case WM_INITDIALOG:
-        SetDlgItemText(hDlg, IDC_INSTALL_PATH, "C:\\OVARINE");
-        return TRUE;
+    case WM_SHOWWINDOW: CenterDialog(hDlg); return TRUE;
+    case WM_INITDIALOG: SetDlgItemText(hDlg, IDC_INSTALL_PATH, "C:\\OVARINE"); return TRUE;
     case WM_COMMAND:
         if (wParam == IDOK) {
             GetDlgItemText(hDlg, IDC_INSTALL_PATH, gszBuffer, INSTALL_FOLDER_ROOM);
@@ -63,8 +59,7 @@ BOOL CALLBACK INSTALLDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
             return TRUE;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return FALSE;
 }
@@ -100,7 +95,8 @@ int16_t frmove(const char *szFrom, const char *szTo, HWND hWnd) {
 }
 
 HDDEDATA CALLBACK DDECALLBACKPROC(UINT uType, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) {
-    if (uType == XTYP_DISCONNECT) MessageBox(nullptr, "The server forced a premature disconnection!", szAppName, MB_ICONEXCLAMATION);
+    if (uType == XTYP_DISCONNECT)
+        MessageBox(nullptr, "The server forced a premature disconnection!", szAppName, MB_ICONEXCLAMATION);
     return nullptr;
 }
 
@@ -184,21 +180,23 @@ void RunInstaller(HWND hWnd) {
         strrpl(szTarget, "\\\\", "\\", -1);
         AnsiUpper(szTarget);
         if (!IsFullFolder(szTarget)) {
-            MessageBox(hWnd, "Please type the full name of the\nfolder, beginning with its drive,\nsuch as C:\\OVARINE.",
+            MessageBox(hWnd,
+                       "Please type the full name of the\nfolder, beginning with its drive,\nsuch as C:\\OVARINE.",
                        szAppName, MB_ICONEXCLAMATION);
             continue;
         }
         // The Program Manager's item command splits its arguments there.
         if (strpbrk(szTarget, ",)")) {
-            MessageBox(hWnd, "The folder name cannot hold a comma\nor a closing parenthesis.  Please\nchoose another folder.",
+            MessageBox(hWnd,
+                       "The folder name cannot hold a comma\nor a closing parenthesis.  Please\nchoose another folder.",
                        szAppName, MB_ICONEXCLAMATION);
             continue;
         }
         // The same folder under another spelling ("C:\DIST\.", another drive on it) counts too:
         // ovarine.txt moved onto itself would be emptied and then deleted.
         if (strcmp(szSource, szTarget) == 0 || dos_same_file(szSource, szTarget) == 1) {
-            MessageBox(hWnd, "Ovarine cannot be installed in\nthe same directory as the\ninstallation program.", szAppName,
-                       MB_ICONEXCLAMATION);
+            MessageBox(hWnd, "Ovarine cannot be installed in\nthe same directory as the\ninstallation program.",
+                       szAppName, MB_ICONEXCLAMATION);
             continue;
         }
         break;
@@ -224,23 +222,25 @@ void RunInstaller(HWND hWnd) {
         snprintf(szFrom, sizeof szFrom, "%s%s", szSource, moves[i]->from);
         snprintf(szTo, sizeof szTo, "%s%s", szTarget, moves[i]->to);
         if (frmove(szFrom, szTo, hWnd) != 0) {
-            MessageBox(hWnd,
-                       "The installation cannot continue.\nPlease remove all installed files\nin the destination folder, "
-                       "correct\nthe problem, and try again.\nIf the problem persists, please\ncontact your supplier.",
-                       szAppName, MB_ICONEXCLAMATION);
+            MessageBox(
+                hWnd,
+                "The installation cannot continue.\nPlease remove all installed files\nin the destination folder, "
+                "correct\nthe problem, and try again.\nIf the problem persists, please\ncontact your supplier.",
+                szAppName, MB_ICONEXCLAMATION);
             DestroyWindow(hWnd);
             return;
         }
     }
 
-    if (MessageBox(hWnd, "Do you want to create a\nprogram group for\nOvarine?", szAppName, MB_YESNO | MB_ICONQUESTION) ==
-        IDYES)
+    if (MessageBox(hWnd, "Do you want to create a\nprogram group for\nOvarine?", szAppName,
+                   MB_YESNO | MB_ICONQUESTION) == IDYES)
         CreateProgramGroup(hWnd, szItemCommand);
 
     char szOptions[PATH_ROOM];
     OptionsFilePath(szOptions);
     SaveOptions(hWnd, szOptions);
-    MessageBox(hWnd, "The Ovarine installation is\ncomplete!  You may now use\nOvarine.", szAppName, MB_ICONEXCLAMATION);
+    MessageBox(hWnd, "The Ovarine installation is\ncomplete!  You may now use\nOvarine.", szAppName,
+               MB_ICONEXCLAMATION);
     // Its WM_DESTROY posts the quit message.
     DestroyWindow(hWnd);
 }

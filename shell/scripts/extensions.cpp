@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-
 OvarineExtension MenuExtensions[MAX_EXTENSIONS];
 static int16_t addedsep = 0;
 

@@ -66,7 +66,8 @@ BOOL CALLBACK ENCODEORDECODEDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPAR
     return StepMessage(
         hDlg, message, wParam,
         [](HWND h) {
-            CheckRadioButton(h, IDC_WIZ_ENCODE, IDC_WIZ_DECODE, iwEncodingDecoding == 2 ? IDC_WIZ_DECODE : IDC_WIZ_ENCODE);
+            CheckRadioButton(h, IDC_WIZ_ENCODE, IDC_WIZ_DECODE,
+                             iwEncodingDecoding == 2 ? IDC_WIZ_DECODE : IDC_WIZ_ENCODE);
         },
         [](HWND h, int) {
             iwEncodingDecoding = IsDlgButtonChecked(h, IDC_WIZ_ENCODE) == BST_CHECKED ? 1 : 2;
@@ -294,9 +295,7 @@ static int EncodeSteps(HWND hWnd) {
                    : iwConversionMethod == 3 ? IDD_WIZ_FILETOENCODE
                                              : IDD_WIZ_SEGMENTATION;
             break;
-        case IDD_WIZ_MIMEOPTIONS:
-            step = next ? IDD_WIZ_SEGMENTATION : IDD_WIZ_METHOD;
-            break;
+        case IDD_WIZ_MIMEOPTIONS: step = next ? IDD_WIZ_SEGMENTATION : IDD_WIZ_METHOD; break;
         case IDD_WIZ_SEGMENTATION:
             step = next ? IDD_WIZ_FILETOENCODE : iwConversionMethod == 2 ? IDD_WIZ_MIMEOPTIONS : IDD_WIZ_METHOD;
             break;
@@ -462,8 +461,7 @@ static void LaunchDecoder(HWND hWnd, int16_t type, bool bClipboard) {
         AppendCmdLine(" %s", szwOutput);
         LaunchModule(hWnd, MOD_TAVRIX);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

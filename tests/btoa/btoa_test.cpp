@@ -15,19 +15,16 @@ namespace {
 
 const char kBanner[] = "Ovarine 7.5 (PC)\n\n";
 
-RunResult btoa(const Sandbox &sb, const std::string &opts, const std::string &names, const std::string &answers = "")
-{
+RunResult btoa(const Sandbox &sb, const std::string &opts, const std::string &names, const std::string &answers = "") {
     std::string cmd = module_path("btoa.exe") + opts + " " + names;
     return sb.run_module("btoa", cmd, answers);
 }
 
-RunResult fenx(const Sandbox &sb, const std::string &opts, const std::string &names)
-{
+RunResult fenx(const Sandbox &sb, const std::string &opts, const std::string &names) {
     return sb.run_module("fenx", module_path("fenx.exe") + opts + " " + names, "");
 }
 
-TEST(Btoa, RoundTripThroughFenxByteExact)
-{
+TEST(Btoa, RoundTripThroughFenxByteExact) {
     const size_t sizes[] = {0, 1, 2, 3, 4, 5, 10, 77, 78 * 4, 4096 + 3, 3u << 20};
     Sandbox sb;
     for (const char *opts : {"", " -u"}) {
@@ -35,10 +32,8 @@ TEST(Btoa, RoundTripThroughFenxByteExact)
             SCOPED_TRACE(std::to_string(n) + opts);
             std::string data = ovtest::random_bytes(n, (unsigned)n);
             // Runs of zero bytes make "z" groups, also at the very end.
-            if (n > 64)
-                data.replace(8, 40, 40, '\0');
-            if (n > 8)
-                data.replace(n - 8, 8, 8, '\0');
+            if (n > 64) data.replace(8, 40, 40, '\0');
+            if (n > 8) data.replace(n - 8, 8, 8, '\0');
             sb.write("IN.BIN", data);
             RunResult e = btoa(sb, opts, "C:\\IN.BIN C:\\MID.B2A");
             ASSERT_EQ(e.status, 0) << e.err;
@@ -52,15 +47,15 @@ TEST(Btoa, RoundTripThroughFenxByteExact)
     }
 }
 
-TEST(Btoa, WritesTheFormFenxReads)
-{
+TEST(Btoa, WritesTheFormFenxReads) {
     Sandbox sb;
     sb.write("HELLO.BIN", std::string(kHelloBytes, sizeof kHelloBytes - 1));
     RunResult r = btoa(sb, " -u", "C:\\HELLO.BIN C:\\HELLO.B2A");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(sb.read("HELLO.B2A"), kHello);
-    EXPECT_EQ(r.out, std::string(kBanner) + "* UNIX Line Termination Mode Enabled\n\n"
-                     "Reading:  C:\\HELLO.BIN\nWriting:  C:\\HELLO.B2A\n");
+    EXPECT_EQ(r.out, std::string(kBanner) +
+                         "* UNIX Line Termination Mode Enabled\n\n"
+                         "Reading:  C:\\HELLO.BIN\nWriting:  C:\\HELLO.B2A\n");
 
     // Without -u every line ends in CR LF, and lines hold 78 characters.
     sb.write("BIG.BIN", ovtest::random_bytes(1000, 7));
@@ -71,14 +66,12 @@ TEST(Btoa, WritesTheFormFenxReads)
     EXPECT_EQ(text.find('\n'), 12u);
     size_t lf = 0, crlf = 0;
     for (size_t i = 0; i < text.size(); i++)
-        if (text[i] == '\n')
-            (i > 0 && text[i - 1] == '\r' ? crlf : lf)++;
+        if (text[i] == '\n') (i > 0 && text[i - 1] == '\r' ? crlf : lf)++;
     EXPECT_EQ(lf, 0u);
     EXPECT_GT(crlf, 3u);
 }
 
-TEST(Btoa, FrameOverwriteAndQuickTermination)
-{
+TEST(Btoa, FrameOverwriteAndQuickTermination) {
     Sandbox sb;
     sb.write("A.BIN", "abcd");
     sb.write("A.B2A", "keep");

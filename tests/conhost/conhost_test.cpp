@@ -38,8 +38,10 @@ Host start_program(const ovtest::Sandbox &sb, const std::string &mode, const std
     h.pid = fork();
     if (h.pid == 0) {
         setenv("OVCON_LOG", h.log.c_str(), 1);
-        if (!answers.empty()) setenv("OVCON_AUTOANSWER", answers.c_str(), 1);
-        else unsetenv("OVCON_AUTOANSWER");
+        if (!answers.empty())
+            setenv("OVCON_AUTOANSWER", answers.c_str(), 1);
+        else
+            unsetenv("OVCON_AUTOANSWER");
         if (!linger.empty()) setenv("OVCON_LINGER", linger.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         std::vector<char *> argv;
@@ -145,21 +147,22 @@ TEST(Conhost, BoxesAreAnsweredThroughTheHost) {
     struct Case {
         std::string style, answers, expect_log, expect_out;
     } cases[] = {
-        {"36", "yes", "[yes]", "answer 6"},         // MB_YESNO | MB_ICONQUESTION
-        {"36", "no", "[no]", "answer 7"},
-        {"36", "", "[no]", "answer 7"},             // nobody answers: the safe default
-        {"64", "ok", "[ok]", "answer 1"},           // MB_ICONINFORMATION
-        {"36", "ok", "[no]", "answer 7"},           // an answer the box does not offer
-        {"1", "cancel", "[cancel]", "answer 2"},    // MB_OKCANCEL
+        {"36", "yes", "[yes]", "answer 6"},                                       // MB_YESNO | MB_ICONQUESTION
+        {"36", "no", "[no]", "answer 7"},        {"36", "", "[no]", "answer 7"},  // nobody answers: the safe default
+        {"64", "ok", "[ok]", "answer 1"},                                         // MB_ICONINFORMATION
+        {"36", "ok", "[no]", "answer 7"},                                         // an answer the box does not offer
+        {"1", "cancel", "[cancel]", "answer 2"},                                  // MB_OKCANCEL
     };
     for (const Case &c : cases) {
         ovtest::Sandbox sb;
-        Host h = start(sb, "hidden", {"box:" + c.style + ":An existing file will be overwritten if\nyou continue.", "quit"},
-                       c.answers.empty() ? "none" : c.answers);
+        Host h =
+            start(sb, "hidden", {"box:" + c.style + ":An existing file will be overwritten if\nyou continue.", "quit"},
+                  c.answers.empty() ? "none" : c.answers);
         ASSERT_EQ(finish(h, 10000), 0) << c.style << " " << c.answers;
         std::string log = read_file(h.log);
-        EXPECT_NE(log.find("box Ovarine [PROBE]: An existing file will be overwritten if\\nyou continue. " + c.expect_log),
-                  std::string::npos)
+        EXPECT_NE(
+            log.find("box Ovarine [PROBE]: An existing file will be overwritten if\\nyou continue. " + c.expect_log),
+            std::string::npos)
             << log;
         EXPECT_NE(log.find("output " + c.expect_out), std::string::npos) << log;
     }
@@ -239,7 +242,8 @@ TEST(ConhostOzt, OverwriteBoxAnsweredThroughTheHost) {
         ASSERT_EQ(finish(h, 10000), 0) << c.answers;
         std::string log = read_file(h.log);
         EXPECT_NE(log.find("box Ovarine [OZT]: An existing file will be overwritten if\\nyou continue.  Should the "
-                           "file be\\noverwritten? [" + c.answer + "]\n"),
+                           "file be\\noverwritten? [" +
+                           c.answer + "]\n"),
                   std::string::npos)
             << log;
         EXPECT_NE(log.find("closed\n"), std::string::npos) << log;
@@ -252,10 +256,21 @@ TEST(ConhostOzt, OverwriteBoxAnsweredThroughTheHost) {
 TEST(Conhost, ProgramWordsReachTheProgramUnchanged) {
     // Qt's own option words, one of them naming a folder of plugins to load: all the program's.
     ovtest::Sandbox sb;
-    std::vector<std::string> words{"-style",   "fusion",  "-reverse", "-name",
-                                   "x",        "-session", "s1",      "-platformpluginpath",
-                                   sb.host("").string(), "-platform", "evil",   "-display",
-                                   ":99",      "words",    "exit:0"};
+    std::vector<std::string> words{"-style",
+                                   "fusion",
+                                   "-reverse",
+                                   "-name",
+                                   "x",
+                                   "-session",
+                                   "s1",
+                                   "-platformpluginpath",
+                                   sb.host("").string(),
+                                   "-platform",
+                                   "evil",
+                                   "-display",
+                                   ":99",
+                                   "words",
+                                   "exit:0"};
     Host h = start(sb, "hidden", words);
     ASSERT_EQ(finish(h, 10000), 0) << read_file(h.log);
     std::string expect;

@@ -12,16 +12,21 @@
 int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
-        if (!strncmp(a, "out:", 4)) printf("%s\n", a + 4), fflush(stdout);
-        else if (!strncmp(a, "err:", 4)) fprintf(stderr, "%s\n", a + 4);
+        if (!strncmp(a, "out:", 4))
+            printf("%s\n", a + 4), fflush(stdout);
+        else if (!strncmp(a, "err:", 4))
+            fprintf(stderr, "%s\n", a + 4);
         else if (!strncmp(a, "box:", 4)) {
             char *end;
             unsigned style = static_cast<unsigned>(strtoul(a + 4, &end, 10));
             printf("answer %d\n", MessageBox(nullptr, *end ? end + 1 : "", "Ovarine [PROBE]", style));
             fflush(stdout);
-        } else if (!strcmp(a, "quit")) PostQuitMessage(0);
-        else if (!strncmp(a, "sleep:", 6)) usleep(static_cast<useconds_t>(atoi(a + 6)) * 1000);
-        else if (!strncmp(a, "exit:", 5)) return atoi(a + 5);
+        } else if (!strcmp(a, "quit"))
+            PostQuitMessage(0);
+        else if (!strncmp(a, "sleep:", 6))
+            usleep(static_cast<useconds_t>(atoi(a + 6)) * 1000);
+        else if (!strncmp(a, "exit:", 5))
+            return atoi(a + 5);
         else if (!strcmp(a, "words")) {
             for (int j = 1; j < argc; ++j) printf("[%s]", argv[j]);
             printf("\n");

@@ -200,7 +200,11 @@ TEST_F(DosFiles, WindowsFolderMadeOnRequest) {
 }
 
 TEST_F(DosFiles, TimeZoneFromHost) {
-    struct { const char *tz; long west; int daylight; } cases[] = {
+    struct {
+        const char *tz;
+        long west;
+        int daylight;
+    } cases[] = {
         {"UTC0", 0, 0},
         {"EST5EDT", 5 * 3600, 1},
         {"CET-1CEST", -3600, 1},

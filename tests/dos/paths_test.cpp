@@ -50,7 +50,9 @@ TEST_F(DosDrives, TableFromEnvironment) {
 
 TEST_F(DosPaths, HostToDos) {
     mkdirs("c/My Files");
-    struct { std::string host, dos; } cases[] = {
+    struct {
+        std::string host, dos;
+    } cases[] = {
         {c, "C:\\"},
         {c + "/", "C:\\"},
         {c + "/a/b.txt", "C:\\a\\b.txt"},
@@ -73,7 +75,10 @@ TEST_F(DosPaths, HostToDos) {
 
 TEST_F(DosPaths, DosToHostIgnoresCaseAndStopsAtRoot) {
     put("c/Data/Sub/Report.TXT", "x");
-    struct { const char *dos; std::string host; } cases[] = {
+    struct {
+        const char *dos;
+        std::string host;
+    } cases[] = {
         {"C:\\Data\\Sub\\Report.TXT", c + "/Data/Sub/Report.TXT"},
         {"c:\\DATA\\sub\\report.txt", c + "/Data/Sub/Report.TXT"},
         {"C:/data/SUB/report.txt", c + "/Data/Sub/Report.TXT"},
@@ -102,20 +107,17 @@ TEST_F(DosAliases, NamesWithBlanksGetStableUniqueAliases) {
     put("c/read me.text");
     put("c/plain.txt");
     put("c/ lead.x");
-    struct { const char *host, *alias; } cases[] = {
-        {"c/ lead.x", "LEAD~1.X"},
-        {"c/My File Two", "MYFILE~2"},
-        {"c/My Files", "MYFILE~3"},
-        {"c/read me.text", "README~1.TEX"},
-        {"c/plain.txt", "plain.txt"},
+    struct {
+        const char *host, *alias;
+    } cases[] = {
+        {"c/ lead.x", "LEAD~1.X"},          {"c/My File Two", "MYFILE~2"}, {"c/My Files", "MYFILE~3"},
+        {"c/read me.text", "README~1.TEX"}, {"c/plain.txt", "plain.txt"},
     };
     for (int round = 0; round < 2; round++) {
-        for (auto &t : cases)
-            EXPECT_EQ(host_to_dos(top + "/" + t.host), std::string("C:\\") + t.alias) << t.host;
+        for (auto &t : cases) EXPECT_EQ(host_to_dos(top + "/" + t.host), std::string("C:\\") + t.alias) << t.host;
         put("c/My Files/inside.txt");  // the folder's own content does not move its alias
     }
-    for (auto &t : cases)
-        EXPECT_EQ(to_host((std::string("C:\\") + t.alias).c_str()), top + "/" + t.host) << t.alias;
+    for (auto &t : cases) EXPECT_EQ(to_host((std::string("C:\\") + t.alias).c_str()), top + "/" + t.host) << t.alias;
     EXPECT_EQ(to_host("c:\\myfile~3\\INSIDE.TXT"), c + "/My Files/inside.txt");
     EXPECT_EQ(to_host("C:\\MYFILE~1"), c + "/MYFILE~1") << "the real entry wins over an alias";
 
@@ -124,7 +126,8 @@ TEST_F(DosAliases, NamesWithBlanksGetStableUniqueAliases) {
     std::vector<std::string> names;
     while (const char *n = dos_readdir(dir)) names.push_back(n);
     dos_closedir(dir);
-    std::vector<std::string> want = {"LEAD~1.X", "MYFILE~1", "MYFILE~2", "MYFILE~3", "TEMP", "plain.txt", "README~1.TEX", "work"};
+    std::vector<std::string> want = {"LEAD~1.X", "MYFILE~1",  "MYFILE~2",     "MYFILE~3",
+                                     "TEMP",     "plain.txt", "README~1.TEX", "work"};
     EXPECT_EQ(names, want);
 }
 
@@ -204,7 +207,9 @@ TEST_F(DosPaths, FullpathAndItsLengthLimit) {
     ASSERT_EQ(dos_chdir("D:\\"), 0);
     mkdirs("d/dd");
     ASSERT_EQ(dos_chdir("D:\\dd"), 0);
-    struct { const char *in, *out; } cases[] = {
+    struct {
+        const char *in, *out;
+    } cases[] = {
         {"a.txt", "C:\\work\\a.txt"},
         {"..\\b\\.\\c", "C:\\b\\c"},
         {"..\\..\\..", "C:\\"},
@@ -230,7 +235,9 @@ TEST_F(DosPaths, FullpathAndItsLengthLimit) {
 }
 
 TEST(DosSplitpath, Pieces) {
-    struct { const char *path, *drive, *dir, *fname, *ext; } cases[] = {
+    struct {
+        const char *path, *drive, *dir, *fname, *ext;
+    } cases[] = {
         {"C:\\DIR\\SUB\\FILE.TXT", "C:", "\\DIR\\SUB\\", "FILE", ".TXT"},
         {"c:file", "c:", "", "file", ""},
         {"a/b.c/d", "", "a/b.c/", "d", ""},

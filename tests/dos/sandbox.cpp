@@ -16,8 +16,10 @@ void DosSandbox::env(const char *name, const char *value) {
         const char *old = getenv(name);
         saved_.push_back({name, {old != nullptr, old ? old : ""}});
     }
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
     dos_reset();
 }
 
@@ -83,8 +85,10 @@ static int remove_entry(const char *path, const struct stat *, int, struct FTW *
 void DosSandbox::TearDown() {
     if (chdir(old_cwd_.c_str()) != 0) return;
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-        if (it->second.first) setenv(it->first.c_str(), it->second.second.c_str(), 1);
-        else unsetenv(it->first.c_str());
+        if (it->second.first)
+            setenv(it->first.c_str(), it->second.second.c_str(), 1);
+        else
+            unsetenv(it->first.c_str());
     }
     if (!top.empty()) nftw(top.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
     dos_reset();

@@ -38,17 +38,12 @@ TEST_F(DosText, WritingTurnsLfIntoCrLf) {
 
 TEST_F(DosText, ReadingTurnsCrLfIntoLf) {
     std::string edge(64 * 1024 - 1, 'e');  // a CR LF pair split across the read-ahead
-    struct { std::string disk, text; } cases[] = {
-        {"a\r\nb\r\n", "a\nb\n"},
-        {"a\nb", "a\nb"},
-        {"a\rb", "a\rb"},
-        {"end\r", "end\r"},
-        {"\r\r\n\r", "\r\n\r"},
-        {"\r\n\r\n", "\n\n"},
-        {"", ""},
-        {edge + "\r\nz", edge + "\nz"},
-        {edge + "\rz", edge + "\rz"},
-        {edge + "\r", edge + "\r"},
+    struct {
+        std::string disk, text;
+    } cases[] = {
+        {"a\r\nb\r\n", "a\nb\n"},     {"a\nb", "a\nb"},           {"a\rb", "a\rb"}, {"end\r", "end\r"},
+        {"\r\r\n\r", "\r\n\r"},       {"\r\n\r\n", "\n\n"},       {"", ""},         {edge + "\r\nz", edge + "\nz"},
+        {edge + "\rz", edge + "\rz"}, {edge + "\r", edge + "\r"},
     };
     for (auto &t : cases) {
         put("c/in.txt", t.disk);
@@ -124,7 +119,8 @@ TEST_F(DosText, LargeRoundTripIsExact) {
     for (auto &ch : data) ch = alphabet[rng() % 6];
     FILE *f = dos_fopen("C:\\BIG.TXT", "w");
     ASSERT_NE(f, nullptr);
-    for (size_t i = 0; i < data.size(); i += 1000) fwrite(data.data() + i, 1, std::min<size_t>(1000, data.size() - i), f);
+    for (size_t i = 0; i < data.size(); i += 1000)
+        fwrite(data.data() + i, 1, std::min<size_t>(1000, data.size() - i), f);
     ASSERT_EQ(fclose(f), 0);
     f = dos_fopen("C:\\BIG.TXT", "r");
     ASSERT_NE(f, nullptr);
@@ -137,13 +133,12 @@ TEST_F(DosText, LargeRoundTripIsExact) {
 
 TEST_F(DosText, OpenFailures) {
     mkdirs("c/folder");
-    struct { const char *path, *mode; int err; } cases[] = {
-        {"C:\\ABSENT.TXT", "r", ENOENT},
-        {"C:\\NOPE\\NEW.TXT", "w", ENOENT},
-        {"C:\\FOLDER", "r", EISDIR},
-        {"C:\\FOLDER", "wb", EISDIR},
-        {"C:\\X.TXT", "q", EINVAL},
-        {"C:\\X.TXT", "rz", EINVAL},
+    struct {
+        const char *path, *mode;
+        int err;
+    } cases[] = {
+        {"C:\\ABSENT.TXT", "r", ENOENT}, {"C:\\NOPE\\NEW.TXT", "w", ENOENT}, {"C:\\FOLDER", "r", EISDIR},
+        {"C:\\FOLDER", "wb", EISDIR},    {"C:\\X.TXT", "q", EINVAL},         {"C:\\X.TXT", "rz", EINVAL},
         {"Q:\\X.TXT", "w", ENOENT},
     };
     for (auto &t : cases) {
@@ -175,17 +170,15 @@ TEST_F(DosText, InputOpenTakesOrdinaryFilesOnly) {
     ASSERT_EQ(mkfifo((c + "/pipe").c_str(), 0600), 0);
     ASSERT_EQ(symlink((c + "/in.txt").c_str(), (c + "/link.txt").c_str()), 0);
     ASSERT_EQ(symlink("/dev/zero", (c + "/zero").c_str()), 0);
-    struct { const char *path, *mode, *text; int err; } cases[] = {
-        {"C:\\IN.TXT", "r", "a\nb", 0},
-        {"C:\\IN.TXT", "rb", "a\r\nb", 0},
-        {"C:\\LINK.TXT", "r", "a\nb", 0},
-        {"C:\\ABSENT.TXT", "r", nullptr, ENOENT},
-        {"C:\\FOLDER", "r", nullptr, EISDIR},
-        {"C:\\PIPE", "r", nullptr, EACCES},
-        {"C:\\PIPE", "rb", nullptr, EACCES},
-        {"C:\\ZERO", "rb", nullptr, EACCES},
-        {"Z:\\dev\\zero", "r", nullptr, EACCES},
-        {"C:\\IN.TXT", "w", nullptr, EINVAL},
+    struct {
+        const char *path, *mode, *text;
+        int err;
+    } cases[] = {
+        {"C:\\IN.TXT", "r", "a\nb", 0},          {"C:\\IN.TXT", "rb", "a\r\nb", 0},
+        {"C:\\LINK.TXT", "r", "a\nb", 0},        {"C:\\ABSENT.TXT", "r", nullptr, ENOENT},
+        {"C:\\FOLDER", "r", nullptr, EISDIR},    {"C:\\PIPE", "r", nullptr, EACCES},
+        {"C:\\PIPE", "rb", nullptr, EACCES},     {"C:\\ZERO", "rb", nullptr, EACCES},
+        {"Z:\\dev\\zero", "r", nullptr, EACCES}, {"C:\\IN.TXT", "w", nullptr, EINVAL},
         {"C:\\IN.TXT", "ab", nullptr, EINVAL},
     };
     for (auto &t : cases) {

@@ -48,14 +48,16 @@ void link_to(const Sandbox &sb, const std::string &rel, const char *device) {
 }
 
 const char kHello[] = "xbtoa Begin\n87cURD_*#?FDkS2z@:B3:\nxbtoa End N 18 12 E 74 S 4de R 56ae390\n";
-const char kBinHex[] = "(This file must be converted with BinHex)\n#TEXTMACA$0000\n***DATA\n41\n***END\n***CHECKSUM:41\n";
+const char kBinHex[] =
+    "(This file must be converted with BinHex)\n#TEXTMACA$0000\n***DATA\n41\n***END\n***CHECKSUM:41\n";
 const char kShipAbc[] = "$\r\nship ABC\r\ne%IIdk#Z&\r\n$\r\nend\r\n";
 
 std::string mail_with(const std::string &name, const std::string &bytes) {
     return "Subject: a file\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n\n--b\n"
            "Content-Type: text/plain\n\nWhat the file is.\n--b\n"
            "Content-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n"
-           "Content-Disposition: attachment; filename=\"" + name + "\"\n\n" + parveltest::b64(bytes) + "\n--b--\n";
+           "Content-Disposition: attachment; filename=\"" +
+           name + "\"\n\n" + parveltest::b64(bytes) + "\n--b--\n";
 }
 
 struct FullDisk {
@@ -63,12 +65,12 @@ struct FullDisk {
     const char *program;
     std::function<void(const Sandbox &)> setup;  // inputs, and the output names that lead to /dev/full
     std::string command;
-    int form;             // command file form: 0 token, 1 MIME line, 2 filter line
+    int form;  // command file form: 0 token, 1 MIME line, 2 filter line
     const char *answers;
     const char *cwd;
     std::string message;  // the box or console line that names the failure
     int status;
-    std::vector<std::string> absent;  // what an encoder must not go on to create
+    std::vector<std::string> absent;                           // what an encoder must not go on to create
     std::vector<std::pair<std::string, std::string>> written;  // what is still written whole
 };
 
@@ -91,57 +93,179 @@ TEST(Faults, FullDiskIsReportedByEveryWriter) {
         fs::rename(sb.host("GEN/part0001"), sb.host("IN/A.SHP"));
     };
     const FullDisk cases[] = {
-        {"ozt, a file cut while it is written", "ozt", with_full(input(big), "OUT/F.ozt"),
-         token_line("ozt", "C:\\IN\\A.BIN C:\\OUT\\F"), 0, "", "", file_box("OZT", "C:\\OUT\\F.ozt"), 1, {}, {}},
-        {"ozt, the first part cut when it is closed", "ozt", with_full(input(small), "OUT/F.uaa"),
-         token_line("ozt", "-s10 C:\\IN\\A.BIN C:\\OUT\\F"), 0, "", "", file_box("OZT", "C:\\OUT\\F.uaa"), 1,
-         {"OUT/F.uab"}, {}},
-        {"ekh", "ekh",
+        {"ozt, a file cut while it is written",
+         "ozt",
+         with_full(input(big), "OUT/F.ozt"),
+         token_line("ozt", "C:\\IN\\A.BIN C:\\OUT\\F"),
+         0,
+         "",
+         "",
+         file_box("OZT", "C:\\OUT\\F.ozt"),
+         1,
+         {},
+         {}},
+        {"ozt, the first part cut when it is closed",
+         "ozt",
+         with_full(input(small), "OUT/F.uaa"),
+         token_line("ozt", "-s10 C:\\IN\\A.BIN C:\\OUT\\F"),
+         0,
+         "",
+         "",
+         file_box("OZT", "C:\\OUT\\F.uaa"),
+         1,
+         {"OUT/F.uab"},
+         {}},
+        {"ekh",
+         "ekh",
          with_full([](const Sandbox &sb) { sb.write("IN/A.UUE", "begin 644 A\n#0V%Tz\n y\nend\n"); }, "OUT/R.BIN"),
-         token_line("ekh", "C:\\IN\\A.UUE C:\\OUT\\R.BIN"), 0, "", "",
-         box("EKH", "There was an error while\nattempting to write the\ndecoded file."), 1, {}, {}},
-        {"ship", "ship", with_full(input(small), "OUT/part0001"), token_line("ship", "-s10 C:\\IN\\A.BIN C:\\OUT\\X"), 0,
-         "", "", box("SHIP", "Write error."), 1, {"OUT/part0002"}, {}},
-        {"tavrix, a small file cut when it is closed", "tavrix",
+         token_line("ekh", "C:\\IN\\A.UUE C:\\OUT\\R.BIN"),
+         0,
+         "",
+         "",
+         box("EKH", "There was an error while\nattempting to write the\ndecoded file."),
+         1,
+         {},
+         {}},
+        {"ship",
+         "ship",
+         with_full(input(small), "OUT/part0001"),
+         token_line("ship", "-s10 C:\\IN\\A.BIN C:\\OUT\\X"),
+         0,
+         "",
+         "",
+         box("SHIP", "Write error."),
+         1,
+         {"OUT/part0002"},
+         {}},
+        {"tavrix, a small file cut when it is closed",
+         "tavrix",
          with_full([](const Sandbox &sb) { sb.write("IN/A.SHP", kShipAbc); }, "OUT/R.BIN"),
-         token_line("tavrix", "C:\\IN\\A.SHP C:\\OUT\\R.BIN"), 0, "", "", box("TAVRIX", "Write error."), 1, {}, {}},
-        {"tavrix, a file cut while it is written", "tavrix", with_full(ship_text, "OUT/R.BIN"),
-         token_line("tavrix", "C:\\IN\\A.SHP C:\\OUT\\R.BIN"), 0, "", "", box("TAVRIX", "Write error."), 1, {}, {}},
-        {"fenx", "fenx", with_full([](const Sandbox &sb) { sb.write("IN/A.B2A", kHello); }, "OUT/R.BIN"),
-         token_line("fenx", "C:\\IN\\A.B2A C:\\OUT\\R.BIN"), 0, "", "", file_box("FENX", "C:\\OUT\\R.BIN"), 1, {}, {}},
-        {"btoa", "btoa", with_full(input(big), "OUT/R.B2A"), token_line("btoa", "C:\\IN\\A.BIN C:\\OUT\\R.B2A"), 0, "",
-         "", file_box("BTOA", "C:\\OUT\\R.B2A"), 1, {}, {}},
-        {"hoxl, a fork", "hoxl", with_full([](const Sandbox &sb) { sb.write("IN/A.HEX", kBinHex); }, "OUT/PIC.data"),
-         token_line("hoxl", "-n C:\\OUT\\PIC C:\\IN\\A.HEX"), 0, "", "", "C:\\OUT\\PIC.data: No space left on device\n",
-         255, {"OUT/PIC.info"}, {}},
-        {"hoxl, the header file", "hoxl",
+         token_line("tavrix", "C:\\IN\\A.SHP C:\\OUT\\R.BIN"),
+         0,
+         "",
+         "",
+         box("TAVRIX", "Write error."),
+         1,
+         {},
+         {}},
+        {"tavrix, a file cut while it is written",
+         "tavrix",
+         with_full(ship_text, "OUT/R.BIN"),
+         token_line("tavrix", "C:\\IN\\A.SHP C:\\OUT\\R.BIN"),
+         0,
+         "",
+         "",
+         box("TAVRIX", "Write error."),
+         1,
+         {},
+         {}},
+        {"fenx",
+         "fenx",
+         with_full([](const Sandbox &sb) { sb.write("IN/A.B2A", kHello); }, "OUT/R.BIN"),
+         token_line("fenx", "C:\\IN\\A.B2A C:\\OUT\\R.BIN"),
+         0,
+         "",
+         "",
+         file_box("FENX", "C:\\OUT\\R.BIN"),
+         1,
+         {},
+         {}},
+        {"btoa",
+         "btoa",
+         with_full(input(big), "OUT/R.B2A"),
+         token_line("btoa", "C:\\IN\\A.BIN C:\\OUT\\R.B2A"),
+         0,
+         "",
+         "",
+         file_box("BTOA", "C:\\OUT\\R.B2A"),
+         1,
+         {},
+         {}},
+        {"hoxl, a fork",
+         "hoxl",
+         with_full([](const Sandbox &sb) { sb.write("IN/A.HEX", kBinHex); }, "OUT/PIC.data"),
+         token_line("hoxl", "-n C:\\OUT\\PIC C:\\IN\\A.HEX"),
+         0,
+         "",
+         "",
+         "C:\\OUT\\PIC.data: No space left on device\n",
+         255,
+         {"OUT/PIC.info"},
+         {}},
+        {"hoxl, the header file",
+         "hoxl",
          with_full([](const Sandbox &sb) { sb.write("IN/A.HEX", kBinHex); }, "OUT/PIC.info"),
-         token_line("hoxl", "-n C:\\OUT\\PIC C:\\IN\\A.HEX"), 0, "", "", "C:\\OUT\\PIC.info: No space left on device\n",
-         255, {}, {{"OUT/PIC.data", "A"}}},
-        {"filter", "filter",
+         token_line("hoxl", "-n C:\\OUT\\PIC C:\\IN\\A.HEX"),
+         0,
+         "",
+         "",
+         "C:\\OUT\\PIC.info: No space left on device\n",
+         255,
+         {},
+         {{"OUT/PIC.data", "A"}}},
+        {"filter",
+         "filter",
          with_full([](const Sandbox &sb) { sb.write("IN/MAIL.TXT", "Hello\nBEGIN\ndata\nEND\n"); }, "OUT/R.TXT"),
-         filter_lines("C:\\IN\\MAIL.TXT", "C:\\OUT\\R.TXT"), 2, "", "", file_box("FILTER", "C:\\OUT\\R.TXT"), 1, {}, {}},
-        {"mime, one message", "mime", with_full(input(small), "OUT/M.MIM"),
-         mime_lines({"-s \"x\"", "-o C:\\OUT\\M.MIM", "C:\\IN\\A.BIN"}), 1, "", "", file_box("MIME", "C:\\OUT\\M.MIM"), 1,
-         {}, {}},
-        {"mime, the first file of a series", "mime", with_full(input(small), "OUT/M.01"),
-         mime_lines({"-s \"x\"", "-m1000", "-o C:\\OUT\\M.MIM", "C:\\IN\\A.BIN"}), 1, "", "",
-         file_box("MIME", "C:\\OUT\\M.01"), 1, {"OUT/M.02"}, {}},
+         filter_lines("C:\\IN\\MAIL.TXT", "C:\\OUT\\R.TXT"),
+         2,
+         "",
+         "",
+         file_box("FILTER", "C:\\OUT\\R.TXT"),
+         1,
+         {},
+         {}},
+        {"mime, one message",
+         "mime",
+         with_full(input(small), "OUT/M.MIM"),
+         mime_lines({"-s \"x\"", "-o C:\\OUT\\M.MIM", "C:\\IN\\A.BIN"}),
+         1,
+         "",
+         "",
+         file_box("MIME", "C:\\OUT\\M.MIM"),
+         1,
+         {},
+         {}},
+        {"mime, the first file of a series",
+         "mime",
+         with_full(input(small), "OUT/M.01"),
+         mime_lines({"-s \"x\"", "-m1000", "-o C:\\OUT\\M.MIM", "C:\\IN\\A.BIN"}),
+         1,
+         "",
+         "",
+         file_box("MIME", "C:\\OUT\\M.01"),
+         1,
+         {"OUT/M.02"},
+         {}},
         // The input whose file failed ends; the next one is decoded.
-        {"parvel, a decoded file", "parvel",
+        {"parvel, a decoded file",
+         "parvel",
          with_full(
              [&](const Sandbox &sb) {
                  sb.write("IN/ONE.EML", mail_with("one.bin", small));
                  sb.write("IN/TWO.EML", mail_with("two.bin", "second"));
              },
              "OUT/one.bin"),
-         token_line("parvel", "-c C:\\IN\\ONE.EML C:\\IN\\TWO.EML"), 0, "yes", "OUT", file_box("PARVEL", "one.bin"), 1,
-         {}, {{"OUT/two.bin", "second"}}},
+         token_line("parvel", "-c C:\\IN\\ONE.EML C:\\IN\\TWO.EML"),
+         0,
+         "yes",
+         "OUT",
+         file_box("PARVEL", "one.bin"),
+         1,
+         {},
+         {{"OUT/two.bin", "second"}}},
         // A description cut short would travel with the file as if whole: dropped, with the input.
-        {"parvel, the description of a file", "parvel",
-         with_full([&](const Sandbox &sb) { sb.write("IN/ONE.EML", mail_with("one.bin", small)); }, "OUT/~tempdesc.txt"),
-         token_line("parvel", "C:\\IN\\ONE.EML"), 0, "", "OUT", file_box("PARVEL", "~tempdesc.txt"), 1,
-         {"OUT/one.bin", "OUT/one.dsc", "OUT/~tempdesc.txt"}, {}},
+        {"parvel, the description of a file",
+         "parvel",
+         with_full([&](const Sandbox &sb) { sb.write("IN/ONE.EML", mail_with("one.bin", small)); },
+                   "OUT/~tempdesc.txt"),
+         token_line("parvel", "C:\\IN\\ONE.EML"),
+         0,
+         "",
+         "OUT",
+         file_box("PARVEL", "~tempdesc.txt"),
+         1,
+         {"OUT/one.bin", "OUT/one.dsc", "OUT/~tempdesc.txt"},
+         {}},
     };
     for (const FullDisk &c : cases) {
         SCOPED_TRACE(c.what);
@@ -188,18 +312,24 @@ TEST(Faults, InputsThatAreNotFilesAreRefused) {
          [](const std::string &in, const std::string &why) { return in + ": " + why + "\n"; }, 255},
         {"filter", [](const std::string &in) { return filter_lines(in, "C:\\OUT\\R.ozt"); }, 2,
          fixed(box("FILTER", "The input file could not\nbe opened.")), 0},
-        {"mime", [](const std::string &in) { return mime_lines({"-s \"x\"", "-o C:\\OUT\\R.ozt", in}); }, 1,
-         [](const std::string &in, const std::string &) { return file_box("MIME", in); }, 1},
-        {"mime", [](const std::string &in) {
+        {"mime",
+         [](const std::string &in) {
+             return mime_lines({"-s \"x\"", "-o C:\\OUT\\R.ozt", in});
+         },
+         1, [](const std::string &in, const std::string &) { return file_box("MIME", in); }, 1},
+        {"mime",
+         [](const std::string &in) {
              return mime_lines({"-s \"x\"", "-d " + in, "-o C:\\OUT\\R.ozt", "C:\\IN\\A.BIN"});
-         }, 1, [](const std::string &in, const std::string &) { return file_box("MIME", in); }, 1},
+         },
+         1, [](const std::string &in, const std::string &) { return file_box("MIME", in); }, 1},
         {"parvel", [](const std::string &in) { return token_line("parvel", in); }, 0,
          [](const std::string &in, const std::string &why) { return in + ": " + why + "\n"; }, 0},
     };
     struct Input {
         const char *name;
         const char *why;  // the system's text, where a module prints it
-    } inputs[] = {{"Z:\\dev\\zero", "Permission denied"}, {"C:\\IN\\PIPE", "Permission denied"},
+    } inputs[] = {{"Z:\\dev\\zero", "Permission denied"},
+                  {"C:\\IN\\PIPE", "Permission denied"},
                   {"C:\\IN\\FOLDER", "Is a directory"}};
     for (const NotAFile &c : cases) {
         for (const Input &in : inputs) {
@@ -245,13 +375,14 @@ TEST(Faults, SeriesThatReachesItsInputWritesNothing) {
         SCOPED_TRACE(c.what);
         Sandbox sb;
         sb.write(std::string("OUT/") + c.input, bytes);
-        RunResult r = sb.run_module(c.program, token_line(c.program, std::string(c.opts) + " C:\\OUT\\" + c.input +
-                                                                         " C:\\OUT\\A"));
+        RunResult r = sb.run_module(
+            c.program, token_line(c.program, std::string(c.opts) + " C:\\OUT\\" + c.input + " C:\\OUT\\A"));
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(sb.read(std::string("OUT/") + c.input), bytes);
         std::string tag = std::string(c.program) == "ozt" ? "OZT" : "SHIP";
         if (c.parts == 0) {
-            EXPECT_EQ(r.err, box(tag, "The output file is the same as an\ninput file.  Nothing was written.") + "ok]\n");
+            EXPECT_EQ(r.err,
+                      box(tag, "The output file is the same as an\ninput file.  Nothing was written.") + "ok]\n");
             EXPECT_EQ(sb.list("OUT"), std::vector<std::string>{c.input});
         } else {
             EXPECT_EQ(r.err, "");

@@ -17,14 +17,12 @@ namespace {
 
 const char kBanner[] = "Ovarine 7.5 (PC)\n\n";
 
-RunResult fenx(const Sandbox &sb, const std::string &opts, const std::string &names, const std::string &answers = "")
-{
+RunResult fenx(const Sandbox &sb, const std::string &opts, const std::string &names, const std::string &answers = "") {
     std::string cmd = module_path("fenx.exe") + opts + " " + names;
     return sb.run_module("fenx", cmd, answers);
 }
 
-TEST(Fenx, DecodesFixtures)
-{
+TEST(Fenx, DecodesFixtures) {
     struct Case {
         const char *name;
         std::string text;
@@ -34,8 +32,8 @@ TEST(Fenx, DecodesFixtures)
         {"ten bytes, cut last group", kTen, "0123456789"},
         {"mail text before the begin line", std::string("From: a@b\nSubject: x\n\nHi,\n") + kTen, "0123456789"},
         {"CR LF lines", "xbtoa Begin\r\n0JP==1c70M3&ps=\r\nxbtoa End N 10 a E 1 S 219 R 30f14\r\n", "0123456789"},
-        {"line breaks inside groups",
-         "xbtoa Begin\n0J\nP==1\nc\n70M3&p\ns=\nxbtoa End N 10 a E 1 S 219 R 30f14\n", "0123456789"},
+        {"line breaks inside groups", "xbtoa Begin\n0J\nP==1\nc\n70M3&p\ns=\nxbtoa End N 10 a E 1 S 219 R 30f14\n",
+         "0123456789"},
         {"empty file", "xbtoa Begin\nxbtoa End N 0 0 E 0 S 0 R 0\n", ""},
         {"whole last group", "xbtoa Begin\nz\nxbtoa End N 4 4 E 0 S 4 R 0\n", std::string(4, '\0')},
     };
@@ -53,8 +51,7 @@ TEST(Fenx, DecodesFixtures)
 }
 
 // A file that does not decode keeps the bytes written so far, and says why on the console.
-TEST(Fenx, BadInputStopsWithItsReason)
-{
+TEST(Fenx, BadInputStopsWithItsReason) {
     const std::string trailer = "xbtoa End N 10 a E 1 S 219 R 30f14\n";
     struct Case {
         const char *name;
@@ -63,7 +60,8 @@ TEST(Fenx, BadInputStopsWithItsReason)
         const char *message;
     } cases[] = {
         {"no begin line", "0JP==1c70M3&ps=\n" + trailer, "", "No \"xbtoa Begin\" line"},
-        {"begin line with a trailing blank", "xbtoa Begin \n0JP==1c70M3&ps=\n" + trailer, "", "No \"xbtoa Begin\" line"},
+        {"begin line with a trailing blank", "xbtoa Begin \n0JP==1c70M3&ps=\n" + trailer, "",
+         "No \"xbtoa Begin\" line"},
         {"blank among the data", "xbtoa Begin\n0JP==1c70 M3&ps=\n" + trailer, "", "does not belong"},
         {"tab among the data", "xbtoa Begin\n0JP==1c70M3&p\ts=\n" + trailer, "0123", "does not belong"},
         {"character above u", "xbtoa Begin\n0JP==1c70M3&p{s=\n" + trailer, "0123", "does not belong"},
@@ -94,8 +92,7 @@ TEST(Fenx, BadInputStopsWithItsReason)
     }
 }
 
-TEST(Fenx, FrameRows)
-{
+TEST(Fenx, FrameRows) {
     Sandbox sb;
     sb.write("IN.B2A", kTen);
     sb.write("OUT.BIN", "keep");
@@ -104,8 +101,9 @@ TEST(Fenx, FrameRows)
     RunResult r = fenx(sb, " -c --quicktermination", "C:\\IN.B2A C:\\OUT.BIN", "no");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(sb.read("OUT.BIN"), "keep");
-    EXPECT_EQ(r.out, std::string(kBanner) + "* Overwrite Confirmation Enabled\n\n"
-                     "Reading:  C:\\IN.B2A\nWriting:  C:\\OUT.BIN\n");
+    EXPECT_EQ(r.out, std::string(kBanner) +
+                         "* Overwrite Confirmation Enabled\n\n"
+                         "Reading:  C:\\IN.B2A\nWriting:  C:\\OUT.BIN\n");
     EXPECT_NE(r.err.find("Ovarine [FENX]: An existing file will be overwritten if"), std::string::npos);
     EXPECT_NE(r.err.find("[quit 0]"), std::string::npos);
 
@@ -136,8 +134,9 @@ TEST(Fenx, FrameRows)
     r = sb.run("fenx", {"C:\\TMP\\VRL99.$$$"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("Ovarine [FENX]: The temporary command file could"), std::string::npos);
-    EXPECT_EQ(r.out, std::string(kBanner) + "Usage:  fenx [options] input output\n"
-                     "Options:  c        = Overwrite Confirmation\n\n");
+    EXPECT_EQ(r.out, std::string(kBanner) +
+                         "Usage:  fenx [options] input output\n"
+                         "Options:  c        = Overwrite Confirmation\n\n");
 
     // The command file is deleted after reading.
     EXPECT_TRUE(sb.list("TMP").empty());

@@ -71,7 +71,8 @@ TEST(FilterFiles, ElevenFilesInTheFilterFileForm) {
         std::string stem = file.substr(0, file.size() - 4);
         EXPECT_EQ(file.substr(file.size() - 4), ".flt");
         EXPECT_LE(stem.size(), 8u);
-        for (char c : stem) EXPECT_TRUE(islower(static_cast<unsigned char>(c)) || isdigit(static_cast<unsigned char>(c)));
+        for (char c : stem)
+            EXPECT_TRUE(islower(static_cast<unsigned char>(c)) || isdigit(static_cast<unsigned char>(c)));
 
         std::vector<std::string> l = flt_lines(stem);
         ASSERT_EQ(l.size(), 6u);

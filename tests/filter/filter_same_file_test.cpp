@@ -21,7 +21,8 @@ TEST(FilterSameFile, OutputIsASegment) {
                 auto r = run_filter(sb, command_text({}, {dos + "A.TXT", dos + "B.TXT"}, out));
                 EXPECT_EQ(r.status, 0);
                 EXPECT_EQ(r.err, ovtest::same_file_box("FILTER"));
-                for (const char *name : {"A.TXT", "B.TXT"}) EXPECT_EQ(sb.read(std::string(f.host) + "/" + name), segment);
+                for (const char *name : {"A.TXT", "B.TXT"})
+                    EXPECT_EQ(sb.read(std::string(f.host) + "/" + name), segment);
             }
         }
     }

@@ -18,8 +18,7 @@ struct Fields {
 // when on, one line per segment, "-o " and the destination.  `extra` lines go before the
 // segments (the editor never writes them; "-w" is one).
 inline std::string command_text(const Fields &f, const std::vector<std::string> &inputs, const std::string &output,
-                                bool confirm = false, bool quick = false,
-                                const std::vector<std::string> &extra = {}) {
+                                bool confirm = false, bool quick = false, const std::vector<std::string> &extra = {}) {
     auto or_default = [](const std::string &s, const char *d) { return s.empty() ? std::string(d) : s; };
     std::string t = "-s " + or_default(f.start, "<!EMPTYLINE>") + "\n-e " + or_default(f.end, "<!EMPTYLINE>") +
                     "\n-d " + f.description + "\n-cs " + or_default(f.start_instance, "0") + "\n-ce " +
@@ -38,8 +37,7 @@ inline ovtest::RunResult run_filter(const ovtest::Sandbox &sb, const std::string
 
 inline std::string box(const std::string &text) { return "Ovarine [FILTER]: " + text + " ["; }
 
-const char kNoStart[] =
-    "The end of the inpuit file was\nreached without encountering the\ndata start identifier.";
+const char kNoStart[] = "The end of the inpuit file was\nreached without encountering the\ndata start identifier.";
 
 using ovtest::crlf;
 

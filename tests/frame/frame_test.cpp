@@ -68,8 +68,13 @@ TEST(FrameHelpers, NamePart) {
     const struct {
         const char *path, *name;
     } cases[] = {
-        {"C:\\DIR\\FILE.TXT", "FILE.TXT"}, {"../../etc/passwd", "passwd"}, {"C:FILE", "FILE"},
-        {"a\\b/c:d", "d"}, {"dir\\", ""}, {"FILE", "FILE"}, {"", ""},
+        {"C:\\DIR\\FILE.TXT", "FILE.TXT"},
+        {"../../etc/passwd", "passwd"},
+        {"C:FILE", "FILE"},
+        {"a\\b/c:d", "d"},
+        {"dir\\", ""},
+        {"FILE", "FILE"},
+        {"", ""},
     };
     for (const auto &c : cases) EXPECT_STREQ(name_part(c.path), c.name) << c.path;
 }
@@ -226,8 +231,8 @@ TEST(FrameModule, EveryModuleStart) {
         int form;         // as the shell writes it
         bool keeps_file;  // the command file is still there after the run
         bool banner_first;
-        int missing_status;      // exit status when the command file cannot be opened
-        const char *after_box;   // standard output after the box then
+        int missing_status;     // exit status when the command file cannot be opened
+        const char *after_box;  // standard output after the box then
     } cases[] = {
         {"parvel", "PARVEL", 0, false, false, 1, ""},
         {"mime", "MIME", 1, true, true, 0, ""},
@@ -247,8 +252,9 @@ TEST(FrameModule, EveryModuleStart) {
         auto r = sb.run(c.program, {});
         EXPECT_EQ(r.status, 0) << c.program;
         EXPECT_EQ(r.out, "") << c.program;
-        EXPECT_EQ(r.err, caption + "This is an Ovarine module.  It can\nonly be executed by the Ovarine\n"
-                                   "shell (OVARINE.EXE). [ok]\n")
+        EXPECT_EQ(r.err, caption +
+                             "This is an Ovarine module.  It can\nonly be executed by the Ovarine\n"
+                             "shell (OVARINE.EXE). [ok]\n")
             << c.program;
 
         r = sb.run(c.program, {"C:\\TMP\\nothere.$$$"});
@@ -273,7 +279,8 @@ TEST(FrameModule, LineReaderPieces) {
     std::string cmd = sb.command_file("-s start\n\n" + longline + "\n" + longline + "bc\n-o out", 2);
     auto r = sb.run(PROBE, {cmd, "lines"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("line [-s start]\nline []\nline [" + longline + "]\nline [" + longline + "]\nline [bc]\n"
+    EXPECT_NE(r.out.find("line [-s start]\nline []\nline [" + longline + "]\nline [" + longline +
+                         "]\nline [bc]\n"
                          "line [-o out]\n"),
               std::string::npos)
         << r.out;

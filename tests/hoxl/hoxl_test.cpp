@@ -24,58 +24,47 @@ namespace {
 const char kEnded[] = "The file being decoded ended unexpectedly.\n";
 
 RunResult hoxl(const Sandbox &sb, const std::string &opts, const std::string &name, const std::string &input,
-               const std::string &answers = "")
-{
+               const std::string &answers = "") {
     return sb.run_module("hoxl", module_path("hoxl.exe") + opts + " -n " + name + " " + input, answers);
 }
 
-std::string be(uint32_t v, int n)
-{
+std::string be(uint32_t v, int n) {
     std::string s;
-    for (int i = n - 1; i >= 0; i--)
-        s += (char)(v >> (8 * i));
+    for (int i = n - 1; i >= 0; i--) s += (char)(v >> (8 * i));
     return s;
 }
 
-uint16_t xmodem(const std::string &s)
-{
+uint16_t xmodem(const std::string &s) {
     uint16_t crc = 0;
     for (unsigned char c : s) {
         crc ^= (uint16_t)(c << 8);
-        for (int i = 0; i < 8; i++)
-            crc = (uint16_t)(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+        for (int i = 0; i < 8; i++) crc = (uint16_t)(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
     }
     return crc;
 }
 
 // 0x90 stands for itself as 0x90 0x00.
-std::string escape(const std::string &plain)
-{
+std::string escape(const std::string &plain) {
     std::string out;
     for (char c : plain) {
         out += c;
-        if ((unsigned char)c == 0x90)
-            out += '\0';
+        if ((unsigned char)c == 0x90) out += '\0';
     }
     return out;
 }
 
-std::string six_bits(const std::string &bytes)
-{
+std::string six_bits(const std::string &bytes) {
     static const char alphabet[] = "!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr";
     std::string chars;
     for (size_t i = 0; i < bytes.size(); i += 3) {
         uint32_t v = 0;
         size_t n = std::min<size_t>(3, bytes.size() - i);
-        for (size_t k = 0; k < 3; k++)
-            v = v << 8 | (k < n ? (unsigned char)bytes[i + k] : 0);
-        for (size_t k = 0; k <= n; k++)
-            chars += alphabet[(v >> (18 - 6 * k)) & 0x3F];
+        for (size_t k = 0; k < 3; k++) v = v << 8 | (k < n ? (unsigned char)bytes[i + k] : 0);
+        for (size_t k = 0; k <= n; k++) chars += alphabet[(v >> (18 - 6 * k)) & 0x3F];
     }
     std::string text = ":";
     for (size_t i = 0; i < chars.size(); i++) {
-        if ((i + 1) % 64 == 0)
-            text += '\n';
+        if ((i + 1) % 64 == 0) text += '\n';
         text += chars[i];
     }
     return text + ":\n";
@@ -87,21 +76,18 @@ struct Fork {
 };
 
 std::string header_bytes(const std::string &name, const std::string &data, const std::string &rsrc,
-                         uint16_t flags = 0x0100)
-{
+                         uint16_t flags = 0x0100) {
     return std::string(1, (char)name.size()) + name + '\0' + "TEXTMACA" + be(flags, 2) + be((uint32_t)data.size(), 4) +
            be((uint32_t)rsrc.size(), 4);
 }
 
-std::string with_crc(const std::string &plain, int crc_delta = 0)
-{
+std::string with_crc(const std::string &plain, int crc_delta = 0) {
     return plain + be((uint16_t)(xmodem(plain) + crc_delta), 2);
 }
 
 // The decoded stream as BinHex 4.0 text; a fork's check value may be spoiled by crc_delta.
 std::string q_stream(const std::string &name, const Fork &data, const Fork &rsrc, int hdr_delta = 0,
-                     int data_delta = 0)
-{
+                     int data_delta = 0) {
     std::string s = escape(with_crc(header_bytes(name, data.plain, rsrc.plain), hdr_delta));
     std::string d = with_crc(data.plain, data_delta), r = with_crc(rsrc.plain);
     s += data.rle.empty() ? escape(d) : data.rle + escape(d.substr(data.plain.size()));
@@ -109,14 +95,12 @@ std::string q_stream(const std::string &name, const Fork &data, const Fork &rsrc
     return s;
 }
 
-std::string q_text(const std::string &stream)
-{
+std::string q_text(const std::string &stream) {
     return "(This file must be converted with BinHex 4.0)\n\n" + six_bits(stream);
 }
 
 // A MacBinary-style header file for macutils binhex.
-std::string info_for(const std::string &name, size_t dlen, size_t rlen)
-{
+std::string info_for(const std::string &name, size_t dlen, size_t rlen) {
     std::string info(128, '\0');
     info[1] = (char)name.size();
     info.replace(2, name.size(), name);
@@ -127,10 +111,8 @@ std::string info_for(const std::string &name, size_t dlen, size_t rlen)
     return info;
 }
 
-TEST(Hoxl, MacutilsBinhexDecodesToIdenticalForks)
-{
-    if (!ovtest::have_program("binhex"))
-        GTEST_SKIP() << "macutils binhex is not installed";
+TEST(Hoxl, MacutilsBinhexDecodesToIdenticalForks) {
+    if (!ovtest::have_program("binhex")) GTEST_SKIP() << "macutils binhex is not installed";
     std::string runs = std::string(300, 'a') + std::string(5, '\x90') + "b\x90" + std::string(1000, '\0');
     struct Case {
         const char *name;
@@ -163,12 +145,11 @@ TEST(Hoxl, MacutilsBinhexDecodesToIdenticalForks)
     }
 }
 
-TEST(Hoxl, HeaderFileFields)
-{
+TEST(Hoxl, HeaderFileFields) {
     Sandbox sb;
     std::string data = "Hello";
-    std::string text = q_text(escape(with_crc(header_bytes("x", data, "R", 0x8120))) + escape(with_crc(data)) +
-                              escape(with_crc("R")));
+    std::string text =
+        q_text(escape(with_crc(header_bytes("x", data, "R", 0x8120))) + escape(with_crc(data)) + escape(with_crc("R")));
     sb.write("A.HQX", text);
     struct stat st;
     ASSERT_EQ(stat(sb.host("A.HQX").c_str(), &st), 0);
@@ -191,8 +172,7 @@ TEST(Hoxl, HeaderFileFields)
     EXPECT_EQ(sb.read("MY_PIC.rsrc"), "R");
 }
 
-TEST(Hoxl, BinHex4StreamEdges)
-{
+TEST(Hoxl, BinHex4StreamEdges) {
     std::string data_crc_ok = "xyz";
     struct Case {
         const char *name;
@@ -203,43 +183,61 @@ TEST(Hoxl, BinHex4StreamEdges)
     } cases[] = {
         {"0x90 0x00 is one 0x90, 0x90 0x03 two more",
          q_text(q_stream("n", {"\x90\x90\x90", std::string("\x90\x00\x90\x03", 4)}, {"", ""})), 0, "\x90\x90\x90", ""},
-        {"a byte and 0x90 0x04 stand four times", q_text(q_stream("n", {"aaaa", "a\x90\x04"}, {"", ""})), 0, "aaaa", ""},
-        {"a byte and 0x90 0x01 stand once", q_text(q_stream("n", {"ab", "a\x90\x01" "b"}, {"", ""})), 0, "ab", ""},
+        {"a byte and 0x90 0x04 stand four times", q_text(q_stream("n", {"aaaa", "a\x90\x04"}, {"", ""})), 0, "aaaa",
+         ""},
+        {"a byte and 0x90 0x01 stand once",
+         q_text(q_stream("n",
+                         {"ab",
+                          "a\x90\x01"
+                          "b"},
+                         {"", ""})),
+         0, "ab", ""},
         {"runs carry into the check value bytes", q_text(q_stream("n", {"zzz", "z\x90\x03"}, {"q", ""})), 0, "zzz", ""},
         {"text after the final colon is not read", q_text(q_stream("n", {"abc", ""}, {"", ""})) + "junk 7 ~~~\n", 0,
          "abc", ""},
-        {"blanks, tabs and CR anywhere in the data", [] {
+        {"blanks, tabs and CR anywhere in the data",
+         [] {
              std::string t = q_text(q_stream("n", {"abcdefgh", ""}, {"", ""}));
              t.insert(60, " \t\r\n ");
              t.insert(52, "\t");
              return t;
-         }(), 0, "abcdefgh", ""},
+         }(),
+         0, "abcdefgh", ""},
         {"mail text before, a colon inside a line does not start the data",
          "Subject: a: b\n(This file must be converted with BinHex 4.0)\nnote: this\n" +
-             six_bits(q_stream("n", {"abc", ""}, {"", ""})), 0, "abc", ""},
-        {"character without a value", [] {
+             six_bits(q_stream("n", {"abc", ""}, {"", ""})),
+         0, "abc", ""},
+        {"character without a value",
+         [] {
              std::string t = q_text(q_stream("n", {std::string(200, 'k'), ""}, {"", ""}));
              t.insert(t.size() - 40, "7");
              return t;
-         }(), 2, "?", "Invalid Character Discovered: '7'\n" + std::string(kEnded)},
-        {"data ends inside the data fork", [] {
+         }(),
+         2, "?", "Invalid Character Discovered: '7'\n" + std::string(kEnded)},
+        {"data ends inside the data fork",
+         [] {
              std::string t = q_text(q_stream("n", {ovtest::random_bytes(300, 9), ""}, {"", ""}));
              return t.substr(0, t.size() - 200) + ":\n";
-         }(), 2, "?", kEnded},
-        {"data ends inside the header", q_text(std::string("\x05" "ab", 3)), 3, "-", "CRC Error\n---------\n"
+         }(),
+         2, "?", kEnded},
+        {"data ends inside the header",
+         q_text(std::string("\x05"
+                            "ab",
+                            3)),
+         3, "-",
+         "CRC Error\n---------\n"
          "Actual CRC:\t0xffff\n"},
         {"header check value wrong: no file created", q_text(q_stream("n", {"abc", ""}, {"", ""}, 1)), 3, "-",
          "CRC Error\n---------\n"},
         {"data fork check value wrong: the file stays", q_text(q_stream("n", {"abc", ""}, {"", ""}, 0, 1)), 3, "abc",
-         "CRC Error\n---------\nActual CRC:\t0x" },
+         "CRC Error\n---------\nActual CRC:\t0x"},
         {"no (This file line", six_bits(q_stream("n", {"abc", ""}, {"", ""})), 2, "-", kEnded},
         {"no data line after it", "(This file must be converted with BinHex 4.0)\nnothing: here\n", 2, "-", kEnded},
     };
     Sandbox sb;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char *f : {"P.data", "P.rsrc", "P.info"})
-            std::filesystem::remove(sb.host(f));
+        for (const char *f : {"P.data", "P.rsrc", "P.info"}) std::filesystem::remove(sb.host(f));
         sb.write("IN.HQX", c.text);
         RunResult r = hoxl(sb, "", "C:\\P", "C:\\IN.HQX");
         EXPECT_EQ(r.status, c.status == -1 ? 255 : c.status);
@@ -254,40 +252,32 @@ TEST(Hoxl, BinHex4StreamEdges)
 }
 
 // The hex form: pairs of upper-case hex digits, a byte sum check in its low 8 bits.
-std::string hex_line(const std::string &bytes)
-{
+std::string hex_line(const std::string &bytes) {
     static const char digits[] = "0123456789ABCDEF";
     std::string s;
-    for (unsigned char c : bytes)
-        s += {digits[c >> 4], digits[c & 15]};
+    for (unsigned char c : bytes) s += {digits[c >> 4], digits[c & 15]};
     return s + "\n";
 }
 
 // The compressed form: a count byte and the bytes in a 6-bit code of characters 0x20 + value.
-std::string comp_line(const std::string &bytes)
-{
+std::string comp_line(const std::string &bytes) {
     std::string raw = (char)bytes.size() + bytes;
-    while (raw.size() % 3)
-        raw += '\0';
+    while (raw.size() % 3) raw += '\0';
     std::string s;
     for (size_t i = 0; i < raw.size(); i += 3) {
         uint32_t v = (unsigned char)raw[i] << 16 | (unsigned char)raw[i + 1] << 8 | (unsigned char)raw[i + 2];
-        for (int k = 0; k < 4; k++)
-            s += (char)(0x20 + ((v >> (18 - 6 * k)) & 0x3F));
+        for (int k = 0; k < 4; k++) s += (char)(0x20 + ((v >> (18 - 6 * k)) & 0x3F));
     }
     return s + "\n";
 }
 
-uint16_t hex_sum(const std::string &s)
-{
+uint16_t hex_sum(const std::string &s) {
     uint16_t crc = 0;
-    for (unsigned char c : s)
-        crc = (uint16_t)(crc + c);
+    for (unsigned char c : s) crc = (uint16_t)(crc + c);
     return crc;
 }
 
-uint16_t comp_sum(const std::string &s)
-{
+uint16_t comp_sum(const std::string &s) {
     uint16_t crc = 0;
     for (unsigned char c : s) {
         crc = (uint16_t)(crc + c);
@@ -296,8 +286,7 @@ uint16_t comp_sum(const std::string &s)
     return crc;
 }
 
-std::string hexnum(unsigned v)
-{
+std::string hexnum(unsigned v) {
     char buf[16];
     snprintf(buf, sizeof buf, "%X", v);
     return buf;
@@ -305,8 +294,7 @@ std::string hexnum(unsigned v)
 
 const char kOld[] = "(This file must be converted with BinHex)\n";
 
-TEST(Hoxl, OldHexAndCompressedForms)
-{
+TEST(Hoxl, OldHexAndCompressedForms) {
     std::string d = "Hello, world\n", rs = std::string("\x00\x90\xff\x01", 4);
     std::string both = d + rs;
     std::string hexfile = std::string(kOld) + "#TEXTMACA$0100\n***DATA\n" + hex_line(d) + "***END\n***RESOURCE\n" +
@@ -316,8 +304,7 @@ TEST(Hoxl, OldHexAndCompressedForms)
                            comp_line("") + comp_line(b2) + "***END\n***CRC:" + hexnum(comp_sum(b1 + b2)) + "\n";
     // A line that lost its trailing blanks in transit: "\x05" gives a last group "  " to lose.
     std::string lost = comp_line(std::string("ab\x00\x00\x00", 5));
-    while (lost[lost.size() - 2] == ' ')
-        lost.erase(lost.size() - 2, 1);
+    while (lost[lost.size() - 2] == ' ') lost.erase(lost.size() - 2, 1);
     struct Case {
         const char *name;
         std::string text;
@@ -327,37 +314,37 @@ TEST(Hoxl, OldHexAndCompressedForms)
     } cases[] = {
         {"hex form", hexfile, 0, d, rs, "TEXTMACA", "", 0x0100},
         {"compressed form", compfile, 0, b1 + b2, "", "APPLWXYZ", "", 0x0001},
-        {"compressed line that lost its blanks", std::string(kOld) + "#APPLWXYZ$0000\n***COMPRESSED\n***DATA\n" + lost +
-                                                     "***END\n***CRC:" + hexnum(comp_sum(std::string("ab\0\0\0", 5))) +
-                                                     "\n",
+        {"compressed line that lost its blanks",
+         std::string(kOld) + "#APPLWXYZ$0000\n***COMPRESSED\n***DATA\n" + lost +
+             "***END\n***CRC:" + hexnum(comp_sum(std::string("ab\0\0\0", 5))) + "\n",
          0, std::string("ab\0\0\0", 5), "", "APPLWXYZ", "", 0},
-        {"short header line sets only the flags", std::string(kOld) + "#ABC$0100\n***DATA\n" + hex_line("A") +
-                                                      "***END\n***CHECKSUM:41\n",
-         0, "A", "", std::string(8, '\0'), "", 0x0100},
-        {"resource section only", std::string(kOld) + "#TEXTMACA$0000\n***RESOURCE\n" + hex_line("zz") +
-                                      "***END\n***CHECKSUM:" + hexnum(2 * 'z') + "\n",
+        {"short header line sets only the flags",
+         std::string(kOld) + "#ABC$0100\n***DATA\n" + hex_line("A") + "***END\n***CHECKSUM:41\n", 0, "A", "",
+         std::string(8, '\0'), "", 0x0100},
+        {"resource section only",
+         std::string(kOld) + "#TEXTMACA$0000\n***RESOURCE\n" + hex_line("zz") +
+             "***END\n***CHECKSUM:" + hexnum(2 * 'z') + "\n",
          0, "", "zz", "TEXTMACA", "", 0},
-        {"checksum differing above its low 8 bits", std::string(kOld) + "#TEXTMACA$0000\n***DATA\n" + hex_line("A") +
-                                                        "***END\n***CHECKSUM:1F41\n",
-         0, "A", "", "TEXTMACA", "", 0},
-        {"***COMPRESSED after ***DATA has no effect", std::string(kOld) + "#TEXTMACA$0000\n***DATA\n" + hex_line("A") +
-                                                          "***END\n***COMPRESSED\n***CHECKSUM:41\n",
-         0, "A", "", "TEXTMACA", "", 0},
+        {"checksum differing above its low 8 bits",
+         std::string(kOld) + "#TEXTMACA$0000\n***DATA\n" + hex_line("A") + "***END\n***CHECKSUM:1F41\n", 0, "A", "",
+         "TEXTMACA", "", 0},
+        {"***COMPRESSED after ***DATA has no effect",
+         std::string(kOld) + "#TEXTMACA$0000\n***DATA\n" + hex_line("A") + "***END\n***COMPRESSED\n***CHECKSUM:41\n", 0,
+         "A", "", "TEXTMACA", "", 0},
         {"lower-case hex digit", std::string(kOld) + "#TEXTMACA$0000\n***DATA\n4a\n***END\n***CHECKSUM:4A\n", 4, "?",
          "", "", "An illegal hex digit was found: a", 0},
         {"hex file closed by ***CRC:", std::string(kOld) + "#TEXTMACA$0000\n***DATA\n41\n***END\n***CRC:41\n", 3, "A",
          "", "", "The CRC (error checking information) is missing.\n", 0},
-        {"compressed file closed by ***CHECKSUM:", std::string(kOld) + "#X$0000\n***COMPRESSED\n***DATA\n" +
-                                                       comp_line("A") + "***END\n***CHECKSUM:41\n",
-         3, "A", "", "", "The CRC (error checking information) is missing.\n", 0},
+        {"compressed file closed by ***CHECKSUM:",
+         std::string(kOld) + "#X$0000\n***COMPRESSED\n***DATA\n" + comp_line("A") + "***END\n***CHECKSUM:41\n", 3, "A",
+         "", "", "The CRC (error checking information) is missing.\n", 0},
         {"check value differs", std::string(kOld) + "#TEXTMACA$0000\n***DATA\n41\n***END\n***CHECKSUM:42\n", 3, "A", "",
          "", "CRC Error\n---------\nActual CRC:\t0x42\nExpected CRC:\t0x41\n", 0},
     };
     Sandbox sb;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char *f : {"P.data", "P.rsrc", "P.info"})
-            std::filesystem::remove(sb.host(f));
+        for (const char *f : {"P.data", "P.rsrc", "P.info"}) std::filesystem::remove(sb.host(f));
         sb.write("IN.HEX", c.text);
         RunResult r = hoxl(sb, "", "C:\\P", "C:\\IN.HEX");
         EXPECT_EQ(r.status, c.status);
@@ -366,8 +353,7 @@ TEST(Hoxl, OldHexAndCompressedForms)
         if (c.data != "?" && c.data != "-") {
             EXPECT_EQ(sb.read("P.data"), c.data);
         }
-        if (c.status != 0)
-            continue;
+        if (c.status != 0) continue;
         EXPECT_EQ(sb.read("P.rsrc"), c.rsrc);
         std::string info = sb.read("P.info");
         EXPECT_EQ(info.substr(65, 8), c.type);
@@ -376,8 +362,7 @@ TEST(Hoxl, OldHexAndCompressedForms)
     }
 }
 
-TEST(Hoxl, InputLookupAndFrame)
-{
+TEST(Hoxl, InputLookupAndFrame) {
     Sandbox sb;
     std::string good = q_text(q_stream("n", {"abc", ""}, {"", ""}));
     std::string other = q_text(q_stream("n", {"other", ""}, {"", ""}));
@@ -432,8 +417,7 @@ TEST(Hoxl, InputLookupAndFrame)
     EXPECT_TRUE(sb.list("TMP").empty());
 }
 
-TEST(Hoxl, StandardInput)
-{
+TEST(Hoxl, StandardInput) {
     Sandbox sb;
     // Standard input is read as a text-mode stream was: CR LF line ends decode as well.
     std::string text = std::string(kOld) + "#TEXTMACA$0000\r\n***COMPRESSED\r\n***DATA\r\n" + comp_line("Hi!");
@@ -450,8 +434,7 @@ TEST(Hoxl, StandardInput)
 
 // One run of the decoder in this process, without a name from the command line; false when the
 // run ended early.
-bool decode_in_process(const char *input)
-{
+bool decode_in_process(const char *input) {
     jmp_buf env;
     hoxl_catch = &env;
     int ended = setjmp(env);
@@ -462,16 +445,14 @@ bool decode_in_process(const char *input)
         forge_info();
     }
     hoxl_catch = NULL;
-    if (ifp != NULL)
-        fclose(ifp);
+    if (ifp != NULL) fclose(ifp);
     ifp = NULL;
     return ended == 0;
 }
 
 // The name in a BinHex header is received data: whatever it holds, the outputs stay in the
 // current folder.
-TEST(Hoxl, HeaderNameCannotLeaveTheFolder)
-{
+TEST(Hoxl, HeaderNameCannotLeaveTheFolder) {
     const char *names[] = {"../../escape", "..\\..\\escape", "C:\\WINDOWS\\evil", "Z:/tmp/evil", "a:b/c\\d e", ".."};
     Sandbox sb;
     std::filesystem::create_directories(sb.host("WORK"));
@@ -498,8 +479,7 @@ TEST(Hoxl, HeaderNameCannotLeaveTheFolder)
 
 // Each of the three outputs named as the input: refused before it is opened, which would empty
 // the input; what came before it is written.
-TEST(HoxlSameFile, OutputIsTheInput)
-{
+TEST(HoxlSameFile, OutputIsTheInput) {
     const std::string text = q_text(q_stream("x", {"Data fork", ""}, {"Resources", ""}));
     for (const char *ext : {"data", "rsrc", "info"}) {
         for (const ovtest::SameFileFolder &f : ovtest::kSameFileFolders) {

@@ -136,7 +136,8 @@ TEST_F(MimeTest, PartialSeries) {
         SCOPED_TRACE(k);
         std::string text = sb.read("OUT\\DATA.0" + std::to_string(k));
         EXPECT_EQ(count_base64(text), lines[k - 1]);
-        EXPECT_NE(text.find("Mime-Version: 1.0\r\nSubject: Big (0" + std::to_string(k) + "/03)\r\n"), std::string::npos);
+        EXPECT_NE(text.find("Mime-Version: 1.0\r\nSubject: Big (0" + std::to_string(k) + "/03)\r\n"),
+                  std::string::npos);
         EXPECT_NE(text.find("Content-Type: message/partial; number=" + std::to_string(k) + "; total=3;\r\n\t id=\""),
                   std::string::npos);
         std::smatch m;
@@ -151,8 +152,10 @@ TEST_F(MimeTest, PartialSeries) {
         EXPECT_EQ(text.find("References:") != std::string::npos, k > 1);
     }
     std::string first = sb.read("OUT\\DATA.01");
-    EXPECT_NE(first.find("\r\n\r\nMessage-ID: <" + series + ">\r\nMIME-Version: 1.0\r\nSubject: Big\r\n"
-                         "Content-Type: multipart/mixed; boundary=\"-\"\r\n\r\n" + kPreamble + "---\r\n"),
+    EXPECT_NE(first.find("\r\n\r\nMessage-ID: <" + series +
+                         ">\r\nMIME-Version: 1.0\r\nSubject: Big\r\n"
+                         "Content-Type: multipart/mixed; boundary=\"-\"\r\n\r\n" +
+                         kPreamble + "---\r\n"),
               std::string::npos);
 }
 
@@ -399,8 +402,8 @@ TEST_F(MimeTest, PythonReadsEveryMessage) {
         const char *type;
         int files;
     } cases[] = {
-        {0, 0, false, nullptr, 1},          {1, 0, false, nullptr, 1},    {2, 0, false, nullptr, 1},
-        {54, 0, false, nullptr, 1},         {55, 0, true, nullptr, 1},    {100000, 0, false, "image/gif", 1},
+        {0, 0, false, nullptr, 1},          {1, 0, false, nullptr, 1},          {2, 0, false, nullptr, 1},
+        {54, 0, false, nullptr, 1},         {55, 0, true, nullptr, 1},          {100000, 0, false, "image/gif", 1},
         {100000, 46080, false, nullptr, 3}, {100000, 10000, true, nullptr, 14}, {300000, 65536, true, nullptr, 7},
     };
     sb.write("DESC.TXT", "A picture.\n--\n---- dashes\n");

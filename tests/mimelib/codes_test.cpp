@@ -13,18 +13,17 @@ using mimetest::stream_of;
 namespace {
 
 struct Budget {
-    size_t input;     // bytes
-    int32_t limit;    // to64 budget
-    int result;       // what to64 answers
-    size_t written;   // characters it wrote
+    size_t input;    // bytes
+    int32_t limit;   // to64 budget
+    int result;      // what to64 answers
+    size_t written;  // characters it wrote
 };
 
 TEST(Codes, BudgetRules) {
     const Budget cases[] = {
-        {0, 0, 0, 0},        {1, 0, 5, 5},          {2, 0, 5, 5},       {3, 0, 5, 5},
-        {54, 0, 73, 73},     {55, 0, 78, 78},       {1000, 72, 1, 0},   {1000, -5, 1, 0},
-        {1000, 73, 1, 73},   {1000, 145, 1, 73},    {1000, 146, 1, 146}, {10, 1000, 17, 17},
-        {108, 146, 1, 146},  // budget and input end together: still 1
+        {0, 0, 0, 0},        {1, 0, 5, 5},       {2, 0, 5, 5},       {3, 0, 5, 5},      {54, 0, 73, 73},
+        {55, 0, 78, 78},     {1000, 72, 1, 0},   {1000, -5, 1, 0},   {1000, 73, 1, 73}, {1000, 145, 1, 73},
+        {1000, 146, 1, 146}, {10, 1000, 17, 17}, {108, 146, 1, 146},  // budget and input end together: still 1
         {109, 146, 1, 146},
     };
     for (const Budget &c : cases) {
@@ -65,7 +64,11 @@ TEST(Codes, PaddingAndAlphabet) {
     const struct {
         std::string in, out;
     } cases[] = {
-        {"M", "TQ==\n"}, {"Ma", "TWE=\n"}, {"Man", "TWFu\n"}, {"\xff\xfe\xfd", "//79\n"}, {std::string(1, '\0'), "AA==\n"},
+        {"M", "TQ==\n"},
+        {"Ma", "TWE=\n"},
+        {"Man", "TWFu\n"},
+        {"\xff\xfe\xfd", "//79\n"},
+        {std::string(1, '\0'), "AA==\n"},
     };
     for (const auto &c : cases) {
         FILE *in = stream_of(c.in);

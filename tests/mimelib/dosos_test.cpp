@@ -206,7 +206,8 @@ TEST(Dosos, MessageIdsCount) {
 }
 
 TEST(Dosos, DeviceNames) {
-    for (const char *name : {"aux", "CON", "Nul", "prn", "com1", "COM4", "lpt1", "lpt3"}) EXPECT_EQ(bad_filename(name), 1) << name;
+    for (const char *name : {"aux", "CON", "Nul", "prn", "com1", "COM4", "lpt1", "lpt3"})
+        EXPECT_EQ(bad_filename(name), 1) << name;
     for (const char *name : {"com5", "lpt4", "con.txt", "cons", "", "co"}) EXPECT_EQ(bad_filename(name), 0) << name;
 }
 

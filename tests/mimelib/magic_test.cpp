@@ -77,7 +77,8 @@ TEST(Magic, AllocationFailureEndsTheProgram) {
     GTEST_SKIP() << "the sanitizer's allocator reports a huge request itself";
 #endif
 #endif
-    EXPECT_EXIT(xmalloc(SIZE_MAX / 2), testing::ExitedWithCode(1), "Critical Error:  There is no more memory available.");
+    EXPECT_EXIT(xmalloc(SIZE_MAX / 2), testing::ExitedWithCode(1),
+                "Critical Error:  There is no more memory available.");
 }
 
 }  // namespace

@@ -45,12 +45,12 @@ TEST(Part, DelimitersOfOneLevel) {
         {"one\n--xyz--\nafter\n", {"one"}, {1}, 0},
         {"one\n--xyzabc\ntwo", {"one", "two"}, {0, 1}, 1},  // prefix test
         {"one\n--xyz  \ntwo", {"one", "two"}, {0, 1}, 1},
-        {"one\n--xy\ntwo", {"one\n--xy\ntwo"}, {1}, 1},      // too short: no delimiter
+        {"one\n--xy\ntwo", {"one\n--xy\ntwo"}, {1}, 1},  // too short: no delimiter
         {"one\n-xyz\ntwo", {"one\n-xyz\ntwo"}, {1}, 1},
-        {"one\n--XYZ\ntwo", {"one\n--XYZ\ntwo"}, {1}, 1},    // case matters
-        {"--xyz\ntwo", {"--xyz\ntwo"}, {1}, 1},              // no line feed before it
+        {"one\n--XYZ\ntwo", {"one\n--XYZ\ntwo"}, {1}, 1},  // case matters
+        {"--xyz\ntwo", {"--xyz\ntwo"}, {1}, 1},            // no line feed before it
         {"a\n--xyz\n--xyz\nb", {"a", "", "b"}, {0, 0, 1}, 1},
-        {"a\n--xyz", {"a"}, {0}, 1},                         // delimiter is the last line, no LF
+        {"a\n--xyz", {"a"}, {0}, 1},  // delimiter is the last line, no LF
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.input);

@@ -14,8 +14,7 @@
 
 namespace {
 
-part *reader(const std::string &text)
-{
+part *reader(const std::string &text) {
     static std::vector<std::string> keep;
     keep.push_back(text);
     return part_init(fmemopen(keep.back().data(), keep.back().size(), "r"));
@@ -29,8 +28,7 @@ struct Result {
     std::string out, digest;
 };
 
-Result decode(Decoder which, const std::string &body)
-{
+Result decode(Decoder which, const std::string &body) {
     part *p = reader(body);
     char *buf = nullptr;
     size_t len = 0;
@@ -50,8 +48,7 @@ Result decode(Decoder which, const std::string &body)
     return r;
 }
 
-TEST(ParvelBody, Decoders)
-{
+TEST(ParvelBody, Decoders) {
     struct Case {
         Decoder which;
         std::string body, out, digested;
@@ -81,8 +78,7 @@ TEST(ParvelBody, Decoders)
 
 // Bodies many times the decoder's blocks, CRs spread through them and lines of every length
 // that base64 writers use: the bytes and the digest come out as a byte-at-a-time decoder gives them.
-TEST(ParvelBody, LargeBase64BodiesAcrossBlocks)
-{
+TEST(ParvelBody, LargeBase64BodiesAcrossBlocks) {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     for (size_t size : {8191u, 8192u, 8193u, 40000u}) {
         for (size_t width : {4u, 76u, 1024u}) {
@@ -115,8 +111,7 @@ TEST(ParvelBody, LargeBase64BodiesAcrossBlocks)
     }
 }
 
-TEST(ParvelBody, StopsAtTheEnclosingBoundary)
-{
+TEST(ParvelBody, StopsAtTheEnclosingBoundary) {
     part *p = reader("QUJD\n--b\nrest\n");
     part_addboundary(p, "b");
     char *buf = nullptr;

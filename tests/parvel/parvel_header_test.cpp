@@ -11,27 +11,22 @@
 namespace {
 
 // A part reader over a copy of text; part_close closes the memory stream.
-part *reader(const std::string &text)
-{
+part *reader(const std::string &text) {
     static std::vector<std::string> keep;
     keep.push_back(text);
     FILE *f = fmemopen(keep.back().data(), keep.back().size(), "r");
     return part_init(f);
 }
 
-std::string rest(part *p)
-{
+std::string rest(part *p) {
     std::string s;
     int c;
-    while ((c = part_getc(p)) != -1)
-        s += static_cast<char>(c);
+    while ((c = part_getc(p)) != -1) s += static_cast<char>(c);
     return s;
 }
 
-std::string field(const char *value)
-{
-    if (value == nullptr)
-        return "<none>";
+std::string field(const char *value) {
+    if (value == nullptr) return "<none>";
     const char *nl = strchr(value, '\n');
     return nl ? std::string(value, nl) : std::string(value);
 }
@@ -41,8 +36,7 @@ struct Parsed {
     int encoding;
 };
 
-Parsed parse(const std::string &message)
-{
+Parsed parse(const std::string &message) {
     part *p = reader(message);
     char *subject, *type, *disp, *md5;
     Parsed r;
@@ -56,8 +50,7 @@ Parsed parse(const std::string &message)
     return r;
 }
 
-TEST(ParvelHeader, FieldsAndBodyStart)
-{
+TEST(ParvelHeader, FieldsAndBodyStart) {
     struct Case {
         const char *message, *subject, *type, *body;
         int encoding;
@@ -85,8 +78,7 @@ TEST(ParvelHeader, FieldsAndBodyStart)
     }
 }
 
-TEST(ParvelHeader, LongLinesStayWhole)
-{
+TEST(ParvelHeader, LongLinesStayWhole) {
     for (size_t n : {1500u, 100000u}) {
         std::string name(n, 'a');
         Parsed r = parse("Subject: " + name + "\nContent-Type: text/x\n  ; name=\"f\"\n\nbody");
@@ -96,20 +88,17 @@ TEST(ParvelHeader, LongLinesStayWhole)
     }
 }
 
-TEST(ParvelHeader, OversizedBlockIsCutNotGrownForever)
-{
+TEST(ParvelHeader, OversizedBlockIsCutNotGrownForever) {
     // Ten megabytes of header: the block keeps its limit, the body still starts after it.
     std::string big = "Content-Type: text/plain\n";
-    for (int i = 0; i < 100000; i++)
-        big += "X-Filler: " + std::string(90, 'f') + "\n";
+    for (int i = 0; i < 100000; i++) big += "X-Filler: " + std::string(90, 'f') + "\n";
     big += "\nthe body\n";
     Parsed r = parse(big);
     EXPECT_EQ(r.type, "text/plain");
     EXPECT_EQ(r.body, "the body\n");
 }
 
-TEST(ParvelHeader, SkipWhitespace)
-{
+TEST(ParvelHeader, SkipWhitespace) {
     struct Case {
         const char *text, *result;
     } cases[] = {
@@ -132,8 +121,7 @@ TEST(ParvelHeader, SkipWhitespace)
     }
 }
 
-TEST(ParvelHeader, ContentTypeAndParameters)
-{
+TEST(ParvelHeader, ContentTypeAndParameters) {
     struct Case {
         const char *value, *type;
         std::vector<std::string> params;  // {"<null>"} for no list
@@ -164,20 +152,16 @@ TEST(ParvelHeader, ContentTypeAndParameters)
     }
 }
 
-TEST(ParvelHeader, GetParam)
-{
-    std::string value = "x/y; filename=wrong; NAME = \"a \\\"q\\\" b\"; boundary=" + std::string(250, 'b') +
-                        "; open=\"x; empty=\n";
+TEST(ParvelHeader, GetParam) {
+    std::string value =
+        "x/y; filename=wrong; NAME = \"a \\\"q\\\" b\"; boundary=" + std::string(250, 'b') + "; open=\"x; empty=\n";
     char *type = value.data();
     char **params = ParseContent(&type);
     struct Case {
         const char *key;
         std::string result;
     } cases[] = {
-        {"name", "a \"q\" b"},
-        {"boundary", std::string(250, 'b')},
-        {"open", "<none>"},
-        {"empty", "<none>"},
+        {"name", "a \"q\" b"}, {"boundary", std::string(250, 'b')}, {"open", "<none>"}, {"empty", "<none>"},
         {"missing", "<none>"},
     };
     for (const auto &c : cases) {
@@ -187,8 +171,7 @@ TEST(ParvelHeader, GetParam)
     EXPECT_EQ(getParam(nullptr, "name"), nullptr);
 }
 
-TEST(ParvelHeader, DispositionFilename)
-{
+TEST(ParvelHeader, DispositionFilename) {
     struct Case {
         const char *value, *result;
     } cases[] = {

@@ -18,16 +18,14 @@ namespace {
 const char kBanner[] = "Ovarine 7.5 (PC)\n\n";
 
 std::string attachment(const std::string &boundary, const std::string &name, const std::string &bytes,
-                       const std::string &md5)
-{
+                       const std::string &md5) {
     std::string s = "--" + boundary + "\nContent-Type: application/octet-stream; name=\"" + name +
                     "\"\nContent-Transfer-Encoding: base64\n";
     if (!md5.empty()) s += "Content-MD5: " + md5 + "\n";
     return s + "\n" + b64(bytes);
 }
 
-TEST(ParvelModule, FrameAndOptions)
-{
+TEST(ParvelModule, FrameAndOptions) {
     Sandbox sb;
     auto r = sb.run("parvel", {});
     EXPECT_EQ(r.status, 0);
@@ -44,13 +42,12 @@ TEST(ParvelModule, FrameAndOptions)
     EXPECT_TRUE(sb.list("TMP").empty()) << "command file left behind";
 
     r = parvel(sb, "-z -q -c -t --quicktermination");
-    EXPECT_EQ(r.out, std::string(kBanner) +
-                         "* Overwrite Confirmation Enabled\n* Quiet Mode Enabled\n* Extracting Text\n\n");
+    EXPECT_EQ(r.out,
+              std::string(kBanner) + "* Overwrite Confirmation Enabled\n* Quiet Mode Enabled\n* Extracting Text\n\n");
     EXPECT_NE(r.err.find("[quit 0]"), std::string::npos);
 }
 
-TEST(ParvelModule, InputList)
-{
+TEST(ParvelModule, InputList) {
     Sandbox sb;
     sb.write("IN/a.m", "\n");
     // A name holding an option word is taken as the option.
@@ -69,8 +66,7 @@ TEST(ParvelModule, InputList)
         for (int i = 0; i < names; i++) args += "C:\\IN\\a.m ";
         r = parvel(sb, args);
         EXPECT_EQ(count(r.out, "Reading:"), static_cast<size_t>(COMMAND_LINE_NAMES)) << names;
-        EXPECT_EQ(count(r.err, "There are too many input files."),
-                  static_cast<size_t>(names - COMMAND_LINE_NAMES + 1))
+        EXPECT_EQ(count(r.err, "There are too many input files."), static_cast<size_t>(names - COMMAND_LINE_NAMES + 1))
             << names;
     }
 }
@@ -83,8 +79,7 @@ struct DispatchCase {
     std::string err;  // a box text expected, or ""
 };
 
-TEST(ParvelModule, Dispatch)
-{
+TEST(ParvelModule, Dispatch) {
     const std::string bin = ovtest::random_bytes(5000, 7);
     const std::string mixed = "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"=_b\"\n\npreamble\n";
     const std::string nul(1, '\0');
@@ -108,8 +103,9 @@ TEST(ParvelModule, Dispatch)
          {{"note.txt", "line"}},
          ""},
         {"base64 text loses its CRs, text mode on disk",
-         mixed + "--=_b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=t.txt\n"
-                 "Content-Transfer-Encoding: base64\n\n" +
+         mixed +
+             "--=_b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=t.txt\n"
+             "Content-Transfer-Encoding: base64\n\n" +
              b64("a\r\nb\r\n") + "--=_b--\n",
          {{"t.txt", "a\r\nb\r\n"}},
          ""},
@@ -118,7 +114,8 @@ TEST(ParvelModule, Dispatch)
                  "a=3Db=\nc\n--=_b--\n",
          {{"q.dat", "a=bc"}},
          ""},
-        {"right Content-MD5", mixed + attachment("=_b", "ok.bin", bin, md5b64(bin)) + "--=_b--\n",
+        {"right Content-MD5",
+         mixed + attachment("=_b", "ok.bin", bin, md5b64(bin)) + "--=_b--\n",
          {{"ok.bin", bin}},
          ""},
         {"wrong Content-MD5 keeps the file",
@@ -140,8 +137,8 @@ TEST(ParvelModule, Dispatch)
          {{"n.gif", "GIF89a"}},
          ""},
         {"NUL at the end of a header line and a line of NULs between",
-         "Content-Type: image/gif; name=\"e.gif\"" + nul + "\n" + nul + nul + "\nContent-Transfer-Encoding: base64\n\n" +
-             b64("GIF89a"),
+         "Content-Type: image/gif; name=\"e.gif\"" + nul + "\n" + nul + nul +
+             "\nContent-Transfer-Encoding: base64\n\n" + b64("GIF89a"),
          {{"e.gif", "GIF89a"}},
          ""},
         {"top-level quoted-printable text becomes the description",
@@ -158,7 +155,8 @@ TEST(ParvelModule, Dispatch)
          "Content-Type: MESSAGE/RFC822\nContent-Transfer-Encoding: base64\n\nContent-Type: a/b; name=in.b\n\nraw\n",
          {{"in.b", "raw\r\n"}},
          "Ignoring invalid content encoding\non message/rfc822."},
-        {"external body is skipped", "Content-Type: message/external-body; access-type=x\n\nContent-Type: a/b\n\nz\n",
+        {"external body is skipped",
+         "Content-Type: message/external-body; access-type=x\n\nContent-Type: a/b\n\nz\n",
          {},
          ""},
         {"appledouble: both parts are files",
@@ -196,15 +194,13 @@ TEST(ParvelModule, Dispatch)
             EXPECT_EQ(r.err, "") << c.what;
         else
             EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << "\n" << r.err;
-        EXPECT_EQ(r.out.find("does not contain encoded data") == std::string::npos, !c.files.empty() &&
-                                                                                          c.files[0].first !=
-                                                                                              "~tempdesc.txt")
+        EXPECT_EQ(r.out.find("does not contain encoded data") == std::string::npos,
+                  !c.files.empty() && c.files[0].first != "~tempdesc.txt")
             << c.what;
     }
 }
 
-TEST(ParvelModule, WritingLineAndNaming)
-{
+TEST(ParvelModule, WritingLineAndNaming) {
     Sandbox sb;
     std::string msg = "Content-Type: image/gif; name=\"mail/Picture.jpeg\"\nContent-Transfer-Encoding: base64\n\n" +
                       b64("GIF") + "\n";
@@ -238,8 +234,7 @@ TEST(ParvelModule, WritingLineAndNaming)
     EXPECT_FALSE(sb.exists("IN/evil.txt"));
 }
 
-TEST(ParvelModule, PartialOneRun)
-{
+TEST(ParvelModule, PartialOneRun) {
     Sandbox sb;
     const std::string payload = ovtest::random_bytes(20000, 3);
     auto parts = series("id.1@host", payload, 3);
@@ -255,8 +250,7 @@ TEST(ParvelModule, PartialOneRun)
     EXPECT_EQ(r.out.find("does not contain"), std::string::npos);
 }
 
-TEST(ParvelModule, PartialSeparateRuns)
-{
+TEST(ParvelModule, PartialSeparateRuns) {
     const std::string payload = ovtest::random_bytes(9000, 4);
     for (bool total_in_all : {true, false}) {
         Sandbox sb;
@@ -277,20 +271,19 @@ TEST(ParvelModule, PartialSeparateRuns)
     }
 }
 
-TEST(ParvelModule, PartialHeaderOfTheWhole)
-{
+TEST(ParvelModule, PartialHeaderOfTheWhole) {
     Sandbox sb;
     // One part, total 1: the whole is decoded at once.  Its header is the outer one less its
     // Content fields and Message-ID, with the inner Content fields (folded ones too).
-    sb.write("IN/p", "Subject: outer\nMessage-ID: <x>\nContent-Type: message/partial; id=a; number=1; total=1\n\n"
-                     "Subject: inner\nContent-Type: text/plain\nContent-Disposition: attachment;\n"
-                     " filename=kept.txt\nContent-Transfer-Encoding: quoted-printable\n\nq=3D\n");
+    sb.write("IN/p",
+             "Subject: outer\nMessage-ID: <x>\nContent-Type: message/partial; id=a; number=1; total=1\n\n"
+             "Subject: inner\nContent-Type: text/plain\nContent-Disposition: attachment;\n"
+             " filename=kept.txt\nContent-Transfer-Encoding: quoted-printable\n\nq=3D\n");
     auto r = parvel(sb, "C:\\IN\\p");
     EXPECT_EQ(sb.read("OUT/kept.txt"), "q=\r\n");
 }
 
-TEST(ParvelModule, PartialRefused)
-{
+TEST(ParvelModule, PartialRefused) {
     struct Case {
         const char *params, *box;
     } cases[] = {
@@ -316,33 +309,32 @@ TEST(ParvelModule, PartialRefused)
 }
 
 // Messages built to hurt: each must end normally, quickly, with bounded memory.
-TEST(ParvelModule, HostileInput)
-{
+TEST(ParvelModule, HostileInput) {
     std::vector<std::pair<std::string, std::string>> inputs;
     inputs.push_back({"unclosed comment", "Content-Type: multipart/mixed (; boundary=x\n\n--x\nbody\n"});
     inputs.push_back({"unclosed quote", "Content-Type: multipart/mixed; boundary=\"x\n\n--x\nbody\n"});
-    inputs.push_back({"unclosed disposition",
-                      "Content-Type: a/b\nContent-Disposition: attachment; filename=\"x (\n\nbody\n"});
+    inputs.push_back(
+        {"unclosed disposition", "Content-Type: a/b\nContent-Disposition: attachment; filename=\"x (\n\nbody\n"});
     std::string longb(200, 'B');
     inputs.push_back({"long boundary", "Content-Type: multipart/mixed; boundary=\"" + longb + "\"\n\n--" + longb +
                                            "\nContent-Type: a/b; name=l.b\n\nl\n--" + longb + "--\n"});
-    inputs.push_back({"header line 100 KB", "Subject: " + std::string(100000, 's') +
-                                                "\nContent-Type: a/b; name=h.b\n\nh\n"});
+    inputs.push_back(
+        {"header line 100 KB", "Subject: " + std::string(100000, 's') + "\nContent-Type: a/b; name=h.b\n\nh\n"});
     std::string huge_header = "Content-Type: a/b; name=\"";
     huge_header += std::string(20 * 1024 * 1024, 'n') + "\"\n\nx\n";
     inputs.push_back({"header of 20 MB", huge_header});
     std::string nest;
     for (int i = 0; i < 100000; i++)
-        nest += "--b" + std::to_string(i - 1) + "\nContent-Type: multipart/mixed; boundary=b" + std::to_string(i) + "\n\n";
+        nest +=
+            "--b" + std::to_string(i - 1) + "\nContent-Type: multipart/mixed; boundary=b" + std::to_string(i) + "\n\n";
     nest = "Content-Type: multipart/mixed; boundary=b-1\n\n" + nest + "--b99999\nContent-Type: a/b; name=deep.b\n\nd\n";
     inputs.push_back({"100000 nested multiparts", nest});
     std::string rfc;
     for (int i = 0; i < 100000; i++) rfc += "Content-Type: message/rfc822\n\n";
     inputs.push_back({"100000 nested messages", rfc + "Content-Type: a/b; name=r.b\n\nr\n"});
     inputs.push_back({"binary garbage", ovtest::random_bytes(300000, 11)});
-    inputs.push_back({"garbage after headers",
-                      "Content-Type: a/b; name=g.b\nContent-Transfer-Encoding: base64\n\n" +
-                          ovtest::random_bytes(100000, 12)});
+    inputs.push_back({"garbage after headers", "Content-Type: a/b; name=g.b\nContent-Transfer-Encoding: base64\n\n" +
+                                                   ovtest::random_bytes(100000, 12)});
     inputs.push_back({"truncated base64", "Content-Type: a/b; name=t.b\nContent-Transfer-Encoding: base64\n\nQUJDR"});
     inputs.push_back({"truncated multipart", "Content-Type: multipart/mixed; boundary=z\n\n--z\nContent-Type: a/"});
     inputs.push_back({"many parameters", "Content-Type: a/b" + [] {
@@ -362,8 +354,7 @@ TEST(ParvelModule, HostileInput)
         auto r = parvel(sb, "C:\\IN\\h");
         EXPECT_EQ(r.status, 0) << in.first << "\n" << r.err.substr(0, 500);
         EXPECT_NE(r.out.find("Reading:  C:\\IN\\h"), std::string::npos) << in.first;
-        if (!timed)
-            continue;
+        if (!timed) continue;
         // Peak memory of one run, measured from a small parent (a fork of this test would count
         // the test's own memory).
         std::string cmd = ovtest::module_path("parvel.exe") + " C:\\IN\\h";
@@ -378,8 +369,7 @@ TEST(ParvelModule, HostileInput)
     }
 }
 
-TEST(ParvelModule, HostileLimitsStillDecode)
-{
+TEST(ParvelModule, HostileLimitsStillDecode) {
     // Under the limits the odd shapes decode: a long boundary cut to 70 characters, a 100 KB
     // header line, a delimiter split by the reader's buffer edge.
     Sandbox sb;
@@ -389,8 +379,8 @@ TEST(ParvelModule, HostileLimitsStillDecode)
     sb.write("IN/b", "Subject: " + std::string(100000, 's') + "\nContent-Type: a/b; name=h.b\n\nh\n");
     for (int pad = 1000; pad < 1040; pad++) {
         std::string pre = "Content-Type: multipart/mixed; boundary=edge\n\n";
-        std::string body = "--edge\nContent-Type: a/b; name=e" + std::to_string(pad) + "\n\n" +
-                           std::string(pad, 'x') + "\n--edge--\n";
+        std::string body =
+            "--edge\nContent-Type: a/b; name=e" + std::to_string(pad) + "\n\n" + std::string(pad, 'x') + "\n--edge--\n";
         sb.write("IN/e" + std::to_string(pad), pre + body);
     }
     std::string args = "C:\\IN\\a C:\\IN\\b ";
@@ -401,8 +391,7 @@ TEST(ParvelModule, HostileLimitsStillDecode)
         args.clear();
         for (int k = pad; k < pad + 8; k++) args += "C:\\IN\\e" + std::to_string(k) + " ";
         parvel(sb, args);
-        for (int k = pad; k < pad + 8; k++)
-            EXPECT_EQ(sb.read("OUT/e" + std::to_string(k)), std::string(k, 'x')) << k;
+        for (int k = pad; k < pad + 8; k++) EXPECT_EQ(sb.read("OUT/e" + std::to_string(k)), std::string(k, 'x')) << k;
     }
 }
 

@@ -40,9 +40,8 @@ struct Child {
     fs::path out, err;
 };
 
-Child start(const Sandbox &sb, const std::string &args, rlim_t fsize = 0,
-            const std::function<void()> &before = nullptr, std::vector<std::string> wrap = {})
-{
+Child start(const Sandbox &sb, const std::string &args, rlim_t fsize = 0, const std::function<void()> &before = nullptr,
+            std::vector<std::string> wrap = {}) {
     static int serial = 0;
     Child c;
     c.out = sb.root() / ("child" + std::to_string(serial) + ".out");
@@ -80,8 +79,7 @@ Child start(const Sandbox &sb, const std::string &args, rlim_t fsize = 0,
     return c;
 }
 
-RunResult finish(const Sandbox &sb, Child &c)
-{
+RunResult finish(const Sandbox &sb, Child &c) {
     int st = 0;
     waitpid(c.pid, &st, 0);
     RunResult r;
@@ -91,22 +89,19 @@ RunResult finish(const Sandbox &sb, Child &c)
     return r;
 }
 
-RunResult run(const Sandbox &sb, const std::string &args, rlim_t fsize = 0)
-{
+RunResult run(const Sandbox &sb, const std::string &args, rlim_t fsize = 0) {
     Child c = start(sb, args, fsize);
     return finish(sb, c);
 }
 
 bool running(const Child &c) { return waitpid(c.pid, nullptr, WNOHANG) == 0; }
 
-void kill_child(Child &c)
-{
+void kill_child(Child &c) {
     kill(c.pid, SIGKILL);
     waitpid(c.pid, nullptr, 0);
 }
 
-bool wait_for(const std::function<bool()> &cond, int ms = 20000)
-{
+bool wait_for(const std::function<bool()> &cond, int ms = 20000) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!cond()) {
         if (std::chrono::steady_clock::now() > until) return false;
@@ -120,16 +115,14 @@ bool wait_for(const std::function<bool()> &cond, int ms = 20000)
 struct Fifo {
     fs::path path;
     int fd = -1;
-    Fifo(const Sandbox &sb, const std::string &rel) : path(sb.host(rel))
-    {
+    Fifo(const Sandbox &sb, const std::string &rel) : path(sb.host(rel)) {
         fs::create_directories(path.parent_path());
         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
         signal(SIGPIPE, SIG_IGN);
     }
     ~Fifo() { close_write(); }
     // Writes once the child has opened the pipe for reading.
-    void write(const std::string &bytes)
-    {
+    void write(const std::string &bytes) {
         if (fd < 0) {
             ASSERT_TRUE(wait_for([&] { return (fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }));
             fcntl(fd, F_SETFL, 0);  // blocking again; close-on-exec stays, so no child keeps it open
@@ -140,8 +133,7 @@ struct Fifo {
             done += static_cast<size_t>(n);
         }
     }
-    void close_write()
-    {
+    void close_write() {
         if (fd >= 0) close(fd);
         fd = -1;
     }
@@ -149,8 +141,7 @@ struct Fifo {
 
 // The parts directories now there, and the names in the one of them there is.
 std::vector<std::string> dirs(const Sandbox &sb) { return sb.list("TMP/parts"); }
-std::vector<std::string> files_in_only_dir(const Sandbox &sb)
-{
+std::vector<std::string> files_in_only_dir(const Sandbox &sb) {
     auto d = dirs(sb);
     if (d.size() != 1) return {"<" + std::to_string(d.size()) + " directories>"};
     return sb.list("TMP/parts/" + d[0]);
@@ -164,8 +155,7 @@ struct Kind {
     std::string output, bytes;
 };
 
-std::vector<Kind> kinds(size_t size)
-{
+std::vector<Kind> kinds(size_t size) {
     std::string bytes = ovtest::random_bytes(size, 41);
     std::vector<Kind> k;
     k.push_back({"message/partial", series("fault.1@host", bytes, 3), "whole.bin", bytes});
@@ -175,32 +165,29 @@ std::vector<Kind> kinds(size_t size)
                  {mail("fault.zip (1/3)", "begin 644 fault.zip\n" + lines.substr(0, third)),
                   mail("fault.zip (2/3)", lines.substr(third, third)),
                   mail("fault.zip (3/3)", lines.substr(2 * third) + "`\nend\n")},
-                 "fault.zip", bytes});
+                 "fault.zip",
+                 bytes});
     return k;
 }
 
-std::string deliver(const Sandbox &sb, const std::string &message, int serial)
-{
+std::string deliver(const Sandbox &sb, const std::string &message, int serial) {
     std::string name = "IN/d" + std::to_string(serial);
     sb.write(name, message);
     return "C:\\IN\\d" + std::to_string(serial);
 }
 
 // Delivers the first n parts, one run each; the name of the parts directory they made.
-std::string stored(const Sandbox &sb, const Kind &k, size_t n)
-{
+std::string stored(const Sandbox &sb, const Kind &k, size_t n) {
     for (size_t i = 0; i < n; i++) EXPECT_EQ(run(sb, deliver(sb, k.messages[i], 100 + i)).status, 0);
     return dirs(sb).at(0);
 }
 
-void expect_all_parts(const Sandbox &sb, const std::string &dir)
-{
+void expect_all_parts(const Sandbox &sb, const std::string &dir) {
     for (const char *part : {"1", "2", "3"}) EXPECT_TRUE(sb.exists("TMP/parts/" + dir + "/" + part)) << part;
 }
 
 // Delivering message i completes the file, byte for byte, and nothing stays behind.
-void expect_completes(const Sandbox &sb, const Kind &k, size_t i)
-{
+void expect_completes(const Sandbox &sb, const Kind &k, size_t i) {
     EXPECT_EQ(run(sb, deliver(sb, k.messages[i], 200 + i)).status, 0);
     EXPECT_EQ(sb.read("OUT/" + k.output), k.bytes);
     EXPECT_TRUE(dirs(sb).empty()) << "left behind";
@@ -209,8 +196,7 @@ void expect_completes(const Sandbox &sb, const Kind &k, size_t i)
 // A run storing message i, held halfway: stopped as soon as its part's temporary file appears
 // (inputs are ordinary files only, and the parts are large, so the part is still being written).
 // let_go continues it.
-Child held_storing(const Sandbox &sb, const Kind &k, size_t i, const std::string &dir)
-{
+Child held_storing(const Sandbox &sb, const Kind &k, size_t i, const std::string &dir) {
     const std::string part = "TMP/parts/" + dir + "/" + std::to_string(i + 1);
     Child c = start(sb, deliver(sb, k.messages[i], 300 + i));
     EXPECT_TRUE(wait_for([&] { return sb.exists(part + ".$$$"); }));
@@ -226,8 +212,7 @@ const size_t kHeldSize = 12 << 20;
 
 // A run killed while it stores a part leaves no part that looks whole: the rest of the series and
 // the part again make the file, byte for byte.
-TEST(ParvelPartsFaults, KilledWhileStoring)
-{
+TEST(ParvelPartsFaults, KilledWhileStoring) {
     for (const Kind &k : kinds(kHeldSize)) {
         SCOPED_TRACE(k.what);
         Sandbox sb;
@@ -243,8 +228,7 @@ TEST(ParvelPartsFaults, KilledWhileStoring)
 
 // A run killed while it decodes a complete series (held as it opens the output, which the test
 // made a named pipe) keeps every part: the last part again makes the file.
-TEST(ParvelPartsFaults, KilledWhileJoining)
-{
+TEST(ParvelPartsFaults, KilledWhileJoining) {
     for (const Kind &k : kinds(60000)) {
         SCOPED_TRACE(k.what);
         Sandbox sb;
@@ -267,8 +251,7 @@ TEST(ParvelPartsFaults, KilledWhileJoining)
 
 // The same, killed by timing in the middle of writing a large file: the parts stay until the file
 // is complete.
-TEST(ParvelPartsFaults, KilledWhileWritingTheFile)
-{
+TEST(ParvelPartsFaults, KilledWhileWritingTheFile) {
     for (const Kind &k : kinds(24 << 20)) {
         SCOPED_TRACE(k.what);
         Sandbox sb;
@@ -290,8 +273,7 @@ TEST(ParvelPartsFaults, KilledWhileWritingTheFile)
 
 // A full disk (every file capped below what is written) fails a store, a join or the output
 // loudly, with status 1; the parts stay as they were and a later delivery completes the file.
-TEST(ParvelPartsFaults, FullDisk)
-{
+TEST(ParvelPartsFaults, FullDisk) {
     for (const Kind &k : kinds(90000)) {
         SCOPED_TRACE(k.what);
         const rlim_t part = 20000;  // below one stored part
@@ -326,8 +308,7 @@ TEST(ParvelPartsFaults, FullDisk)
 
 // A decoded file that cannot be made (a folder stands in its place) fails the run and keeps the
 // series: once the way is clear, the last part again makes the file.
-TEST(ParvelPartsFaults, OutputThatCannotBeMade)
-{
+TEST(ParvelPartsFaults, OutputThatCannotBeMade) {
     for (const Kind &k : kinds(9000)) {
         SCOPED_TRACE(k.what);
         Sandbox sb;
@@ -344,8 +325,7 @@ TEST(ParvelPartsFaults, OutputThatCannotBeMade)
 
 // Two runs on one series at once never mix.  A run that stores a part holds the directory: a
 // second one waits for it.  Both delivering the last part (a double-click) make one file, whole.
-TEST(ParvelPartsFaults, TwoRunsAtOnce)
-{
+TEST(ParvelPartsFaults, TwoRunsAtOnce) {
     for (const Kind &k : kinds(kHeldSize)) {
         SCOPED_TRACE(k.what);
         {
@@ -379,8 +359,7 @@ TEST(ParvelPartsFaults, TwoRunsAtOnce)
 }
 
 // Many runs at once, one part each, in every round: one file, whole, and nothing left behind.
-TEST(ParvelPartsFaults, ManyRunsAtOnce)
-{
+TEST(ParvelPartsFaults, ManyRunsAtOnce) {
     const std::string bytes = ovtest::random_bytes(12 << 20, 43);  // parts large enough to overlap
     const int n = 8;
     for (int round = 0; round < 4; round++) {
@@ -397,8 +376,7 @@ TEST(ParvelPartsFaults, ManyRunsAtOnce)
 
 // A TMP the run cannot write into gives one clear message, not "does not contain encoded data".
 // Root writes anywhere: for it the folder is mounted read-only in a namespace of the run's own.
-TEST(ParvelPartsFaults, ReadOnlyTmp)
-{
+TEST(ParvelPartsFaults, ReadOnlyTmp) {
     const bool root = geteuid() == 0;
     if (root && ovtest::run_host("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "root, and no mount namespace";
     for (const Kind &k : kinds(3000)) {
@@ -431,8 +409,7 @@ TEST(ParvelPartsFaults, ReadOnlyTmp)
 
 // A link planted in a parts directory is never followed: the file it points to stays as it was.
 // A link in the place of the directory itself makes the series take another name.
-TEST(ParvelPartsFaults, PlantedLinks)
-{
+TEST(ParvelPartsFaults, PlantedLinks) {
     for (const Kind &k : kinds(3000)) {
         SCOPED_TRACE(k.what);
         Sandbox sb;
@@ -462,8 +439,7 @@ TEST(ParvelPartsFaults, PlantedLinks)
 
 // With TMP unset the parts lie in the user's private state folder, never in a shared TMPDIR, and
 // the shell's command files find their folder there too.
-TEST(ParvelPartsFaults, TmpUnsetIsPrivate)
-{
+TEST(ParvelPartsFaults, TmpUnsetIsPrivate) {
     Sandbox sb;
     fs::create_directories(sb.root() / "shared");
     const char *tmpdir = getenv("TMPDIR");
@@ -490,8 +466,7 @@ TEST(ParvelPartsFaults, TmpUnsetIsPrivate)
 
 // Postings whose names agree in their first 11 characters keep apart, interleaved over runs or
 // in one run; each directory keeps its posting's full name.
-TEST(ParvelPartsNames, SharedPrefix)
-{
+TEST(ParvelPartsNames, SharedPrefix) {
     const std::string a = ovtest::random_bytes(9000, 44), b = ovtest::random_bytes(7000, 45);
     auto posting = [](const std::string &name, const std::string &bytes) {
         std::string lines = uulines(bytes);
@@ -524,8 +499,7 @@ TEST(ParvelPartsNames, SharedPrefix)
 
 // Two files that uuenview posts together as message/partial series have ids that agree far
 // beyond 11 characters (its name, then the time); delivered interleaved, both come out whole.
-TEST(ParvelPartsNames, UuenviewSeriesPostedTogether)
-{
+TEST(ParvelPartsNames, UuenviewSeriesPostedTogether) {
     if (!ovtest::have_program("uuenview")) GTEST_SKIP() << "uuenview not installed";
     Sandbox sb;
     const std::string a = ovtest::random_bytes(30000, 46), b = ovtest::random_bytes(20000, 47);

@@ -110,8 +110,7 @@ for i in range(n):
         f.write(head + '\n' + chunk)
 )PY";
 
-std::string data(size_t n)
-{
+std::string data(size_t n) {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; i++) s[i] = static_cast<char>((i * 7 + 3) % 256);
     return s;
@@ -119,8 +118,7 @@ std::string data(size_t n)
 
 class ParvelPeer : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!ovtest::have_program("python3")) GTEST_SKIP() << "python3 not installed";
         sb.write("py/writer.py", kWriter);
         ASSERT_EQ(ovtest::run_host("python3 writer.py", sb.host("py")), 0);
@@ -130,8 +128,7 @@ protected:
     Sandbox sb;
 };
 
-TEST_F(ParvelPeer, PythonMessagesDecode)
-{
+TEST_F(ParvelPeer, PythonMessagesDecode) {
     struct Case {
         const char *input;
         std::vector<std::pair<std::string, std::string>> files;  // name, exact contents
@@ -175,12 +172,11 @@ TEST_F(ParvelPeer, PythonMessagesDecode)
     }
 }
 
-TEST_F(ParvelPeer, PartialSeriesInAnyOrder)
-{
+TEST_F(ParvelPeer, PartialSeriesInAnyOrder) {
     const std::vector<std::vector<std::string>> runs_list = {
-        {"C:\\IN\\part2.m C:\\IN\\part3.m C:\\IN\\part1.m"},         // one run
-        {"C:\\IN\\part3.m", "C:\\IN\\part1.m", "C:\\IN\\part2.m"},    // three runs
-        {"C:\\IN\\part2.m", "C:\\IN\\part1.m C:\\IN\\part3.m"},       // two runs
+        {"C:\\IN\\part2.m C:\\IN\\part3.m C:\\IN\\part1.m"},        // one run
+        {"C:\\IN\\part3.m", "C:\\IN\\part1.m", "C:\\IN\\part2.m"},  // three runs
+        {"C:\\IN\\part2.m", "C:\\IN\\part1.m C:\\IN\\part3.m"},     // two runs
     };
     for (const auto &runs : runs_list) {
         for (size_t i = 0; i < runs.size(); i++) {
@@ -196,20 +192,19 @@ TEST_F(ParvelPeer, PartialSeriesInAnyOrder)
 }
 
 // The files in C:\ENC that mime makes of payload (as round.bin), with the segment line given.
-std::vector<std::string> encoded(const Sandbox &sb, const std::string &payload, const std::string &segment)
-{
+std::vector<std::string> encoded(const Sandbox &sb, const std::string &payload, const std::string &segment) {
     sb.write("SRC/round.bin", payload);
     std::filesystem::create_directories(sb.host("ENC"));
-    auto e = sb.run_module("mime", ovtest::module_path("mime.exe") + "\n-s <No Subject>\n" + segment +
-                                       "-o C:\\ENC\\round.m\nC:\\SRC\\round.bin\n",
-                           "", 1);
+    auto e = sb.run_module(
+        "mime",
+        ovtest::module_path("mime.exe") + "\n-s <No Subject>\n" + segment + "-o C:\\ENC\\round.m\nC:\\SRC\\round.bin\n",
+        "", 1);
     EXPECT_EQ(e.status, 0) << e.err;
     return sb.list("ENC");
 }
 
 // Our own encoder, when it is built: what mime writes, parvel reads back, whole or in segments.
-TEST(ParvelRoundTrip, MimeToParvel)
-{
+TEST(ParvelRoundTrip, MimeToParvel) {
     if (!std::filesystem::exists(ovtest::bin_dir() / "mime")) GTEST_SKIP() << "mime not built";
     for (const char *segment : {"", "-m20000\n"}) {
         Sandbox sb;
@@ -226,8 +221,7 @@ TEST(ParvelRoundTrip, MimeToParvel)
 
 // A long series decodes in one run: 2 MB at the 64K preset makes 42 segments, all of which the
 // shell's Quick Find names in one command line.
-TEST(ParvelRoundTrip, LongSeriesInOneRun)
-{
+TEST(ParvelRoundTrip, LongSeriesInOneRun) {
     if (!std::filesystem::exists(ovtest::bin_dir() / "mime")) GTEST_SKIP() << "mime not built";
     Sandbox sb;
     const std::string payload = ovtest::random_bytes(2000000, 7);
@@ -244,8 +238,7 @@ TEST(ParvelRoundTrip, LongSeriesInOneRun)
 
 // A series the encoder wrote, handed over one file a run, last file first: nothing is decoded
 // until the last segment arrives, then the file is whole and the parts folder is gone.
-TEST(ParvelRoundTrip, MimeSeriesOverSeparateRuns)
-{
+TEST(ParvelRoundTrip, MimeSeriesOverSeparateRuns) {
     if (!std::filesystem::exists(ovtest::bin_dir() / "mime")) GTEST_SKIP() << "mime not built";
     Sandbox sb;
     const std::string payload = ovtest::random_bytes(70000, 6);

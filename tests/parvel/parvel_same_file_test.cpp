@@ -9,8 +9,7 @@ namespace {
 
 using parveltest::b64;
 
-TEST(ParvelSameFile, DecodedFileIsTheInput)
-{
+TEST(ParvelSameFile, DecodedFileIsTheInput) {
     const std::string bin = ovtest::random_bytes(300, 9);
     struct Case {
         const char *what;
@@ -40,15 +39,14 @@ TEST(ParvelSameFile, DecodedFileIsTheInput)
 
 // A message that decodes to the name of a later input of the same run: that input is still to
 // be read, so it is not replaced either.
-TEST(ParvelSameFile, DecodedFileIsALaterInput)
-{
+TEST(ParvelSameFile, DecodedFileIsALaterInput) {
     ovtest::Sandbox sb;
     const std::string first = "Subject: file\n\nbegin 644 second\n#86)C\n`\nend\n";
     const std::string second = "Subject: other\n\nbegin 644 third\n#86)C\n`\nend\n";
     sb.write("IN/FIRST", first);
     sb.write("IN/SECOND", second);
-    auto r = sb.run_module("parvel", ovtest::module_path("parvel.exe") + " -c C:\\IN\\FIRST C:\\IN\\SECOND", "yes",
-                           0, "IN");
+    auto r =
+        sb.run_module("parvel", ovtest::module_path("parvel.exe") + " -c C:\\IN\\FIRST C:\\IN\\SECOND", "yes", 0, "IN");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, ovtest::same_file_box("PARVEL"));
     EXPECT_EQ(sb.read("IN/SECOND"), second);

@@ -14,8 +14,7 @@
 
 namespace parveltest {
 
-inline std::string b64(const std::string &bytes, size_t line = 76)
-{
+inline std::string b64(const std::string &bytes, size_t line = 76) {
     std::string out, cur;
     for (size_t i = 0; i < bytes.size(); i += 3) {
         unsigned v = (unsigned char)bytes[i] << 16;
@@ -34,8 +33,7 @@ inline std::string b64(const std::string &bytes, size_t line = 76)
     return out;
 }
 
-inline std::string md5b64(const std::string &bytes)
-{
+inline std::string md5b64(const std::string &bytes) {
     MD5_CTX ctx;
     MD5Init(&ctx);
     MD5Update(&ctx, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
@@ -46,18 +44,17 @@ inline std::string md5b64(const std::string &bytes)
 }
 
 // Runs parvel on "C:\OVARINE\parvel.exe <args>" with the outputs going to C:\OUT.
-inline ovtest::RunResult parvel(const ovtest::Sandbox &sb, const std::string &args, const std::string &answers = "")
-{
+inline ovtest::RunResult parvel(const ovtest::Sandbox &sb, const std::string &args, const std::string &answers = "") {
     return sb.run_module("parvel", ovtest::module_path("parvel.exe") + " " + args, answers, 0, "OUT");
 }
 
 // message/partial series: n parts of one message with id, number and total as given.
 inline std::vector<std::string> series(const std::string &id, const std::string &payload, int n,
-                                       bool total_in_all = true)
-{
-    std::string inner = "Subject: inner subject\nContent-Type: application/octet-stream; name=whole.bin\n"
-                        "Content-Transfer-Encoding: base64\nContent-MD5: " +
-                        md5b64(payload) + "\nX-Dropped: yes\n\n" + b64(payload);
+                                       bool total_in_all = true) {
+    std::string inner =
+        "Subject: inner subject\nContent-Type: application/octet-stream; name=whole.bin\n"
+        "Content-Transfer-Encoding: base64\nContent-MD5: " +
+        md5b64(payload) + "\nX-Dropped: yes\n\n" + b64(payload);
     std::vector<std::string> parts;
     size_t step = inner.size() / n + 1;
     // Every part ends with a whole line.
@@ -73,8 +70,7 @@ inline std::vector<std::string> series(const std::string &id, const std::string 
     return parts;
 }
 
-inline size_t count(const std::string &hay, const std::string &needle)
-{
+inline size_t count(const std::string &hay, const std::string &needle) {
     size_t n = 0;
     for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) n++;
     return n;

@@ -20,8 +20,7 @@ const std::string kBytes = ovtest::random_bytes(30001, 21);
 // parts.  Each message is the article's subject over the part file's text, as a plain mail.
 class ParvelUuPeer : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!ovtest::have_program("uuenview")) GTEST_SKIP() << "uuenview not installed";
         sb.write("peer/data.bin", kBytes);
         std::string art = sb.host("peer/art").string();
@@ -46,7 +45,8 @@ protected:
         for (int n = 1; n <= 4; n++) {
             std::string part = sb.read("peer/od/data.00" + std::to_string(n));
             ASSERT_FALSE(part.empty()) << n;
-            messages.push_back("From: poster@example.com\nNewsgroups: alt.test\nSubject: " + subjects[n] + "\n\n" + part);
+            messages.push_back("From: poster@example.com\nNewsgroups: alt.test\nSubject: " + subjects[n] + "\n\n" +
+                               part);
         }
     }
     Sandbox sb;
@@ -54,8 +54,7 @@ protected:
     std::vector<std::string> messages;  // parts 1 to 4
 };
 
-TEST_F(ParvelUuPeer, PartsInAnyOrderOverSeparateRuns)
-{
+TEST_F(ParvelUuPeer, PartsInAnyOrderOverSeparateRuns) {
     EXPECT_EQ(subjects[1], "[ data.bin ] (001/004)");
     for (const std::vector<int> &order : std::vector<std::vector<int>>{{3, 1, 4, 2}, {4, 3, 2, 1}, {1, 2, 3, 4}}) {
         std::filesystem::remove_all(sb.host("OUT"));
@@ -86,8 +85,7 @@ TEST_F(ParvelUuPeer, PartsInAnyOrderOverSeparateRuns)
     EXPECT_TRUE(sb.list("TMP/parts").empty());
 }
 
-TEST(ParvelUuPeerSingle, OneMessage)
-{
+TEST(ParvelUuPeerSingle, OneMessage) {
     struct Peer {
         const char *program, *command;
     } peers[] = {
@@ -99,8 +97,8 @@ TEST(ParvelUuPeerSingle, OneMessage)
         Sandbox sb;
         sb.write("peer/data.bin", kBytes);
         ASSERT_EQ(ovtest::run_host(p.command, sb.host("peer")), 0) << p.command;
-        sb.write("IN/m", mail("here is the file", "Hi,\n\nthe file you asked for:\n\n" + sb.read("peer/msg.body") +
-                                                      "\n-- \nposter\n"));
+        sb.write("IN/m", mail("here is the file",
+                              "Hi,\n\nthe file you asked for:\n\n" + sb.read("peer/msg.body") + "\n-- \nposter\n"));
         auto r = parvel(sb, "C:\\IN\\m");
         EXPECT_EQ(r.err, "") << p.command;
         EXPECT_EQ(sb.read("OUT/data.bin"), kBytes) << p.command;

@@ -16,8 +16,7 @@ struct SubjectCase {
     int part, nparts;  // when result is 0
 };
 
-TEST(ParvelUuSubject, Forms)
-{
+TEST(ParvelUuSubject, Forms) {
     const SubjectCase cases[] = {
         {"foo.zip (1/3)", 0, "foo.zip", 1, 3},
         {"foo.zip 2 of 3", 0, "foo.zip", 2, 3},
@@ -54,8 +53,12 @@ TEST(ParvelUuSubject, Forms)
         {"foo.zip (1/99999999999999999999)", 1, "foo.zip", 0, 0},
         // Control characters and bytes above 127 where a name could start are passed over.
         {"[\tfoo.zip] (1/2)", 0, "foo.zip", 1, 2},
-        {"\xc2\xab" "foo.zip\xc2\xbb (1/2)", 0, "foo.zip", 1, 2},
-        {"v1i2:\x01\x7f\xff" "foo.zip (2/2)", 0, "foo.zip", 2, 2},
+        {"\xc2\xab"
+         "foo.zip\xc2\xbb (1/2)",
+         0, "foo.zip", 1, 2},
+        {"v1i2:\x01\x7f\xff"
+         "foo.zip (2/2)",
+         0, "foo.zip", 2, 2},
         {"\xe9\xe9\xe9", 1, "", 0, 0},
         {"caf\xe9.zip (1/2)", 0, ".zip", 1, 2},
     };
@@ -84,19 +87,16 @@ TEST(ParvelUuSubject, Forms)
     EXPECT_EQ(parseSubject(nullptr, &name, &part, &nparts), 1);
 }
 
-TEST(ParvelUuSubject, DescriptionEnd)
-{
+TEST(ParvelUuSubject, DescriptionEnd) {
     const std::pair<const char *, int> cases[] = {
-        {"---\n", 1},       {"--\n", 0},          {"#!/bin/sh\n", 1}, {"# comment\n", 0},
-        {"PART=1\n", 1},    {"part=2\n", 1},      {"Begin here\n", 1}, {"begin 644 x\n", 1},
-        {" begin\n", 0},    {"About it.\n", 0},   {"\n", 0},
+        {"---\n", 1},    {"--\n", 0},        {"#!/bin/sh\n", 1},  {"# comment\n", 0},
+        {"PART=1\n", 1}, {"part=2\n", 1},    {"Begin here\n", 1}, {"begin 644 x\n", 1},
+        {" begin\n", 0}, {"About it.\n", 0}, {"\n", 0},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(descEnd(c.first), c.second) << c.first;
+    for (const auto &c : cases) EXPECT_EQ(descEnd(c.first), c.second) << c.first;
 }
 
-std::string decode_line(const std::string &line)
-{
+std::string decode_line(const std::string &line) {
     char *buf = nullptr;
     size_t len = 0;
     FILE *out = open_memstream(&buf, &len);
@@ -107,13 +107,12 @@ std::string decode_line(const std::string &line)
     return s;
 }
 
-TEST(ParvelUuSubject, DataLine)
-{
+TEST(ParvelUuSubject, DataLine) {
     const std::pair<std::string, std::string> cases[] = {
         {"#0V%T\n", "Cat"},
-        {"#0V%T`z\n", "Cat"},           // a check character after the data is never read
-        {"\"0V%T\n", "Ca"},             // the count stops inside a group
-        {"`\n", ""},                    // grave accent and blank both count 0
+        {"#0V%T`z\n", "Cat"},  // a check character after the data is never read
+        {"\"0V%T\n", "Ca"},    // the count stops inside a group
+        {"`\n", ""},           // grave accent and blank both count 0
         {" \n", ""},
         {"\n", ""},
         {"#0V\n", std::string("C`\0", 3)},  // missing characters count as blanks
@@ -121,8 +120,7 @@ TEST(ParvelUuSubject, DataLine)
         {"M" + std::string(60, ' ') + "\n", std::string(45, '\0')},
         {"M" + std::string(60, '`') + "\n", std::string(45, '\0')},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(decode_line(c.first), c.second) << c.first;
+    for (const auto &c : cases) EXPECT_EQ(decode_line(c.first), c.second) << c.first;
     // "M" with only 40 characters: 45 bytes, the last ones from missing (zero) characters.
     std::string half = decode_line("M" + std::string(40, '_') + "\n");
     ASSERT_EQ(half.size(), 45u);

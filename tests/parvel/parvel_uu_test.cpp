@@ -21,13 +21,12 @@ const std::string kData = ovtest::random_bytes(1000, 5);  // 22 full lines and a
 struct OneCase {
     const char *what;
     std::string message;
-    Files out;    // C:\OUT (text files with CRs dropped; binary files exact)
-    Files parts;  // C:\TMP\parts
+    Files out;         // C:\OUT (text files with CRs dropped; binary files exact)
+    Files parts;       // C:\TMP\parts
     std::string said;  // a text expected on the console, or ""
 };
 
-void check(const OneCase &c)
-{
+void check(const OneCase &c) {
     Sandbox sb;
     std::string said = run_each(sb, {c.message});
     Files out;
@@ -43,30 +42,56 @@ void check(const OneCase &c)
     EXPECT_EQ(said.find("tempdesc"), std::string::npos) << c.what;
 }
 
-TEST(ParvelUu, SingleMessage)
-{
+TEST(ParvelUu, SingleMessage) {
     const std::string lines = uulines(kData);
     const std::vector<OneCase> cases = {
-        {"one message, no posting information", mail("my file", "Hello.\n" + uufile("foo.zip", kData) + "bye\n"),
-         {{"foo.zip", kData}}, {}, "Writing:  foo.zip (application/octet-stream)"},
+        {"one message, no posting information",
+         mail("my file", "Hello.\n" + uufile("foo.zip", kData) + "bye\n"),
+         {{"foo.zip", kData}},
+         {},
+         "Writing:  foo.zip (application/octet-stream)"},
         {"no subject at all", mail("", uufile("foo.zip", kData)), {{"foo.zip", kData}}, {}, ""},
-        {"truncated: no end line, kept silently", mail("", "begin 644 foo.zip\n" + lines),
-         {}, {{"unknown/1", "begin 644 foo.zip\n" + lines}}, "does not contain encoded data"},
-        {"end and a blank: the part waits", mail("", "begin 644 foo.zip\n" + lines + "`\nend \n"),
-         {}, {{"unknown/1", "begin 644 foo.zip\n" + lines + "`\nend \n"}}, ""},
-        {"check characters are ignored", mail("", "begin 644 c.bin\n" + uulines(kData, "z") + "`y\nend\n"),
-         {{"c.bin", kData}}, {}, ""},
+        {"truncated: no end line, kept silently",
+         mail("", "begin 644 foo.zip\n" + lines),
+         {},
+         {{"unknown/1", "begin 644 foo.zip\n" + lines}},
+         "does not contain encoded data"},
+        {"end and a blank: the part waits",
+         mail("", "begin 644 foo.zip\n" + lines + "`\nend \n"),
+         {},
+         {{"unknown/1", "begin 644 foo.zip\n" + lines + "`\nend \n"}},
+         ""},
+        {"check characters are ignored",
+         mail("", "begin 644 c.bin\n" + uulines(kData, "z") + "`y\nend\n"),
+         {{"c.bin", kData}},
+         {},
+         ""},
         {"short last line right before end is dropped",
-         mail("", "begin 644 s.bin\n" + lines + "end\n"), {{"s.bin", kData.substr(0, 990)}}, {}, ""},
+         mail("", "begin 644 s.bin\n" + lines + "end\n"),
+         {{"s.bin", kData.substr(0, 990)}},
+         {},
+         ""},
         {"short last line, another line, zero line: dropped too",
-         mail("", "begin 644 s.bin\n" + lines + "junk\n`\nend\n"), {{"s.bin", kData.substr(0, 990)}}, {}, ""},
+         mail("", "begin 644 s.bin\n" + lines + "junk\n`\nend\n"),
+         {{"s.bin", kData.substr(0, 990)}},
+         {},
+         ""},
         {"empty line after the begin line: empty output",
-         mail("", "begin 644 e.bin\n\n" + lines + "`\nend\n"), {{"e.bin", ""}}, {}, ""},
+         mail("", "begin 644 e.bin\n\n" + lines + "`\nend\n"),
+         {{"e.bin", ""}},
+         {},
+         ""},
         {"a line dropping trailing blanks is lost, decoding goes on",
-         mail("", "begin 644 d.bin\n" + lines.substr(0, 62) + lines.substr(62, 60) + "\n" + lines.substr(124) + "`\nend\n"),
-         {{"d.bin", kData.substr(0, 45) + kData.substr(135)}}, {}, ""},
-        {"begin with no name: the part stays", mail("", "begin 644 \n" + lines + "`\nend\n"),
-         {}, {{"unknown/1", "begin 644 \n" + lines + "`\nend\n"}, {"unknown/CT", "1\n"}}, ""},
+         mail("",
+              "begin 644 d.bin\n" + lines.substr(0, 62) + lines.substr(62, 60) + "\n" + lines.substr(124) + "`\nend\n"),
+         {{"d.bin", kData.substr(0, 45) + kData.substr(135)}},
+         {},
+         ""},
+        {"begin with no name: the part stays",
+         mail("", "begin 644 \n" + lines + "`\nend\n"),
+         {},
+         {{"unknown/1", "begin 644 \n" + lines + "`\nend\n"}, {"unknown/CT", "1\n"}},
+         ""},
         {"GIF", mail("", uufile("P.GIF", "GIF89a")), {{"P.GIF", "GIF89a"}}, {}, "Writing:  P.GIF (image/gif)"},
         {"Jpeg", mail("", uufile("p.Jpeg", "x")), {{"p.Jpe", "x"}}, {}, "(image/jpeg)"},
         {"mpg", mail("", uufile("m.mpg", "x")), {{"m.mpg", "x"}}, {}, "(video/mpeg)"},
@@ -74,7 +99,9 @@ TEST(ParvelUu, SingleMessage)
         {"four-digit mode is no begin line", mail("", "begin 0644 f.bin\n" + lines + "`\nend\n"), {}, {}, ""},
         {"tab after the mode is no begin line", mail("", "begin 644\tf.bin\n" + lines + "`\nend\n"), {}, {}, ""},
         {"BinHex marker stores nothing",
-         mail("", "(This file must be converted with BinHex 4.0!)\n:xxxx\n" + uufile("b.bin", "b")), {}, {},
+         mail("", "(This file must be converted with BinHex 4.0!)\n:xxxx\n" + uufile("b.bin", "b")),
+         {},
+         {},
          "does not contain encoded data"},
         // Names come from the message: they never lead outside the output folder.
         {"begin line climbing out", mail("", uufile("../../../evil.txt", "e")), {{"XX/XX/evil.txt", "e"}}, {}, ""},
@@ -87,12 +114,11 @@ TEST(ParvelUu, SingleMessage)
 
 // The posting line forms, each followed by the data "XDATA" and, for a line that is passed
 // over, by text that then becomes the description of part 1 of "d.zip".
-TEST(ParvelUu, PostingLines)
-{
+TEST(ParvelUu, PostingLines) {
     struct LineCase {
         std::string subject, line;
-        const char *stored;  // part file that holds the rest of the body, or nullptr
-        const char *said;    // the progress line expected
+        const char *stored;   // part file that holds the rest of the body, or nullptr
+        const char *said;     // the progress line expected
         bool to_description;  // the line itself reaches the description
     };
     const LineCase cases[] = {
@@ -126,8 +152,7 @@ TEST(ParvelUu, PostingLines)
         {"", "File: foo.zip -- part 1 of 32768 -- \n", nullptr, nullptr, false},
         {"", "File: foo.zip -- part 1 of 32767 -- \n", "foozip/1", "Writing:  Part #1 / #32767 foo.zip", false},
         // A name from a line selects a parts directory of cleaned characters only.
-        {"", "File: ../../evil.zip -- part 1 of 2 -- \n", "evilzip/1", "Writing:  Part #1 / #2 ../../evil.zip",
-         false},
+        {"", "File: ../../evil.zip -- part 1 of 2 -- \n", "evilzip/1", "Writing:  Part #1 / #2 ../../evil.zip", false},
         // Forms the line rules do not know are text.
         {"", "Part 1 of 2 of file foo.zip\n", nullptr, nullptr, true},
         {"", "FILE: foo.zip -- part 1 of 2 -- \n", nullptr, nullptr, true},
@@ -150,8 +175,7 @@ TEST(ParvelUu, PostingLines)
 }
 
 // Where the data of a known part begin, and the header lines that name the part.
-TEST(ParvelUu, StartOfData)
-{
+TEST(ParvelUu, StartOfData) {
     const std::string lines = uulines(kData);
     const std::string m62 = lines.substr(0, 62);
     struct StartCase {
@@ -160,25 +184,30 @@ TEST(ParvelUu, StartOfData)
         Files parts;
     };
     const std::vector<StartCase> cases = {
-        {"full data line of a known part", mail("foo.zip (2/3)", "Text here.\n" + lines),
-         {{"foozip/2", lines}}},
+        {"full data line of a known part", mail("foo.zip (2/3)", "Text here.\n" + lines), {{"foozip/2", lines}}},
         {"data lines of 61 characters are not taken",
-         mail("foo.zip (2/3)", "Text.\n" + m62.substr(0, 60) + "\n" + m62.substr(0, 60) + "\n"), {}},
+         mail("foo.zip (2/3)", "Text.\n" + m62.substr(0, 60) + "\n" + m62.substr(0, 60) + "\n"),
+         {}},
         {"data lines of 63 characters are not taken", mail("foo.zip (2/3)", "Text.\n" + uulines(kData, "z")), {}},
-        {"BEGIN line", mail("foo.zip (2/3)", "x\nBEGIN --- CUT HERE ---\n" + lines),
+        {"BEGIN line",
+         mail("foo.zip (2/3)", "x\nBEGIN --- CUT HERE ---\n" + lines),
          {{"foozip/2", "BEGIN --- CUT HERE ---\n" + lines}}},
-        {"--- BEGIN --- line", mail("foo.zip (2/3)", "--- BEGIN ---\n" + lines),
+        {"--- BEGIN --- line",
+         mail("foo.zip (2/3)", "--- BEGIN ---\n" + lines),
          {{"foozip/2", "--- BEGIN ---\n" + lines}}},
-        {"begin line of a known part", mail("foo.zip (2/3)", "begin 644 foo.zip\n" + lines),
+        {"begin line of a known part",
+         mail("foo.zip (2/3)", "begin 644 foo.zip\n" + lines),
          {{"foozip/2", "begin 644 foo.zip\n" + lines}}},
         {"data lines of an unknown part are not taken", mail("foo.zip", lines), {}},
         {"x- lines name the part",
-         mail("", "X-File-Name: bar.zip more\nx-part: 2\nX-PART-TOTAL: 3\n" + lines), {{"barzip/2", lines}}},
+         mail("", "X-File-Name: bar.zip more\nx-part: 2\nX-PART-TOTAL: 3\n" + lines),
+         {{"barzip/2", lines}}},
         {"x-part below 1 and too big are ignored",
          mail("foo.zip (2/3)", "x-part: -1\nx-part: 0\nx-part: 40000\nx-part-total: 99999\n" + lines),
          {{"foozip/2", lines}}},
         {"x-part-total makes a later part known",
-         mail("foo.zip (2/3)", "x-part: 5\nx-part-total: 6\n" + lines), {{"foozip/5", lines}}},
+         mail("foo.zip (2/3)", "x-part: 5\nx-part-total: 6\n" + lines),
+         {{"foozip/5", lines}}},
         {"x-file-name is cut to 79 characters",
          mail("", "x-file-name: " + std::string(200, 'n') + "\nx-part: 1\nx-part-total: 2\n" + lines),
          {{"nnnnnnnn.nnn/1", lines}}},
@@ -191,8 +220,7 @@ TEST(ParvelUu, StartOfData)
 }
 
 // A file in several messages: parts 3, 1, 2 and other orders, over separate runs and in one.
-TEST(ParvelUu, SeriesInAnyOrder)
-{
+TEST(ParvelUu, SeriesInAnyOrder) {
     const std::string bytes = ovtest::random_bytes(45 * 30 + 7, 9);
     const std::string lines = uulines(bytes);
     const std::string part1 = "begin 644 foo.zip\n" + lines.substr(0, 62 * 10);
@@ -226,16 +254,16 @@ TEST(ParvelUu, SeriesInAnyOrder)
     EXPECT_TRUE(sb.list("TMP/parts").empty());
 }
 
-TEST(ParvelUu, SeriesWithoutTotal)
-{
+TEST(ParvelUu, SeriesWithoutTotal) {
     const std::string bytes = ovtest::random_bytes(45 * 20, 4);
     const std::string lines = uulines(bytes);
     Sandbox sb;
     // Part 2 holds the end line: its run writes the total; part 1 then completes the series.
-    run_each(sb, {mail("", "section 2 of uuencode 5.10 of file foo.zip  \n" + lines.substr(62 * 10) + "`\nend\nafter\n")});
+    run_each(sb,
+             {mail("", "section 2 of uuencode 5.10 of file foo.zip  \n" + lines.substr(62 * 10) + "`\nend\nafter\n")});
     EXPECT_EQ(tree(sb, "TMP/parts"), (Files{{"foozip/2", lines.substr(62 * 10) + "`\nend\n"}, {"foozip/CT", "2\n"}}));
-    run_each(sb, {mail("", "section 1 of uuencode 5.10 of file foo.zip  \nbegin 644 foo.zip\n" +
-                               lines.substr(0, 62 * 10))});
+    run_each(
+        sb, {mail("", "section 1 of uuencode 5.10 of file foo.zip  \nbegin 644 foo.zip\n" + lines.substr(0, 62 * 10))});
     EXPECT_EQ(sb.read("OUT/foo.zip"), bytes);
     EXPECT_TRUE(sb.list("TMP/parts").empty());
 
@@ -248,8 +276,7 @@ TEST(ParvelUu, SeriesWithoutTotal)
 
 // A posting split by line count (split -l 100): its last piece may hold only the end of the data,
 // the short line, the zero line and "end", or the last two, or "end" alone.
-TEST(ParvelUu, SplitByLineCount)
-{
+TEST(ParvelUu, SplitByLineCount) {
     for (int total : {203, 202, 201}) {
         const std::string bytes = ovtest::random_bytes((total - 4) * 45 + 20, total);
         for (const std::vector<int> &order : std::vector<std::vector<int>>{{0, 1, 2}, {2, 0, 1}}) {
@@ -259,8 +286,8 @@ TEST(ParvelUu, SplitByLineCount)
             const std::vector<std::string> pieces = {"piece.aa", "piece.ab", "piece.ac"};
             ASSERT_EQ(sb.list("peer"), (std::vector<std::string>{"f.uue", "piece.aa", "piece.ab", "piece.ac"}));
             for (int i : order) {
-                std::string said = run_each(sb, {mail("foo.zip (" + std::to_string(i + 1) + "/3)",
-                                                      sb.read("peer/" + pieces[i]))});
+                std::string said =
+                    run_each(sb, {mail("foo.zip (" + std::to_string(i + 1) + "/3)", sb.read("peer/" + pieces[i]))});
                 EXPECT_EQ(said.find("does not contain encoded data"), std::string::npos) << total << " " << i;
             }
             EXPECT_EQ(sb.read("OUT/foo.zip"), bytes) << total;
@@ -279,8 +306,7 @@ TEST(ParvelUu, SplitByLineCount)
 }
 
 // The description of a posted file ends up beside it as NAME.dsc.
-TEST(ParvelUu, Descriptions)
-{
+TEST(ParvelUu, Descriptions) {
     const std::string bytes = ovtest::random_bytes(45 * 4, 2);
     const std::string lines = uulines(bytes);
     struct DescCase {
@@ -291,8 +317,8 @@ TEST(ParvelUu, Descriptions)
     const std::string part2 = mail("foo.zip (2/2)", lines.substr(62 * 2) + "`\nend\n");
     const std::string data1 = "begin 644 foo.zip\n" + lines.substr(0, 62 * 2);
     const std::vector<DescCase> cases = {
-        {"a part-0 message", {mail("foo.zip (0/2)", "About foo.\nbegin 644 no.zip\nsecond line\n"),
-                              mail("foo.zip (1/2)", data1), part2},
+        {"a part-0 message",
+         {mail("foo.zip (0/2)", "About foo.\nbegin 644 no.zip\nsecond line\n"), mail("foo.zip (1/2)", data1), part2},
          "About foo.\nbegin 644 no.zip\nsecond line\n"},
         {"text before the data of part 1",
          {mail("foo.zip (1/2)", "\n  \nX-Mailer: x\n  x-other: y\nThis is foo.\n\nIt is nice.\n" + data1), part2},
@@ -302,12 +328,17 @@ TEST(ParvelUu, Descriptions)
         {"cut by part=", {mail("foo.zip (1/2)", "Foo.\nPART=1\nmore\n" + data1), part2}, "Foo.\n"},
         {"a first line that ends a description", {mail("foo.zip (1/2)", "---\nFoo.\n" + data1), part2}, nullptr},
         {"x-file-desc is the whole description",
-         {mail("foo.zip (1/2)", "X-File-Desc: a tool\nOther text.\n" + data1), part2}, "a tool\n"},
-        {"x-file-desc outside part 1 is text", {mail("foo.zip (2/2)", "X-File-Desc: a tool\n" + part2.substr(part2.find("\n\n") + 2)),
-                                                mail("foo.zip (1/2)", data1)}, nullptr},
+         {mail("foo.zip (1/2)", "X-File-Desc: a tool\nOther text.\n" + data1), part2},
+         "a tool\n"},
+        {"x-file-desc outside part 1 is text",
+         {mail("foo.zip (2/2)", "X-File-Desc: a tool\n" + part2.substr(part2.find("\n\n") + 2)),
+          mail("foo.zip (1/2)", data1)},
+         nullptr},
         {"the part-0 description wins over part 1's text",
-         {mail("foo.zip (0/2)", "Zero.\n"), mail("foo.zip (1/2)", "One.\n" + data1), part2}, "Zero.\n"},
-        {"description of a single file with no subject stays away", {mail("", "Hello.\n" + uufile("foo.zip", bytes))},
+         {mail("foo.zip (0/2)", "Zero.\n"), mail("foo.zip (1/2)", "One.\n" + data1), part2},
+         "Zero.\n"},
+        {"description of a single file with no subject stays away",
+         {mail("", "Hello.\n" + uufile("foo.zip", bytes))},
          nullptr},
     };
     for (const auto &c : cases) {
@@ -325,8 +356,7 @@ TEST(ParvelUu, Descriptions)
 
 // A series that fails to decode leaves its description nowhere: neither loose in the output
 // folder nor beside the next file decoded.
-TEST(ParvelUu, FailedSeriesDropsItsDescription)
-{
+TEST(ParvelUu, FailedSeriesDropsItsDescription) {
     const std::string bytes = ovtest::random_bytes(45 * 2, 7);
     const std::string lines = uulines(bytes);
     const std::vector<std::string> msgs = {
@@ -352,29 +382,38 @@ TEST(ParvelUu, FailedSeriesDropsItsDescription)
 }
 
 // MIME headers inside a plain body, and a boundary line followed by a header.
-TEST(ParvelUu, MimeInsideTheBody)
-{
+TEST(ParvelUu, MimeInsideTheBody) {
     const std::string gif = "GIF89a" + ovtest::random_bytes(300, 8);
     const std::string part = "Content-Type: image/gif; name=g.gif\nContent-Transfer-Encoding: base64\n\n" + b64(gif);
     const std::string uu = uufile("t.bin", "uu");
     const std::vector<OneCase> cases = {
         {"body begins with its own header block", mail("", part), {{"g.gif", gif}}, {}, ""},
         {"header block after text", mail("", "Some text.\n" + part), {{"g.gif", gif}}, {}, ""},
-        {"CONTENT-TYPE in capitals", mail("", "CONTENT-TYPE: application/x-y; name=c.b\n\nraw\n"),
-         {{"c.b", "raw\n"}}, {}, ""},
+        {"CONTENT-TYPE in capitals",
+         mail("", "CONTENT-TYPE: application/x-y; name=c.b\n\nraw\n"),
+         {{"c.b", "raw\n"}},
+         {},
+         ""},
         {"Content- without a colon is text", mail("", "Content-free text\n" + uu), {{"t.bin", "uu"}}, {}, ""},
         {"----- and a header: multipart with boundary ---",
-         mail("", "intro\n-----\nArchive-name: foo\n" + part + "-----\nContent-Type: a/b; name=s.b\n\nsecond\n-----\n" + uu),
-         {{"g.gif", gif}, {"s.b", "second"}}, {}, ""},
-        {"boundary with trailing blanks",
-         mail("", "--xyz  \n" + part + "--xyz--\n"), {{"g.gif", gif}}, {}, ""},
+         mail("", "intro\n-----\nArchive-name: foo\n" + part + "-----\nContent-Type: a/b; name=s.b\n\nsecond\n-----\n" +
+                      uu),
+         {{"g.gif", gif}, {"s.b", "second"}},
+         {},
+         ""},
+        {"boundary with trailing blanks", mail("", "--xyz  \n" + part + "--xyz--\n"), {{"g.gif", gif}}, {}, ""},
         {"----- and a sentence stays plain", mail("", "-----\nJust text.\n" + uu), {{"t.bin", "uu"}}, {}, ""},
         {"----- and a word with a colon is a header", mail("", "-----\nNote: see below\n" + uu), {}, {}, ""},
-        {"-- and 70 boundary characters", mail("", "--" + std::string(70, 'b') + "\n" + part + "--" +
-                                                   std::string(70, 'b') + "--\n"),
-         {{"g.gif", gif}}, {}, ""},
-        {"-- and 71 boundary characters is text", mail("", "--" + std::string(71, 'b') + "\nNote: x\n" + uu),
-         {{"t.bin", "uu"}}, {}, ""},
+        {"-- and 70 boundary characters",
+         mail("", "--" + std::string(70, 'b') + "\n" + part + "--" + std::string(70, 'b') + "--\n"),
+         {{"g.gif", gif}},
+         {},
+         ""},
+        {"-- and 71 boundary characters is text",
+         mail("", "--" + std::string(71, 'b') + "\nNote: x\n" + uu),
+         {{"t.bin", "uu"}},
+         {},
+         ""},
         {"a tab in the run is text", mail("", "--ab\tcd\nNote: x\n" + uu), {{"t.bin", "uu"}}, {}, ""},
         {"a boundary line at the end of the body", mail("", uu.substr(0, 0) + "--abc\n"), {}, {}, ""},
     };
@@ -382,14 +421,14 @@ TEST(ParvelUu, MimeInsideTheBody)
 }
 
 // Where the Parts leave the choice: data before any begin line, a long held line.
-TEST(ParvelUu, OpenPoints)
-{
+TEST(ParvelUu, OpenPoints) {
     const std::string bytes = ovtest::random_bytes(45 * 3 + 20, 6);
     const std::string lines = uulines(bytes);
     Sandbox sb;
     // Part 1 has data but no begin line; part 2 brings it.  Nothing is written without an
     // output file, and the begin line in the later part is still found.
-    run_each(sb, {mail("foo.zip (1/2)", "BEGIN here\n" + lines), mail("foo.zip (2/2)", "begin 644 foo.zip\n" + lines + "`\nend\n")});
+    run_each(sb, {mail("foo.zip (1/2)", "BEGIN here\n" + lines),
+                  mail("foo.zip (2/2)", "begin 644 foo.zip\n" + lines + "`\nend\n")});
     EXPECT_EQ(sb.read("OUT/foo.zip"), bytes);
     EXPECT_TRUE(sb.list("TMP/parts").empty());
 
@@ -408,8 +447,7 @@ TEST(ParvelUu, OpenPoints)
 }
 
 // Input built to hurt: every run ends normally, writes only into C:\OUT and C:\TMP.
-TEST(ParvelUu, HostileInput)
-{
+TEST(ParvelUu, HostileInput) {
     const std::string lines = uulines(ovtest::random_bytes(4500, 3));
     std::string mangled = lines;
     for (size_t i = 5; i < mangled.size(); i += 37) mangled[i] = static_cast<char>(0x80 + i % 100);
@@ -422,23 +460,25 @@ TEST(ParvelUu, HostileInput)
         {"very long lines", mail("foo.zip (1/2)", std::string(300000, 'M') + "\nbegin 644 l.bin\n" +
                                                       std::string(200000, 'M') + "\n`\nend\n")},
         {"very long begin line", mail("", "begin 644 " + std::string(5000, 'n') + "\n" + lines + "`\nend\n")},
-        {"long subject with controls", mail(std::string(5000, '\x01') + "\x7f\xff (1/2)" + std::string(3000, '\t'),
-                                            uufile("z.bin", "z"))},
+        {"long subject with controls",
+         mail(std::string(5000, '\x01') + "\x7f\xff (1/2)" + std::string(3000, '\t'), uufile("z.bin", "z"))},
         {"subject of bytes above 127", mail(std::string(10000, '\xe9') + " (1/2)", uufile("z.bin", "z"))},
         {"binary body", mail("a.b (1/2)", "begin 644 r.bin\n" + ovtest::random_bytes(200000, 4))},
-        {"endless boundary lines", mail("", [] {
-             std::string s;
-             for (int i = 0; i < 20000; i++) s += "--b" + std::to_string(i) + "\nX: y\n";
-             return s;
-         }())},
-        {"endless body headers", mail("", [] {
-             std::string s;
-             for (int i = 0; i < 20000; i++) s += "Content-Type: text/plain\n\n";
-             return s;
-         }())},
+        {"endless boundary lines", mail("",
+                                        [] {
+                                            std::string s;
+                                            for (int i = 0; i < 20000; i++) s += "--b" + std::to_string(i) + "\nX: y\n";
+                                            return s;
+                                        }())},
+        {"endless body headers", mail("",
+                                      [] {
+                                          std::string s;
+                                          for (int i = 0; i < 20000; i++) s += "Content-Type: text/plain\n\n";
+                                          return s;
+                                      }())},
         {"part 0 of a huge series", mail("foo.zip (0/32767)", "desc\n")},
-        {"names leading out", mail("", "x-file-name: ..\\..\\..\\x\nx-part: 1\nx-part-total: 1\n" +
-                                           uufile("..\\..\\..\\out.bin", "o"))},
+        {"names leading out",
+         mail("", "x-file-name: ..\\..\\..\\x\nx-part: 1\nx-part-total: 1\n" + uufile("..\\..\\..\\out.bin", "o"))},
         {"slash names in lines", mail("", "File: /etc/../.. -- part 1 of 1 -- \n" + uufile("/../../o2.bin", "o"))},
     };
     for (const auto &in : inputs) {

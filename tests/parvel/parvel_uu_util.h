@@ -13,8 +13,7 @@ namespace parveltest {
 
 // Data lines of bytes, 45 a line; value 0 as a grave accent, as most encoders write it.  junk
 // is appended to every line (a check character, or worse).
-inline std::string uulines(const std::string &bytes, const std::string &junk = "")
-{
+inline std::string uulines(const std::string &bytes, const std::string &junk = "") {
     auto ch = [](unsigned v) { return static_cast<char>(v == 0 ? '`' : v + 32); };
     std::string out;
     for (size_t i = 0; i < bytes.size(); i += 45) {
@@ -34,29 +33,25 @@ inline std::string uulines(const std::string &bytes, const std::string &junk = "
     return out;
 }
 
-inline std::string uufile(const std::string &name, const std::string &bytes)
-{
+inline std::string uufile(const std::string &name, const std::string &bytes) {
     return "begin 644 " + name + "\n" + uulines(bytes) + "`\nend\n";
 }
 
-inline std::string mail(const std::string &subject, const std::string &body)
-{
+inline std::string mail(const std::string &subject, const std::string &body) {
     std::string s = "From: poster@example.com\n";
     if (!subject.empty()) s += "Subject: " + subject + "\n";
     return s + "\n" + body;
 }
 
 // Text of a file as read in text mode (CR LF as LF).
-inline std::string unix_text(std::string s)
-{
+inline std::string unix_text(std::string s) {
     s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
     return s;
 }
 
 // The files below a folder of drive C, "dir/name" -> text (CRs dropped).  The KEY a parts
 // directory keeps of its posted file's name is left out.
-inline std::map<std::string, std::string> tree(const ovtest::Sandbox &sb, const std::string &rel)
-{
+inline std::map<std::string, std::string> tree(const ovtest::Sandbox &sb, const std::string &rel) {
     std::map<std::string, std::string> files;
     std::error_code ec;
     auto root = sb.host(rel);
@@ -70,8 +65,7 @@ inline std::map<std::string, std::string> tree(const ovtest::Sandbox &sb, const 
 }
 
 // Writes each message to IN\mN and decodes each in a run of its own, in the order given.
-inline std::string run_each(const ovtest::Sandbox &sb, const std::vector<std::string> &messages)
-{
+inline std::string run_each(const ovtest::Sandbox &sb, const std::vector<std::string> &messages) {
     std::string out;
     for (size_t i = 0; i < messages.size(); i++) {
         std::string name = "IN/m" + std::to_string(i);

@@ -82,7 +82,9 @@ protected:
     static std::vector<std::string> met() {
         std::vector<std::string> out;
         for (const win16_test::Opened &o : win16_test::seen())
-            out.push_back(o.kind == Kind::Dialog ? "dialog:" + o.name : o.kind == Kind::Box ? o.text : "file:" + o.title);
+            out.push_back(o.kind == Kind::Dialog ? "dialog:" + o.name
+                          : o.kind == Kind::Box  ? o.text
+                                                 : "file:" + o.title);
         return out;
     }
 
@@ -153,8 +155,8 @@ TEST_F(ShellDrop, DialogShowsFileAndEntries) {
     std::vector<std::string> entries;
     for (const DropOperation &op : DropOperations) entries.push_back(op.text);
     EXPECT_EQ(entries, (std::vector<std::string>{"UUEncode", "UUDecode", "MIME-Encode", "MIME-Decode", "SHIP-Encode",
-                                                  "SHIP-Decode", "BTOA-Encode", "BTOA-Decode", "BinHex-Decode",
-                                                  "Apply A Filter To"}));
+                                                 "SHIP-Decode", "BTOA-Encode", "BTOA-Decode", "BinHex-Decode",
+                                                 "Apply A Filter To"}));
     bool list = false, field = false;
     for (const win16_test::Control &c : o.controls) {
         if (c.id == IDC_DROPLIST) {
@@ -175,9 +177,7 @@ TEST_F(ShellDrop, DialogShowsFileAndEntries) {
 
 // Cancel, or OK without a choice, runs nothing and leaves nothing pending.
 TEST_F(ShellDrop, CancelOrNoChoice) {
-    const struct {
-        int choice, button;
-    } cases[] = {{-1, IDOK}, {-1, IDCANCEL}, {0, IDCANCEL}};
+    const struct { int choice, button; } cases[] = {{-1, IDOK}, {-1, IDCANCEL}, {0, IDCANCEL}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.choice) + "/" + std::to_string(c.button));
         restore_start_values();
@@ -363,7 +363,8 @@ TEST_F(ShellClipboard, Failures) {
              win16_test::set_clipboard_text("text");
              OpenClipboard(win16_test::main_window());
          },
-         [] { CloseClipboard(); }, {}},
+         [] { CloseClipboard(); },
+         {}},
     };
     for (const auto &c : cases) {
         for (int16_t before : {0, 1}) {
@@ -372,12 +373,12 @@ TEST_F(ShellClipboard, Failures) {
             fs::remove_all(sb.host("CLIP"));
             if (std::string(c.name) == "clip-is-a-folder") fs::create_directories(sb.host("CLIP"));
             shell({[&c, before] {
-                       iDecodingFromClipboard = before;
-                       c.setup();
-                       DoCommand(win16_test::main_window(), IDM_CLIPBOARD);
-                       c.undo();
-                       EXPECT_EQ(iDecodingFromClipboard, before);
-                   }});
+                iDecodingFromClipboard = before;
+                c.setup();
+                DoCommand(win16_test::main_window(), IDM_CLIPBOARD);
+                c.undo();
+                EXPECT_EQ(iDecodingFromClipboard, before);
+            }});
             EXPECT_EQ(met(), c.met);
             for (const win16_test::Opened &o : seen(Kind::Box)) EXPECT_TRUE(o.style & MB_ICONSTOP);
         }
@@ -418,7 +419,7 @@ TEST_F(ShellClipboard, PendingUntilADecoder) {
            },
            [] { EXPECT_EQ(iDecodingFromClipboard, 0); }});
     EXPECT_EQ(met(), (std::vector<std::string>{kPrepared, kPrepared, "file:UUEncode File", "file:Select Destination",
-                                                "file:Select Destination"}));
+                                               "file:Select Destination"}));
     EXPECT_EQ(sb.read("CLIP"), "second\r\n");
     EXPECT_EQ(started(0), "ozt.exe C:\\IN\\A.ZIP C:\\OUT\\A.UUE");
     EXPECT_EQ(started(1), "fenx.exe C:\\CLIP C:\\OUT\\Y");

@@ -13,12 +13,12 @@ TEST_F(ShellCommands, PresetSizesMarkOneItem) {
     const struct {
         int id;
         int32_t bytes;
-    } cases[] = {{12, 8192},    {13, 16384},   {14, 24576},   {15, 32768},    {16, 40960},
-                 {17, 49152},   {18, 65536},   {19, 131072},  {20, 262144},   {21, 524288},
-                 {22, 1048576}, {23, 716800},  {24, 1433600}, {26, 0}};
+    } cases[] = {{12, 8192},   {13, 16384},  {14, 24576},  {15, 32768},   {16, 40960},  {17, 49152},   {18, 65536},
+                 {19, 131072}, {20, 262144}, {21, 524288}, {22, 1048576}, {23, 716800}, {24, 1433600}, {26, 0}};
     std::vector<std::function<void()>> steps;
     for (const auto &c : cases) {
-        steps.push_back([c] { EXPECT_TRUE(win16_test::choose_menu(win16_test::main_window(), static_cast<UINT>(c.id))); });
+        steps.push_back(
+            [c] { EXPECT_TRUE(win16_test::choose_menu(win16_test::main_window(), static_cast<UINT>(c.id))); });
         steps.push_back([c] {
             SCOPED_TRACE(c.id);
             EXPECT_EQ(lSegmentSize, c.bytes);
@@ -40,8 +40,8 @@ TEST_F(ShellCommands, Accelerators) {
         int32_t bytes;  // size in force afterwards (start: 64K chosen first)
         int mark;
     } cases[] = {
-        {VK_F2, true, 8192, 12},   {VK_F1, true, 65536, 18},  {VK_F7, true, 49152, 17}, {VK_F3, true, 16384, 13},
-        {VK_F4, true, 24576, 14},  {VK_F5, true, 32768, 15},  {VK_F6, true, 40960, 16}, {VK_F8, true, 65536, 18},
+        {VK_F2, true, 8192, 12},   {VK_F1, true, 65536, 18}, {VK_F7, true, 49152, 17}, {VK_F3, true, 16384, 13},
+        {VK_F4, true, 24576, 14},  {VK_F5, true, 32768, 15}, {VK_F6, true, 40960, 16}, {VK_F8, true, 65536, 18},
         {VK_F11, true, 65536, 18}, {'N', true, 0, 26},
     };
     std::vector<std::function<void()>> steps;
@@ -73,12 +73,9 @@ TEST_F(ShellCommands, UserDefinedSize) {
         int32_t size;
         bool changed;
     } cases[] = {
-        {"65536", 65536, true},
-        {"100", 100, true},
-        {"", 0, true},
-        {"abc", 0, true},
-        {"  -20x", -20, true},
-        {"00000000000000000001234", 0, true},  // only 19 characters are read
+        {"65536", 65536, true}, {"100", 100, true},
+        {"", 0, true},          {"abc", 0, true},
+        {"  -20x", -20, true},  {"00000000000000000001234", 0, true},  // only 19 characters are read
         {nullptr, 8192, false},
     };
     int n = 0;
@@ -140,9 +137,18 @@ TEST_F(ShellCommands, TogglesFlipFlagAndMark) {
         int id;
         int16_t *flag;
     } cases[] = {
-        {38, &iOZTFullPathSpecification}, {59, &iOZTUseTables},     {41, &iSHIPFastMode},      {44, &iMIMEIncludeSubject},
-        {45, &iMIMEIncludeDescription},   {46, &iMIMESetContentType}, {57, &iMIMEQF},          {58, &iSHIPQF},
-        {56, &iQuickTermination},         {40, &iUnixLineTermination}, {39, &iConfirmOverwrites}, {55, &iAutoSaveOptions},
+        {38, &iOZTFullPathSpecification},
+        {59, &iOZTUseTables},
+        {41, &iSHIPFastMode},
+        {44, &iMIMEIncludeSubject},
+        {45, &iMIMEIncludeDescription},
+        {46, &iMIMESetContentType},
+        {57, &iMIMEQF},
+        {58, &iSHIPQF},
+        {56, &iQuickTermination},
+        {40, &iUnixLineTermination},
+        {39, &iConfirmOverwrites},
+        {55, &iAutoSaveOptions},
         {54, &iAutoWizard},
     };
     std::vector<std::function<void()>> steps;
@@ -179,25 +185,57 @@ TEST_F(ShellCommands, MenuTexts) {
         int id;
         const char *text;
     } cases[] = {
-        {1, "&UUEncode File..."},       {2, "UU&Decode File..."},        {3, "&MIME-Encode File..."},
-        {4, "M&IME-Decode File..."},    {5, "S&HIP-Encode File..."},     {6, "SHI&P-Decode File..."},
-        {7, "&BTOA-Encode File..."},    {8, "BTO&A-Decode File..."},     {63, "BinHex-Decode File..."},
-        {61, "Decode From &Clipboard..."}, {62, "Conversion &Wizard..."}, {11, "E&xit"},
-        {12, "8K\tCtrl+F1"},            {17, "48K\tCtrl+F6"},            {18, "64K\tCtrl+F7"},
-        {22, "1024K\tCtrl+F11"},        {23, "720K"},                    {24, "1.44MB"},
-        {25, "&User Defined...\tCtrl+U"}, {26, "&No Segmentation\tCtrl+N"}, {9, "Split &File..."},
-        {10, "&Join File..."},          {60, "Apply Filte&r..."},        {38, "&Full Path Specification"},
-        {59, "&Generate Table"},        {41, "&Fast Mode"},              {44, "Su&bject"},
-        {45, "&Descritpion"},           {46, "&Specify Content-Type"},   {57, "&Quick Find"},
-        {58, "&Quick Find"},            {34, "&Hidden"},                 {35, "&Minimized"},
-        {36, "&Background Window"},     {37, "&Foreground Window"},      {56, "&Quick Termination"},
-        {40, "UNI&X Line Termination"}, {39, "&Overwrite Confirmation"}, {55, "AutoSa&ve Options"},
-        {54, "Clipboard Auto&Wizard"},  {64, "&Save Options"},           {27, "Save Options &As..."},
-        {28, "&Load Options..."},       {29, "&Contents\tF1"},           {30, "&Search..."},
-        {31, "&Index"},                 {32, "&Using Help"},
+        {1, "&UUEncode File..."},
+        {2, "UU&Decode File..."},
+        {3, "&MIME-Encode File..."},
+        {4, "M&IME-Decode File..."},
+        {5, "S&HIP-Encode File..."},
+        {6, "SHI&P-Decode File..."},
+        {7, "&BTOA-Encode File..."},
+        {8, "BTO&A-Decode File..."},
+        {63, "BinHex-Decode File..."},
+        {61, "Decode From &Clipboard..."},
+        {62, "Conversion &Wizard..."},
+        {11, "E&xit"},
+        {12, "8K\tCtrl+F1"},
+        {17, "48K\tCtrl+F6"},
+        {18, "64K\tCtrl+F7"},
+        {22, "1024K\tCtrl+F11"},
+        {23, "720K"},
+        {24, "1.44MB"},
+        {25, "&User Defined...\tCtrl+U"},
+        {26, "&No Segmentation\tCtrl+N"},
+        {9, "Split &File..."},
+        {10, "&Join File..."},
+        {60, "Apply Filte&r..."},
+        {38, "&Full Path Specification"},
+        {59, "&Generate Table"},
+        {41, "&Fast Mode"},
+        {44, "Su&bject"},
+        {45, "&Descritpion"},
+        {46, "&Specify Content-Type"},
+        {57, "&Quick Find"},
+        {58, "&Quick Find"},
+        {34, "&Hidden"},
+        {35, "&Minimized"},
+        {36, "&Background Window"},
+        {37, "&Foreground Window"},
+        {56, "&Quick Termination"},
+        {40, "UNI&X Line Termination"},
+        {39, "&Overwrite Confirmation"},
+        {55, "AutoSa&ve Options"},
+        {54, "Clipboard Auto&Wizard"},
+        {64, "&Save Options"},
+        {27, "Save Options &As..."},
+        {28, "&Load Options..."},
+        {29, "&Contents\tF1"},
+        {30, "&Search..."},
+        {31, "&Index"},
+        {32, "&Using Help"},
     };
     run_shell({[&] {
-        for (const auto &c : cases) EXPECT_EQ(win16_test::menu_text(win16_test::main_window(), static_cast<UINT>(c.id)), c.text) << c.id;
+        for (const auto &c : cases)
+            EXPECT_EQ(win16_test::menu_text(win16_test::main_window(), static_cast<UINT>(c.id)), c.text) << c.id;
         EXPECT_EQ(win16_test::menu_state(win16_test::main_window(), 33), -1);
     }});
     // The marks the menu resource carries before any options are applied.
@@ -260,10 +298,10 @@ TEST_F(ShellCommands, HelpModeShowsTopics) {
         int id;
         long context;  // -1: no topic, help mode stays on
     } cases[] = {
-        {1, 1},   {2, 2},   {8, 8},   {63, 63}, {9, 9},   {10, 10}, {60, 60}, {11, 11}, {12, 12}, {18, 12}, {24, 12},
-        {26, 12}, {25, 25}, {27, 27}, {28, 28}, {64, 64}, {29, 29}, {30, 30}, {31, 31}, {32, 32}, {34, 34}, {37, 37},
-        {38, 38}, {39, 39}, {40, 40}, {41, 41}, {44, 44}, {46, 46}, {54, 54}, {55, 55}, {56, 56}, {57, 57}, {58, 57},
-        {59, 59}, {61, -1}, {62, -1},
+        {1, 1},   {2, 2},   {8, 8},   {63, 63}, {9, 9},   {10, 10}, {60, 60}, {11, 11}, {12, 12},
+        {18, 12}, {24, 12}, {26, 12}, {25, 25}, {27, 27}, {28, 28}, {64, 64}, {29, 29}, {30, 30},
+        {31, 31}, {32, 32}, {34, 34}, {37, 37}, {38, 38}, {39, 39}, {40, 40}, {41, 41}, {44, 44},
+        {46, 46}, {54, 54}, {55, 55}, {56, 56}, {57, 57}, {58, 57}, {59, 59}, {61, -1}, {62, -1},
     };
     std::vector<std::function<void()>> steps;
     for (const auto &c : cases) {

@@ -120,7 +120,8 @@ TEST_F(ShellDialogs, HelpButtonCentringAndEmptyStart) {
     const struct {
         int dialog, field;
         DLGPROC proc;
-    } cases[] = {{1100, IDC_SIZE, USERDEFINEDDLGPROC}, {1200, IDC_SUBJECT, SUBJECTDLGPROC}, {1300, IDC_CONTENT, CONTENTDLGPROC}};
+    } cases[] = {
+        {1100, IDC_SIZE, USERDEFINEDDLGPROC}, {1200, IDC_SUBJECT, SUBJECTDLGPROC}, {1300, IDC_CONTENT, CONTENTDLGPROC}};
     std::vector<RECT> places;
     const auto *current = &cases[0];
     answer = [&](win16_test::Opened &o) {
@@ -249,9 +250,15 @@ TEST_F(ShellDialogs, GetNameFiltersFlagsAndResult) {
         EXPECT_EQ(files[i].initial, "");
     }
     const std::vector<std::pair<std::string, std::string>> filters = {
-        {"All Files (*.*)", "*.*"},          {"OZT (*.OZT, *.UAA)", "*.ozt;*.uaa"}, {"BTOA (*.B2A)", "*.b2a"},
-        {"MIME (*.M, *.01)", "*.m;*.01"},    {"SHIP (PART*)", "part*"},              {"Options (*.INI)", "*.ini"},
-        {"Description (*.DSC)", "*.dsc"},    {"Filter (*.FLT)", "*.flt"},            {"BinHex (*.H?X)", "*.hqx;*.hex;*.hcx"},
+        {"All Files (*.*)", "*.*"},
+        {"OZT (*.OZT, *.UAA)", "*.ozt;*.uaa"},
+        {"BTOA (*.B2A)", "*.b2a"},
+        {"MIME (*.M, *.01)", "*.m;*.01"},
+        {"SHIP (PART*)", "part*"},
+        {"Options (*.INI)", "*.ini"},
+        {"Description (*.DSC)", "*.dsc"},
+        {"Filter (*.FLT)", "*.flt"},
+        {"BinHex (*.H?X)", "*.hqx;*.hex;*.hcx"},
     };
     EXPECT_EQ(files[0].filters, filters);
     EXPECT_EQ(files[std::size(cases)].initial, "PICTURE.GIF");

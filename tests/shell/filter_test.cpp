@@ -75,9 +75,7 @@ std::vector<std::string> met() {
     return out;
 }
 
-std::string segment_dialog(int n) {
-    return "open:Select Segment (#" + std::to_string(n) + "/Cancel = Done)|1|0x1804";
-}
+std::string segment_dialog(int n) { return "open:Select Segment (#" + std::to_string(n) + "/Cancel = Done)|1|0x1804"; }
 const char kDestDialog[] = "save:Select Destination|1|0x804";
 const char kLoadDialog[] = "open:Load Filter|8|0x1804";
 const char kSaveDialog[] = "save:Save Filter|8|0x804";
@@ -135,7 +133,8 @@ protected:
     }
 
     // Apply Filter with the module folder C:\OVARINE\ and the two flags it looks at.
-    void apply(int16_t confirm, int16_t quick, std::function<void()> after = [] {}) {
+    void apply(
+        int16_t confirm, int16_t quick, std::function<void()> after = [] {}) {
         run_shell({[confirm, quick] {
                        snprintf(gszServerPath, sizeof gszServerPath, "C:\\OVARINE\\");
                        iConfirmOverwrites = confirm;
@@ -159,12 +158,18 @@ TEST_F(ShellFilter, OptionLines) {
         std::string lines;
     } cases[] = {
         {"all-empty", {}, true, "-s <!EMPTYLINE>\n-e <!EMPTYLINE>\n-d \n-cs 0\n-ce 0"},
-        {"typed", {"Mail with cut lines", "cut here", "--- end", "2", "3"}, true,
+        {"typed",
+         {"Mail with cut lines", "cut here", "--- end", "2", "3"},
+         true,
          "-s cut here\n-e --- end\n-d Mail with cut lines\n-cs 2\n-ce 3"},
-        {"empty-line-typed", {"x", "<!EMPTYLINE>", "<!EMPTYLINE>", "1", ""}, true,
+        {"empty-line-typed",
+         {"x", "<!EMPTYLINE>", "<!EMPTYLINE>", "1", ""},
+         true,
          "-s <!EMPTYLINE>\n-e <!EMPTYLINE>\n-d x\n-cs 1\n-ce 0"},
         {"instance-as-typed", {"", "a", "b", "two", " 7"}, true, "-s a\n-e b\n-d \n-cs two\n-ce  7"},
-        {"cut-to-limits", {long_description, long_marker, long_marker, long_marker, long_marker}, true,
+        {"cut-to-limits",
+         {long_description, long_marker, long_marker, long_marker, long_marker},
+         true,
          "-s " + std::string(59, 'm') + "\n-e " + std::string(59, 'm') + "\n-d " + std::string(126, 'd') + "\n-cs " +
              std::string(59, 'm') + "\n-ce " + std::string(59, 'm')},
         {"cancel", {"x", "a", "b", "1", "1"}, false, "untouched"},
@@ -222,7 +227,8 @@ TEST_F(ShellFilter, OpensEmptyHelpStays) {
     std::vector<std::string> buttons;
     for (const win16_test::Control &c : dialogs[0].controls)
         if (c.cls == "BUTTON") buttons.push_back(std::to_string(c.id) + ":" + c.text);
-    EXPECT_EQ(buttons, (std::vector<std::string>{"1107:Load Filter", "1108:Save Filter", "1:OK", "2:Cancel", "1102:Help"}));
+    EXPECT_EQ(buttons,
+              (std::vector<std::string>{"1107:Load Filter", "1108:Save Filter", "1:OK", "2:Cancel", "1102:Help"}));
 }
 
 // What Save Filter writes, and what Load Filter shows of it again.
@@ -235,12 +241,18 @@ TEST_F(ShellFilter, SaveThenLoad) {
         Fields loaded;
     } cases[] = {
         {"empty", {}, "\n<!EMPTYLINE>\n<!EMPTYLINE>\n0\n0\n", {"", "", "", "0", "0"}},
-        {"typed", {"News parts", "BEGIN --- CUT HERE", "END --- CUT HERE", "2", "1"},
+        {"typed",
+         {"News parts", "BEGIN --- CUT HERE", "END --- CUT HERE", "2", "1"},
          "News parts\nBEGIN --- CUT HERE\nEND --- CUT HERE\n2\n1\n",
          {"News parts", "BEGIN --- CUT HERE", "END --- CUT HERE", "2", "1"}},
-        {"empty-line-typed", {"e", "<!EMPTYLINE>", "x<!EMPTYLINE>", "0", "0"}, "e\n<!EMPTYLINE>\nx<!EMPTYLINE>\n0\n0\n",
+        {"empty-line-typed",
+         {"e", "<!EMPTYLINE>", "x<!EMPTYLINE>", "0", "0"},
+         "e\n<!EMPTYLINE>\nx<!EMPTYLINE>\n0\n0\n",
          {"e", "", "x", "0", "0"}},
-        {"longest-description", {d126 + "cut", "s", "e", "1", "1"}, d126 + "\ns\ne\n1\n1\n", {d126, "s", "e", "1", "1"}},
+        {"longest-description",
+         {d126 + "cut", "s", "e", "1", "1"},
+         d126 + "\ns\ne\n1\n1\n",
+         {d126, "s", "e", "1", "1"}},
     };
     fs::create_directories(sb.host("FLT"));
     for (const Case &c : cases) {
@@ -282,7 +294,10 @@ TEST_F(ShellFilter, LoadFilter) {
     } cases[] = {
         {"crlf", "", "[Ovarine Filter]\r\nDesc\r\nstart\r\nend\r\n3\r\n4\r\n", {"Desc", "start", "end", "3", "4"}, ""},
         {"lf-only", "", "[Ovarine Filter]\nDesc\n<!EMPTYLINE>\nend\n3\n4\n", {"Desc", "", "end", "3", "4"}, ""},
-        {"header-after-text", "", "; my own [Ovarine Filter] file\r\nD\r\ns\r\ne\r\n0\r\n0\r\n", {"D", "s", "e", "0", "0"},
+        {"header-after-text",
+         "",
+         "; my own [Ovarine Filter] file\r\nD\r\ns\r\ne\r\n0\r\n0\r\n",
+         {"D", "s", "e", "0", "0"},
          ""},
         {"header-cut-off", "", std::string(130, ' ') + "[Ovarine Filter]\r\nD\r\ns\r\ne\r\n0\r\n0\r\n", before,
          kNotFilter + std::string("C:\\F.FLT")},
@@ -290,11 +305,17 @@ TEST_F(ShellFilter, LoadFilter) {
         {"empty-file", "", "", before, kNotFilter + std::string("C:\\F.FLT")},
         // The file ends early: each field after the end gets the text of the one before.
         {"ends-after-start", "", "[Ovarine Filter]\r\nD\r\nst<!EMPTYLINE>\r\n", {"D", "st", "st", "st", "st"}, ""},
-        {"header-only", "", "[Ovarine Filter]\r\n", {"[Ovarine Filter]", "[Ovarine Filter]", "[Ovarine Filter]",
-                                                      "[Ovarine Filter]", "[Ovarine Filter]"}, ""},
+        {"header-only",
+         "",
+         "[Ovarine Filter]\r\n",
+         {"[Ovarine Filter]", "[Ovarine Filter]", "[Ovarine Filter]", "[Ovarine Filter]", "[Ovarine Filter]"},
+         ""},
         // A line longer than 126 characters is cut, and its rest does not become the next field.
-        {"long-description", "", "[Ovarine Filter]\r\n" + d200 + "\r\ns\r\ne\r\n1\r\n2\r\n",
-         {std::string(126, 'd'), "s", "e", "1", "2"}, ""},
+        {"long-description",
+         "",
+         "[Ovarine Filter]\r\n" + d200 + "\r\ns\r\ne\r\n1\r\n2\r\n",
+         {std::string(126, 'd'), "s", "e", "1", "2"},
+         ""},
         {"shipped", FILTER_FILES "/mimeuu.flt", "", {"MIME part sent as x-uuencode", "x-uuencode", "", "0", "2"}, ""},
         {"cannot-open", "C:\\F\\NOREAD.FLT", "", before, kCannotOpen + std::string("C:\\F\\NOREAD.FLT")},
         {"cancelled", "cancel", "", before, ""},
@@ -357,17 +378,35 @@ TEST_F(ShellFilter, ApplyFilterCommandFile) {
         std::string text;  // the command file, LF for CR LF; "" nothing started
         std::vector<std::string> asked;
     } cases[] = {
-        {"three-segments", cut, 1, 1, {"C:\\MAIL\\P1.TXT", "C:\\MAIL\\P2.TXT", "C:\\MAIL\\P3.TXT", "", "C:\\OUT\\DATA.UUE"},
-         lines + "\n-c\n--quicktermination\nC:\\MAIL\\P1.TXT\nC:\\MAIL\\P2.TXT\nC:\\MAIL\\P3.TXT\n-o C:\\OUT\\DATA.UUE\n",
+        {"three-segments",
+         cut,
+         1,
+         1,
+         {"C:\\MAIL\\P1.TXT", "C:\\MAIL\\P2.TXT", "C:\\MAIL\\P3.TXT", "", "C:\\OUT\\DATA.UUE"},
+         lines +
+             "\n-c\n--quicktermination\nC:\\MAIL\\P1.TXT\nC:\\MAIL\\P2.TXT\nC:\\MAIL\\P3.TXT\n-o C:\\OUT\\DATA.UUE\n",
          {"dialog:1400", segment_dialog(1), segment_dialog(2), segment_dialog(3), segment_dialog(4), kDestDialog}},
-        {"quick-only", cut, 0, 1, {"C:\\MAIL\\P1.TXT", "", "C:\\OUT\\DATA.UUE"},
+        {"quick-only",
+         cut,
+         0,
+         1,
+         {"C:\\MAIL\\P1.TXT", "", "C:\\OUT\\DATA.UUE"},
          lines + "\n--quicktermination\nC:\\MAIL\\P1.TXT\n-o C:\\OUT\\DATA.UUE\n",
          {"dialog:1400", segment_dialog(1), segment_dialog(2), kDestDialog}},
-        {"empty-fields", {}, 1, 0, {"C:\\MAIL\\P2.TXT", "", "C:\\OUT\\DATA.UUE"},
+        {"empty-fields",
+         {},
+         1,
+         0,
+         {"C:\\MAIL\\P2.TXT", "", "C:\\OUT\\DATA.UUE"},
          "-s <!EMPTYLINE>\n-e <!EMPTYLINE>\n-d \n-cs 0\n-ce 0\n-c\nC:\\MAIL\\P2.TXT\n-o C:\\OUT\\DATA.UUE\n",
          {"dialog:1400", segment_dialog(1), segment_dialog(2), kDestDialog}},
         {"no-segment", cut, 0, 0, {"", "C:\\OUT\\DATA.UUE"}, "", {"dialog:1400", segment_dialog(1), kDestDialog}},
-        {"destination-cancelled", cut, 0, 0, {"C:\\MAIL\\P1.TXT", "", ""}, "",
+        {"destination-cancelled",
+         cut,
+         0,
+         0,
+         {"C:\\MAIL\\P1.TXT", "", ""},
+         "",
          {"dialog:1400", segment_dialog(1), segment_dialog(2), kDestDialog}},
         {"dialog-cancelled", cut, 0, 0, {}, "", {"dialog:1400"}},
     };
@@ -478,15 +517,14 @@ TEST_F(ShellFilter, ApplyFilterThenUUDecode) {
     };
 
     auto really = [this](std::vector<std::function<void()>> steps, const char *label) {
-        run_shell(
-            {[this, steps] {
-                 run->run_programs = true;
-                 snprintf(gszServerPath, sizeof gszServerPath, "C:\\OVARINE\\");
-                 iQuickTermination = 1;  // the console windows close when the modules end
-                 iConfirmOverwrites = 0;
-                 for (const auto &s : steps) s();
-             }},
-            "", label);
+        run_shell({[this, steps] {
+                      run->run_programs = true;
+                      snprintf(gszServerPath, sizeof gszServerPath, "C:\\OVARINE\\");
+                      iQuickTermination = 1;  // the console windows close when the modules end
+                      iConfirmOverwrites = 0;
+                      for (const auto &s : steps) s();
+                  }},
+                  "", label);
     };
 
     files = {FILTER_FILES "/cuthere.flt", parts[0], parts[1], parts[2], "", "C:\\OUT\\DATA.UUE"};

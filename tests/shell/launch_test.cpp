@@ -37,7 +37,8 @@ protected:
     std::deque<const char *> texts;
 
     // Runs command id after setup, with the module folder C:\OVARINE\.
-    void command(int id, std::function<void()> setup = [] {}, std::function<void()> after = [] {}) {
+    void command(
+        int id, std::function<void()> setup = [] {}, std::function<void()> after = [] {}) {
         answer = [this](win16_test::Opened &o) {
             if (next_file(o)) return;
             if (o.kind == Kind::Dialog) {
@@ -47,17 +48,18 @@ protected:
                 win16_test::press(o.hwnd, t ? IDOK : IDCANCEL);
             }
         };
-        run_shell({[setup] {
-                       snprintf(gszServerPath, sizeof gszServerPath, "C:\\OVARINE\\");
-                       for (int16_t *f : {&iQuickTermination, &iUnixLineTermination, &iConfirmOverwrites,
-                                          &iOZTFullPathSpecification, &iOZTUseTables, &iMIMEIncludeSubject,
-                                          &iMIMEIncludeDescription, &iMIMESetContentType, &iMIMEQF, &iSHIPFastMode, &iSHIPQF})
-                           *f = 0;
-                       lSegmentSize = 0;
-                       setup();
-                   },
-                   [id] { win16_test::command(static_cast<WORD>(id)); }, after},
-                  "", std::to_string(++runs));
+        run_shell(
+            {[setup] {
+                 snprintf(gszServerPath, sizeof gszServerPath, "C:\\OVARINE\\");
+                 for (int16_t *f : {&iQuickTermination, &iUnixLineTermination, &iConfirmOverwrites,
+                                    &iOZTFullPathSpecification, &iOZTUseTables, &iMIMEIncludeSubject,
+                                    &iMIMEIncludeDescription, &iMIMESetContentType, &iMIMEQF, &iSHIPFastMode, &iSHIPQF})
+                     *f = 0;
+                 lSegmentSize = 0;
+                 setup();
+             },
+             [id] { win16_test::command(static_cast<WORD>(id)); }, after},
+            "", std::to_string(++runs));
     }
 
     // What the user met during the last run, in order.
@@ -96,60 +98,150 @@ TEST_F(ShellLaunch, CommandFiles) {
         std::string expected;  // after the module folder
         int32_t *counter;
     } cases[] = {
-        {"uu-every-option", 1,
+        {"uu-every-option",
+         1,
          [] {
-             flags({&iOZTFullPathSpecification, &iOZTUseTables, &iUnixLineTermination, &iConfirmOverwrites, &iQuickTermination});
+             flags({&iOZTFullPathSpecification, &iOZTUseTables, &iUnixLineTermination, &iConfirmOverwrites,
+                    &iQuickTermination});
              lSegmentSize = 8192;
          },
-         {"C:\\IN\\A.ZIP", "C:\\OUT\\A.OZT"}, {},
-         "ozt.exe -f -t -u -c --quicktermination -s132 C:\\IN\\A.ZIP C:\\OUT\\A.OZT\n0", &lFilesUUEncoded},
-        {"uu-plain", 1, [] {}, {"C:\\IN\\A.ZIP", "C:\\OUT\\A.OZT"}, {}, "ozt.exe C:\\IN\\A.ZIP C:\\OUT\\A.OZT\n0",
+         {"C:\\IN\\A.ZIP", "C:\\OUT\\A.OZT"},
+         {},
+         "ozt.exe -f -t -u -c --quicktermination -s132 C:\\IN\\A.ZIP C:\\OUT\\A.OZT\n0",
          &lFilesUUEncoded},
-        {"uu-1.44MB", 1, [] { lSegmentSize = 1433600; }, {"C:\\IN\\A.ZIP", "C:\\OUT\\A.OZT"}, {},
-         "ozt.exe -s23122 C:\\IN\\A.ZIP C:\\OUT\\A.OZT\n0", &lFilesUUEncoded},
-        {"uu-61-bytes", 1, [] { lSegmentSize = 61; }, {"C:\\IN\\A.ZIP", "C:\\OUT\\A.OZT"}, {},
-         "ozt.exe -s0 C:\\IN\\A.ZIP C:\\OUT\\A.OZT\n0", &lFilesUUEncoded},
-        {"uu-negative-size", 1, [] { lSegmentSize = -5; }, {"C:\\IN\\A.ZIP", "C:\\OUT\\A.OZT"}, {},
-         "ozt.exe C:\\IN\\A.ZIP C:\\OUT\\A.OZT\n0", &lFilesUUEncoded},
-        {"uudecode", 2, [] { flags({&iConfirmOverwrites, &iQuickTermination, &iUnixLineTermination}); },
-         {"C:\\IN\\A.UUE", "C:\\OUT\\A.GIF"}, {}, "ekh.exe -c --quicktermination C:\\IN\\A.UUE C:\\OUT\\A.GIF\n0",
+        {"uu-plain",
+         1,
+         [] {},
+         {"C:\\IN\\A.ZIP", "C:\\OUT\\A.OZT"},
+         {},
+         "ozt.exe C:\\IN\\A.ZIP C:\\OUT\\A.OZT\n0",
+         &lFilesUUEncoded},
+        {"uu-1.44MB",
+         1,
+         [] { lSegmentSize = 1433600; },
+         {"C:\\IN\\A.ZIP", "C:\\OUT\\A.OZT"},
+         {},
+         "ozt.exe -s23122 C:\\IN\\A.ZIP C:\\OUT\\A.OZT\n0",
+         &lFilesUUEncoded},
+        {"uu-61-bytes",
+         1,
+         [] { lSegmentSize = 61; },
+         {"C:\\IN\\A.ZIP", "C:\\OUT\\A.OZT"},
+         {},
+         "ozt.exe -s0 C:\\IN\\A.ZIP C:\\OUT\\A.OZT\n0",
+         &lFilesUUEncoded},
+        {"uu-negative-size",
+         1,
+         [] { lSegmentSize = -5; },
+         {"C:\\IN\\A.ZIP", "C:\\OUT\\A.OZT"},
+         {},
+         "ozt.exe C:\\IN\\A.ZIP C:\\OUT\\A.OZT\n0",
+         &lFilesUUEncoded},
+        {"uudecode",
+         2,
+         [] {
+             flags({&iConfirmOverwrites, &iQuickTermination, &iUnixLineTermination});
+         },
+         {"C:\\IN\\A.UUE", "C:\\OUT\\A.GIF"},
+         {},
+         "ekh.exe -c --quicktermination C:\\IN\\A.UUE C:\\OUT\\A.GIF\n0",
          &lFilesUUDecoded},
-        {"mime-no-subject", 3, [] { flags({&iMIMEIncludeSubject, &iConfirmOverwrites, &iQuickTermination, &iMIMESetContentType}); },
-         {"C:\\IN\\A.ZIP", "C:\\OUT\\A.M"}, {nullptr, nullptr},
-         "mime.exe\n-s <No Subject>\n-c\n--quicktermination\n-o C:\\OUT\\A.M\nC:\\IN\\A.ZIP\n0", &lFilesMIMEEncoded},
-        {"mime-everything", 3,
+        {"mime-no-subject",
+         3,
+         [] {
+             flags({&iMIMEIncludeSubject, &iConfirmOverwrites, &iQuickTermination, &iMIMESetContentType});
+         },
+         {"C:\\IN\\A.ZIP", "C:\\OUT\\A.M"},
+         {nullptr, nullptr},
+         "mime.exe\n-s <No Subject>\n-c\n--quicktermination\n-o C:\\OUT\\A.M\nC:\\IN\\A.ZIP\n0",
+         &lFilesMIMEEncoded},
+        {"mime-everything",
+         3,
          [] {
              flags({&iMIMEIncludeSubject, &iMIMEIncludeDescription, &iMIMESetContentType, &iUnixLineTermination});
              lSegmentSize = 8192;
          },
-         {"C:\\IN\\A.GIF", "C:\\OUT\\A.M", "C:\\IN\\A.DSC"}, {"Let's \"go\"", "image/gif"},
-         "mime.exe\n-s \"Let's \"go\"\"\n-d C:\\IN\\A.DSC\n-t \"image/gif\"\n-u\n-m8192\n-o C:\\OUT\\A.M\nC:\\IN\\A.GIF\n0",
+         {"C:\\IN\\A.GIF", "C:\\OUT\\A.M", "C:\\IN\\A.DSC"},
+         {"Let's \"go\"", "image/gif"},
+         "mime.exe\n-s \"Let's \"go\"\"\n-d C:\\IN\\A.DSC\n-t \"image/gif\"\n-u\n-m8192\n-o "
+         "C:\\OUT\\A.M\nC:\\IN\\A.GIF\n0",
          &lFilesMIMEEncoded},
-        {"mime-description-cancelled", 3, [] { flags({&iMIMEIncludeDescription}); lSegmentSize = 61; },
-         {"C:\\IN\\A.GIF", "C:\\OUT\\A.M", ""}, {},
-         "mime.exe\n-s <No Subject>\n-m61\n-o C:\\OUT\\A.M\nC:\\IN\\A.GIF\n0", &lFilesMIMEEncoded},
-        {"ship-8K", 5, [] { flags({&iSHIPFastMode, &iUnixLineTermination, &iConfirmOverwrites}); lSegmentSize = 8192; },
-         {"C:\\IN\\A.ZIP", "C:\\OUT\\A.SHP"}, {}, "ship.exe -f -u -c -s109 C:\\IN\\A.ZIP C:\\OUT\\A.SHP\n0",
+        {"mime-description-cancelled",
+         3,
+         [] {
+             flags({&iMIMEIncludeDescription});
+             lSegmentSize = 61;
+         },
+         {"C:\\IN\\A.GIF", "C:\\OUT\\A.M", ""},
+         {},
+         "mime.exe\n-s <No Subject>\n-m61\n-o C:\\OUT\\A.M\nC:\\IN\\A.GIF\n0",
+         &lFilesMIMEEncoded},
+        {"ship-8K",
+         5,
+         [] {
+             flags({&iSHIPFastMode, &iUnixLineTermination, &iConfirmOverwrites});
+             lSegmentSize = 8192;
+         },
+         {"C:\\IN\\A.ZIP", "C:\\OUT\\A.SHP"},
+         {},
+         "ship.exe -f -u -c -s109 C:\\IN\\A.ZIP C:\\OUT\\A.SHP\n0",
          &lFilesSHIPEncoded},
-        {"ship-1.44MB", 5, [] { lSegmentSize = 1433600; }, {"C:\\IN\\A.ZIP", "C:\\OUT\\A.SHP"}, {},
-         "ship.exe -s19114 C:\\IN\\A.ZIP C:\\OUT\\A.SHP\n0", &lFilesSHIPEncoded},
-        {"ship-61-bytes", 5, [] { lSegmentSize = 61; }, {"C:\\IN\\A.ZIP", "C:\\OUT\\A.SHP"}, {},
-         "ship.exe -s0 C:\\IN\\A.ZIP C:\\OUT\\A.SHP\n0", &lFilesSHIPEncoded},
-        {"btoa-encode", 7, [] { flags({&iUnixLineTermination, &iConfirmOverwrites, &iQuickTermination, &iOZTUseTables}); },
-         {"C:\\IN\\A.ZIP", "C:\\OUT\\A.B2A"}, {}, "btoa.exe -u -c --quicktermination C:\\IN\\A.ZIP C:\\OUT\\A.B2A\n0",
+        {"ship-1.44MB",
+         5,
+         [] { lSegmentSize = 1433600; },
+         {"C:\\IN\\A.ZIP", "C:\\OUT\\A.SHP"},
+         {},
+         "ship.exe -s19114 C:\\IN\\A.ZIP C:\\OUT\\A.SHP\n0",
+         &lFilesSHIPEncoded},
+        {"ship-61-bytes",
+         5,
+         [] { lSegmentSize = 61; },
+         {"C:\\IN\\A.ZIP", "C:\\OUT\\A.SHP"},
+         {},
+         "ship.exe -s0 C:\\IN\\A.ZIP C:\\OUT\\A.SHP\n0",
+         &lFilesSHIPEncoded},
+        {"btoa-encode",
+         7,
+         [] {
+             flags({&iUnixLineTermination, &iConfirmOverwrites, &iQuickTermination, &iOZTUseTables});
+         },
+         {"C:\\IN\\A.ZIP", "C:\\OUT\\A.B2A"},
+         {},
+         "btoa.exe -u -c --quicktermination C:\\IN\\A.ZIP C:\\OUT\\A.B2A\n0",
          &lFilesBTOAEncoded},
-        {"btoa-decode", 8, [] { flags({&iConfirmOverwrites}); }, {"C:\\IN\\A.B2A", "C:\\OUT\\A.ZIP"}, {},
-         "fenx.exe -c C:\\IN\\A.B2A C:\\OUT\\A.ZIP\n0", &lFilesBTOADecoded},
-        {"binhex", 63, [] { flags({&iQuickTermination}); }, {"C:\\IN\\PIC.HQX", "C:\\OUT\\PIC.DAT"}, {},
-         "hoxl.exe --quicktermination -n C:\\OUT\\PIC C:\\IN\\PIC.HQX\n0", &lFilesHOXLDecoded},
-        {"binhex-no-dot", 63, [] {}, {"C:\\IN\\PIC.HQX", "C:\\OUT\\PIC"}, {}, "hoxl.exe -n C:\\OUT\\PIC C:\\IN\\PIC.HQX\n0",
+        {"btoa-decode",
+         8,
+         [] { flags({&iConfirmOverwrites}); },
+         {"C:\\IN\\A.B2A", "C:\\OUT\\A.ZIP"},
+         {},
+         "fenx.exe -c C:\\IN\\A.B2A C:\\OUT\\A.ZIP\n0",
+         &lFilesBTOADecoded},
+        {"binhex",
+         63,
+         [] { flags({&iQuickTermination}); },
+         {"C:\\IN\\PIC.HQX", "C:\\OUT\\PIC.DAT"},
+         {},
+         "hoxl.exe --quicktermination -n C:\\OUT\\PIC C:\\IN\\PIC.HQX\n0",
          &lFilesHOXLDecoded},
-        {"binhex-dot-in-folder", 63, [] {}, {"C:\\IN\\PIC.HQX", "C:\\OUT.D\\PIC"}, {},
-         "hoxl.exe -n C:\\OUT C:\\IN\\PIC.HQX\n0", &lFilesHOXLDecoded},
+        {"binhex-no-dot",
+         63,
+         [] {},
+         {"C:\\IN\\PIC.HQX", "C:\\OUT\\PIC"},
+         {},
+         "hoxl.exe -n C:\\OUT\\PIC C:\\IN\\PIC.HQX\n0",
+         &lFilesHOXLDecoded},
+        {"binhex-dot-in-folder",
+         63,
+         [] {},
+         {"C:\\IN\\PIC.HQX", "C:\\OUT.D\\PIC"},
+         {},
+         "hoxl.exe -n C:\\OUT C:\\IN\\PIC.HQX\n0",
+         &lFilesHOXLDecoded},
     };
     install_modules();
     for (const char *d : {"OUT", "OUT.D"}) fs::create_directories(sb.host(d));
-    for (const char *f : {"A.ZIP", "A.UUE", "A.GIF", "A.DSC", "A.B2A", "PIC.HQX"}) sb.write(std::string("IN\\") + f, "x");
+    for (const char *f : {"A.ZIP", "A.UUE", "A.GIF", "A.DSC", "A.B2A", "PIC.HQX"})
+        sb.write(std::string("IN\\") + f, "x");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         restore_start_values();
@@ -162,7 +254,8 @@ TEST_F(ShellLaunch, CommandFiles) {
         EXPECT_TRUE(files.empty() && texts.empty()) << "answers left";
         ASSERT_EQ(win16_test::launches().size(), 1u);
         const win16_test::Launch &l = win16_test::launches()[0];
-        EXPECT_EQ(l.cmdline.rfind(std::string(M) + kPrograms[c.id == 63 ? 8 : c.id - 1] + " C:\\TMP\\vrl", 0), 0u) << l.cmdline;
+        EXPECT_EQ(l.cmdline.rfind(std::string(M) + kPrograms[c.id == 63 ? 8 : c.id - 1] + " C:\\TMP\\vrl", 0), 0u)
+            << l.cmdline;
         EXPECT_EQ(l.show, static_cast<UINT>(iShowMode));
         EXPECT_EQ(command_file(), crlf(M + c.expected));
         for (const Met &m : met()) EXPECT_NE(m.kind, Kind::Box) << m.title;
@@ -180,8 +273,8 @@ TEST_F(ShellLaunch, DialogsAsked) {
         int filter;
         DWORD dest;
     } cases[] = {
-        {1, "UUEncode File", 1, enc},   {2, "UUDecode File", 2, dec},   {3, "MIME-Encode File", 1, enc},
-        {5, "SHIP-Encode File", 1, enc}, {7, "BTOA-Encode File", 1, enc}, {8, "BTOA-Decode File", 3, dec},
+        {1, "UUEncode File", 1, enc},       {2, "UUDecode File", 2, dec},    {3, "MIME-Encode File", 1, enc},
+        {5, "SHIP-Encode File", 1, enc},    {7, "BTOA-Encode File", 1, enc}, {8, "BTOA-Decode File", 3, dec},
         {63, "BinHex-Decode File", 9, dec},
     };
     install_modules();
@@ -210,9 +303,8 @@ TEST_F(ShellLaunch, CancelEndsEveryCommand) {
         int id;
         int16_t *flag;  // an option that makes the command ask
         int dialogs;    // file dialogs that end the command when cancelled
-    } cases[] = {{1, nullptr, 2}, {2, nullptr, 2}, {3, nullptr, 2}, {4, nullptr, 1}, {4, &iMIMEQF, 1},
-                 {5, nullptr, 2}, {6, nullptr, 1}, {6, &iSHIPQF, 2},  {7, nullptr, 2}, {8, nullptr, 2},
-                 {63, nullptr, 2}};
+    } cases[] = {{1, nullptr, 2}, {2, nullptr, 2},  {3, nullptr, 2}, {4, nullptr, 1}, {4, &iMIMEQF, 1}, {5, nullptr, 2},
+                 {6, nullptr, 1}, {6, &iSHIPQF, 2}, {7, nullptr, 2}, {8, nullptr, 2}, {63, nullptr, 2}};
     install_modules();
     sb.write("IN\\PART0001", "x");
     for (const auto &c : cases) {
@@ -241,11 +333,12 @@ TEST_F(ShellLaunch, MissingProgram) {
         const char *program;
         int32_t *counter;
         const char *text;
-    } cases[] = {{1, "ozt.exe", &lFilesUUEncoded, "  OZT.EXE"},     {2, "ekh.exe", &lFilesUUDecoded, "  EKH.EXE"},
-                 {3, "mime.exe", &lFilesMIMEEncoded, "  MIME.EXE"}, {4, "parvel.exe", &lFilesMIMEDecoded, "  PARVEL.EXE"},
-                 {5, "ship.exe", &lFilesSHIPEncoded, "  SHIP.EXE"}, {6, "tavrix.exe", &lFilesSHIPDecoded, "  TAVRIX.EXE"},
-                 {7, "btoa.exe", &lFilesBTOAEncoded, "  BTOA.EXE"}, {8, "fenx.exe", &lFilesBTOADecoded, "  FENX.EXE"},
-                 {63, "hoxl.exe", &lFilesHOXLDecoded, "  HOXL.EXE"}};
+    } cases[] = {
+        {1, "ozt.exe", &lFilesUUEncoded, "  OZT.EXE"},     {2, "ekh.exe", &lFilesUUDecoded, "  EKH.EXE"},
+        {3, "mime.exe", &lFilesMIMEEncoded, "  MIME.EXE"}, {4, "parvel.exe", &lFilesMIMEDecoded, "  PARVEL.EXE"},
+        {5, "ship.exe", &lFilesSHIPEncoded, "  SHIP.EXE"}, {6, "tavrix.exe", &lFilesSHIPDecoded, "  TAVRIX.EXE"},
+        {7, "btoa.exe", &lFilesBTOAEncoded, "  BTOA.EXE"}, {8, "fenx.exe", &lFilesBTOADecoded, "  FENX.EXE"},
+        {63, "hoxl.exe", &lFilesHOXLDecoded, "  HOXL.EXE"}};
     sb.write("IN.M", "x");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.program);
@@ -256,19 +349,22 @@ TEST_F(ShellLaunch, MissingProgram) {
         restore_start_values();
         files = {"C:\\IN.M", "C:\\OUT"};
         if (c.id == 6) files = {"C:\\IN.M", "", "C:\\OUT"};
-        command(c.id, [] {}, [&c] {
-            EXPECT_EQ(*c.counter, 1);
-            EXPECT_EQ(lTotalConversions, 1);
-            char s[128];
-            TotalSentence(s, sizeof s);
-            EXPECT_STREQ(s, "There has been 1 conversion operation.");
-        });
+        command(
+            c.id, [] {},
+            [&c] {
+                EXPECT_EQ(*c.counter, 1);
+                EXPECT_EQ(lTotalConversions, 1);
+                char s[128];
+                TotalSentence(s, sizeof s);
+                EXPECT_STREQ(s, "There has been 1 conversion operation.");
+            });
         ASSERT_EQ(win16_test::launches().size(), 1u);
         EXPECT_LE(win16_test::launches()[0].result, 31u);
         std::vector<Met> m = met();
         ASSERT_FALSE(m.empty());
         EXPECT_EQ(m.back().kind, Kind::Box);
-        EXPECT_EQ(m.back().title, std::string("There was an error while\nattempting to execute the\nclient application:\n") + c.text);
+        EXPECT_EQ(m.back().title,
+                  std::string("There was an error while\nattempting to execute the\nclient application:\n") + c.text);
         EXPECT_EQ(sb.list("TMP").size(), 1u);  // the command file stays
     }
 }
@@ -283,7 +379,8 @@ TEST_F(ShellLaunch, CommandFileFailures) {
         std::function<void()> setup;
         const char *box;
     } cases[] = {
-        {"no name", [this] {
+        {"no name",
+         [this] {
              // TMP, the root and the current folder all on a drive whose folder is a file.
              std::string drives = std::string(getenv("OVARINE_DRIVES")) + ";E=" + sb.host("NOTADIR").string();
              setenv("OVARINE_DRIVES", drives.c_str(), 1);
@@ -327,43 +424,104 @@ TEST_F(ShellLaunch, QuickFind) {
         std::string expected;            // command line after the module folder; "" no start
         int16_t drop_after, clip_after;
     } cases[] = {
-        {"mime-series-gap", 4, [] { iMIMEQF = 1; }, {"C:\\MAIL\\MSG.01"}, {quick_mime},
-         "parvel.exe C:\\MAIL\\MSG.01 C:\\MAIL\\MSG.02", 0, 0},
-        {"mime-one-message", 4, [] { iMIMEQF = 1; flags({&iConfirmOverwrites}); }, {"C:\\MAIL\\ONE.M"}, {quick_mime},
-         "parvel.exe -c C:\\MAIL\\ONE.M", 0, 0},
-        {"mime-lower-case", 4, [] { iMIMEQF = 1; }, {"C:\\MAIL\\low.m"}, {quick_mime}, "parvel.exe C:\\MAIL\\low.m", 0, 0},
-        {"mime-not-a-series", 4, [] { iMIMEQF = 1; }, {"C:\\MAIL\\NOTE.TXT"}, {quick_mime, "box:implementation of MIME.  (IE:  *.01)"}, "", 0, 0},
-        {"mime-clipboard-before-drop", 4,
+        {"mime-series-gap",
+         4,
+         [] { iMIMEQF = 1; },
+         {"C:\\MAIL\\MSG.01"},
+         {quick_mime},
+         "parvel.exe C:\\MAIL\\MSG.01 C:\\MAIL\\MSG.02",
+         0,
+         0},
+        {"mime-one-message",
+         4,
+         [] {
+             iMIMEQF = 1;
+             flags({&iConfirmOverwrites});
+         },
+         {"C:\\MAIL\\ONE.M"},
+         {quick_mime},
+         "parvel.exe -c C:\\MAIL\\ONE.M",
+         0,
+         0},
+        {"mime-lower-case",
+         4,
+         [] { iMIMEQF = 1; },
+         {"C:\\MAIL\\low.m"},
+         {quick_mime},
+         "parvel.exe C:\\MAIL\\low.m",
+         0,
+         0},
+        {"mime-not-a-series",
+         4,
+         [] { iMIMEQF = 1; },
+         {"C:\\MAIL\\NOTE.TXT"},
+         {quick_mime, "box:implementation of MIME.  (IE:  *.01)"},
+         "",
+         0,
+         0},
+        {"mime-clipboard-before-drop",
+         4,
          [] {
              iDecodingFromClipboard = 1;
              iDoDrop = 1;
              snprintf(szDragFile, sizeof szDragFile, "C:\\MAIL\\MSG.01");
          },
-         {}, {}, "parvel.exe C:\\CLIP", 1, 0},
-        {"mime-drop", 4,
+         {},
+         {},
+         "parvel.exe C:\\CLIP",
+         1,
+         0},
+        {"mime-drop",
+         4,
          [] {
              iDoDrop = 1;
              snprintf(szDragFile, sizeof szDragFile, "C:\\MAIL\\MSG.01");
          },
-         {}, {}, "parvel.exe C:\\MAIL\\MSG.01 C:\\MAIL\\MSG.02", 0, 0},
-        {"ship-series", 6, [] { iSHIPQF = 1; }, {"C:\\IN\\part0001", "C:\\OUT\\X"}, {quick_ship, "Select Destination"},
-         "tavrix.exe C:\\IN\\PART0001 C:\\IN\\PART0002 C:\\IN\\PART0003 C:\\OUT\\X", 0, 0},
-        {"ship-not-a-series", 6, [] { iSHIPQF = 1; }, {"C:\\MAIL\\NOTE.TXT"}, {quick_ship, "box:implementation of SHIP.  (IE: PART0001)"}, "", 0,
+         {},
+         {},
+         "parvel.exe C:\\MAIL\\MSG.01 C:\\MAIL\\MSG.02",
+         0,
          0},
-        {"ship-clipboard", 6, [] { iDecodingFromClipboard = 1; }, {"C:\\OUT\\X"}, {"Select Destination"},
-         "tavrix.exe C:\\CLIP C:\\OUT\\X", 0, 0},
-        {"ship-drop-before-clipboard", 6,
+        {"ship-series",
+         6,
+         [] { iSHIPQF = 1; },
+         {"C:\\IN\\part0001", "C:\\OUT\\X"},
+         {quick_ship, "Select Destination"},
+         "tavrix.exe C:\\IN\\PART0001 C:\\IN\\PART0002 C:\\IN\\PART0003 C:\\OUT\\X",
+         0,
+         0},
+        {"ship-not-a-series",
+         6,
+         [] { iSHIPQF = 1; },
+         {"C:\\MAIL\\NOTE.TXT"},
+         {quick_ship, "box:implementation of SHIP.  (IE: PART0001)"},
+         "",
+         0,
+         0},
+        {"ship-clipboard",
+         6,
+         [] { iDecodingFromClipboard = 1; },
+         {"C:\\OUT\\X"},
+         {"Select Destination"},
+         "tavrix.exe C:\\CLIP C:\\OUT\\X",
+         0,
+         0},
+        {"ship-drop-before-clipboard",
+         6,
          [] {
              iDecodingFromClipboard = 1;
              iDoDrop = 1;
              snprintf(szDragFile, sizeof szDragFile, "C:\\IN\\Part0001");
          },
-         {"C:\\OUT\\X"}, {"Select Destination"},
-         "tavrix.exe C:\\IN\\PART0001 C:\\IN\\PART0002 C:\\IN\\PART0003 C:\\OUT\\X", 0, 1},
+         {"C:\\OUT\\X"},
+         {"Select Destination"},
+         "tavrix.exe C:\\IN\\PART0001 C:\\IN\\PART0002 C:\\IN\\PART0003 C:\\OUT\\X",
+         0,
+         1},
     };
     install_modules();
-    for (const char *f : {"MAIL\\MSG.01", "MAIL\\MSG.02", "MAIL\\MSG.04", "MAIL\\ONE.M", "MAIL\\low.m", "MAIL\\NOTE.TXT",
-                          "IN\\part0001", "IN\\part0002", "IN\\part0003", "CLIP"})
+    for (const char *f : {"MAIL\\MSG.01", "MAIL\\MSG.02", "MAIL\\MSG.04", "MAIL\\ONE.M", "MAIL\\low.m",
+                          "MAIL\\NOTE.TXT", "IN\\part0001", "IN\\part0002", "IN\\part0003", "CLIP"})
         sb.write(f, "x");
     fs::create_directories(sb.host("OUT"));
     for (const Case &c : cases) {
@@ -428,13 +586,17 @@ TEST_F(ShellLaunch, PendingSources) {
         std::string expected;
         int16_t clip_after;
     } cases[] = {
-        {1, false, "ozt.exe C:\\IN\\D.ZIP C:\\OUT\\X", 0},  {3, false, "mime.exe\n-s <No Subject>\n-o C:\\OUT\\X\nC:\\IN\\D.ZIP\n", 0},
-        {5, false, "ship.exe C:\\IN\\D.ZIP C:\\OUT\\X", 0}, {7, false, "btoa.exe C:\\IN\\D.ZIP C:\\OUT\\X", 0},
-        {2, false, "ekh.exe C:\\IN\\D.ZIP C:\\OUT\\X", 0},  {8, false, "fenx.exe C:\\IN\\D.ZIP C:\\OUT\\X", 0},
+        {1, false, "ozt.exe C:\\IN\\D.ZIP C:\\OUT\\X", 0},
+        {3, false, "mime.exe\n-s <No Subject>\n-o C:\\OUT\\X\nC:\\IN\\D.ZIP\n", 0},
+        {5, false, "ship.exe C:\\IN\\D.ZIP C:\\OUT\\X", 0},
+        {7, false, "btoa.exe C:\\IN\\D.ZIP C:\\OUT\\X", 0},
+        {2, false, "ekh.exe C:\\IN\\D.ZIP C:\\OUT\\X", 0},
+        {8, false, "fenx.exe C:\\IN\\D.ZIP C:\\OUT\\X", 0},
         {63, false, "hoxl.exe -n C:\\OUT\\X C:\\IN\\D.ZIP", 0},
-        {2, true, "ekh.exe C:\\CLIP C:\\OUT\\X", 0},       {8, true, "fenx.exe C:\\CLIP C:\\OUT\\X", 0},
+        {2, true, "ekh.exe C:\\CLIP C:\\OUT\\X", 0},
+        {8, true, "fenx.exe C:\\CLIP C:\\OUT\\X", 0},
         {63, true, "hoxl.exe -n C:\\OUT\\X C:\\CLIP", 0},
-        {1, true, "ozt.exe C:\\IN\\D.ZIP C:\\OUT\\X", 1},   // an encoder asks and leaves the clipboard file pending
+        {1, true, "ozt.exe C:\\IN\\D.ZIP C:\\OUT\\X", 1},  // an encoder asks and leaves the clipboard file pending
     };
     install_modules();
     sb.write("IN\\D.ZIP", "x");
@@ -446,17 +608,20 @@ TEST_F(ShellLaunch, PendingSources) {
         bool asks_source = c.clip && (c.id == 1);
         files = {"C:\\OUT\\X"};
         if (asks_source) files.push_front("C:\\IN\\D.ZIP");
-        command(c.id, [&c] {
-            if (c.clip) {
-                iDecodingFromClipboard = 1;
-            } else {
-                iDoDrop = 1;
-                snprintf(szDragFile, sizeof szDragFile, "C:\\IN\\D.ZIP");
-            }
-        }, [&c] {
-            EXPECT_EQ(iDoDrop, 0);
-            EXPECT_EQ(iDecodingFromClipboard, c.clip_after);
-        });
+        command(
+            c.id,
+            [&c] {
+                if (c.clip) {
+                    iDecodingFromClipboard = 1;
+                } else {
+                    iDoDrop = 1;
+                    snprintf(szDragFile, sizeof szDragFile, "C:\\IN\\D.ZIP");
+                }
+            },
+            [&c] {
+                EXPECT_EQ(iDoDrop, 0);
+                EXPECT_EQ(iDecodingFromClipboard, c.clip_after);
+            });
         EXPECT_EQ(met().size(), asks_source ? 2u : 1u);
         std::string want = c.expected + (c.id == 3 ? "0" : "\n0");
         EXPECT_EQ(command_file(), crlf("C:\\OVARINE\\" + want));
@@ -515,7 +680,8 @@ TEST_F(ShellLaunch, UUDecodeProposesName) {
         SCOPED_TRACE(std::string(c.source) + " -> " + c.dest);
         restore_start_values();
         files = {c.source, c.dest};
-        command(2, [] {}, [] { EXPECT_EQ(iFoundName, 0); });
+        command(
+            2, [] {}, [] { EXPECT_EQ(iFoundName, 0); });
         std::vector<win16_test::Opened> saves = seen(Kind::SaveFile);
         ASSERT_EQ(saves.size(), 1u);
         EXPECT_EQ(saves[0].initial, c.initial);
@@ -567,9 +733,12 @@ TEST_F(ShellLaunch, OverlongCommandLine) {
         restore_start_values();
         files.clear();
         for (int i = 0; i < (c.quick ? 1 : 60); ++i) files.push_back(first);
-        command(c.id, [&c] {
-            if (c.quick) iMIMEQF = 1;
-        }, [] { EXPECT_EQ(lTotalConversions, 0); });
+        command(
+            c.id,
+            [&c] {
+                if (c.quick) iMIMEQF = 1;
+            },
+            [] { EXPECT_EQ(lTotalConversions, 0); });
         EXPECT_TRUE(win16_test::launches().empty());
         EXPECT_TRUE(sb.list("TMP").empty());
         std::vector<Met> m = met();
@@ -586,7 +755,8 @@ TEST_F(ShellLaunch, UURoundTripThroughModules) {
     for (const char *p : {"ozt", "ekh", "ovcon"})
         if (!fs::exists(ovtest::bin_dir() / p)) GTEST_SKIP() << p << " not built";
     fs::create_directories(sb.host("OVARINE"));
-    for (const char *p : {"ozt", "ekh"}) fs::create_symlink(ovtest::bin_dir() / p, sb.host(std::string("OVARINE\\") + p));
+    for (const char *p : {"ozt", "ekh"})
+        fs::create_symlink(ovtest::bin_dir() / p, sb.host(std::string("OVARINE\\") + p));
     const std::string data = ovtest::random_bytes(30000, 7);
     sb.write("IN\\DATA.BIN", data);
     fs::create_directories(sb.host("ENC"));

@@ -66,10 +66,10 @@ TEST_F(ShellOptions, FreshStartAndItsFirstFileAgree) {
 
     restore_start_values();
     run_shell({[] {
-                   EXPECT_EQ(lSegmentSize, 0);
-                   EXPECT_EQ(iSizeIdentifier, IDM_NOSEGMENTATION);
-                   EXPECT_EQ(option_marks(), kFreshMarks);
-               }},
+                  EXPECT_EQ(lSegmentSize, 0);
+                  EXPECT_EQ(iSizeIdentifier, IDM_NOSEGMENTATION);
+                  EXPECT_EQ(option_marks(), kFreshMarks);
+              }},
               "", "second");
     EXPECT_EQ(sb.read("WINDOWS\\OVARINE.INI"), kFreshFile);  // unchanged options: not written on close
 }
@@ -97,9 +97,18 @@ TEST_F(ShellOptions, SaveAsThenLoadRestoresEveryOption) {
         std::vector<int> saved_marks;
         int16_t saved_show = 0;
         int16_t saved_flags[13];
-        int16_t *flags[13] = {&iOZTFullPathSpecification, &iConfirmOverwrites, &iUnixLineTermination, &iSHIPFastMode,
-                              &iMIMEIncludeSubject,       &iMIMEIncludeDescription, &iMIMESetContentType, &iAutoWizard,
-                              &iAutoSaveOptions,          &iQuickTermination,    &iMIMEQF,              &iSHIPQF,
+        int16_t *flags[13] = {&iOZTFullPathSpecification,
+                              &iConfirmOverwrites,
+                              &iUnixLineTermination,
+                              &iSHIPFastMode,
+                              &iMIMEIncludeSubject,
+                              &iMIMEIncludeDescription,
+                              &iMIMESetContentType,
+                              &iAutoWizard,
+                              &iAutoSaveOptions,
+                              &iQuickTermination,
+                              &iMIMEQF,
+                              &iSHIPQF,
                               &iOZTUseTables};
         answer = [&](win16_test::Opened &o) {
             if (o.kind == Kind::Dialog && o.name == "1100") {
@@ -253,7 +262,8 @@ TEST_F(ShellOptions, MarksAfterLoad) {
 TEST_F(ShellOptions, StandardFileName) {
     const struct {
         const char *windows, *path;
-    } cases[] = {{"C:\\", "C:\\OVARINE.INI"}, {"C:\\WINDOWS", "C:\\WINDOWS\\OVARINE.INI"}, {"D:\\WIN", "D:\\WIN\\OVARINE.INI"}};
+    } cases[] = {
+        {"C:\\", "C:\\OVARINE.INI"}, {"C:\\WINDOWS", "C:\\WINDOWS\\OVARINE.INI"}, {"D:\\WIN", "D:\\WIN\\OVARINE.INI"}};
     for (const auto &c : cases) {
         char path[256];
         OptionsPathIn(c.windows, path);
@@ -281,8 +291,7 @@ TEST_F(ShellOptions, StandardFileAndCancelledDialogs) {
                    EXPECT_TRUE(checked(15));
                    DoCommand(win16_test::main_window(), IDM_SIZE8K);
                },
-               [] { win16_test::command(IDM_LOADOPTIONS); },
-               [] { win16_test::command(IDM_SAVEOPTIONSAS); },
+               [] { win16_test::command(IDM_LOADOPTIONS); }, [] { win16_test::command(IDM_SAVEOPTIONSAS); },
                [] {
                    EXPECT_EQ(lSegmentSize, 8192);
                    EXPECT_EQ(iOptionsChanged, 1);  // both dialogs cancelled
@@ -314,11 +323,11 @@ TEST_F(ShellOptions, SaveFailureIsReported) {
         else
             std::filesystem::create_directories(ini);
         run_shell({[] { DoCommand(win16_test::main_window(), IDM_UNIXLINES); },
-                   [] { win16_test::command(IDM_SAVEOPTIONS); },
-                   [] { EXPECT_EQ(iOptionsChanged, 0); }});
+                   [] { win16_test::command(IDM_SAVEOPTIONS); }, [] { EXPECT_EQ(iOptionsChanged, 0); }});
         std::vector<win16_test::Opened> boxes = seen(Kind::Box);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, "There was an error while\nattempting to save the\noptions file:\nC:\\WINDOWS\\OVARINE.INI");
+        EXPECT_EQ(boxes[0].text,
+                  "There was an error while\nattempting to save the\noptions file:\nC:\\WINDOWS\\OVARINE.INI");
         EXPECT_EQ(boxes[0].title, "Ovarine");
         EXPECT_EQ(boxes[0].style, DWORD(MB_ICONINFORMATION));
     }

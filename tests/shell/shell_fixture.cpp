@@ -20,12 +20,22 @@ struct StartValues {
     int32_t counters[13];
 };
 
-int16_t *const kFlags[14] = {&iAutoSaveOptions,   &iQuickTermination,         &iUnixLineTermination, &iConfirmOverwrites,
-                             &iOZTFullPathSpecification, &iOZTUseTables,     &iMIMEIncludeSubject,  &iMIMEIncludeDescription,
-                             &iMIMESetContentType, &iMIMEQF,                  &iAutoWizard,          &iSHIPFastMode,
-                             &iSHIPQF,            &iShowMode};
-int32_t *const kCounters[13] = {&lTotalConversions, &lActionsInProgress, &lFilesUUEncoded, &lFilesSHIPEncoded,
-                                &lFilesBTOAEncoded, &lFilesMIMEEncoded,  &lFilesSplit,     &lFilesHOXLDecoded,
+int16_t *const kFlags[14] = {&iAutoSaveOptions,
+                             &iQuickTermination,
+                             &iUnixLineTermination,
+                             &iConfirmOverwrites,
+                             &iOZTFullPathSpecification,
+                             &iOZTUseTables,
+                             &iMIMEIncludeSubject,
+                             &iMIMEIncludeDescription,
+                             &iMIMESetContentType,
+                             &iMIMEQF,
+                             &iAutoWizard,
+                             &iSHIPFastMode,
+                             &iSHIPQF,
+                             &iShowMode};
+int32_t *const kCounters[13] = {&lTotalConversions, &lActionsInProgress, &lFilesUUEncoded,   &lFilesSHIPEncoded,
+                                &lFilesBTOAEncoded, &lFilesMIMEEncoded,  &lFilesSplit,       &lFilesHOXLDecoded,
                                 &lFilesUUDecoded,   &lFilesSHIPDecoded,  &lFilesBTOADecoded, &lFilesMIMEDecoded,
                                 &lFilesJoined};
 

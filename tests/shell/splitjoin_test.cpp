@@ -45,10 +45,14 @@ protected:
     static std::vector<std::string> met() {
         std::vector<std::string> out;
         for (const win16_test::Opened &o : win16_test::seen()) {
-            if (o.kind == Kind::Box) out.push_back(o.text);
-            else if (o.kind == Kind::OpenFile) out.push_back("open:" + o.title);
-            else if (o.kind == Kind::SaveFile) out.push_back("save:" + o.title);
-            else out.push_back("dialog:" + o.name);
+            if (o.kind == Kind::Box)
+                out.push_back(o.text);
+            else if (o.kind == Kind::OpenFile)
+                out.push_back("open:" + o.title);
+            else if (o.kind == Kind::SaveFile)
+                out.push_back("save:" + o.title);
+            else
+                out.push_back("dialog:" + o.name);
         }
         return out;
     }
@@ -72,9 +76,15 @@ TEST_F(ShellSplitJoin, SplitSeriesAndJoinBack) {
         size_t length;
         std::vector<std::pair<const char *, size_t>> segments;  // below C:\, in order
     } cases[] = {
-        {"8K-two-and-some", "DATA\\ARCHIVE.ZIP", 8192, 2 * 8192 + 100,
+        {"8K-two-and-some",
+         "DATA\\ARCHIVE.ZIP",
+         8192,
+         2 * 8192 + 100,
          {{"DATA\\ARCHIVE.1", 8192}, {"DATA\\ARCHIVE.2", 8192}, {"DATA\\ARCHIVE.3", 100}}},
-        {"720K-one-and-a-half", "DATA\\DISK.IMG", 716800, 716800 + 358400,
+        {"720K-one-and-a-half",
+         "DATA\\DISK.IMG",
+         716800,
+         716800 + 358400,
          {{"DATA\\DISK.1", 716800}, {"DATA\\DISK.2", 358400}}},
         {"exact-multiple", "DATA\\EVEN.BIN", 8192, 16384, {{"DATA\\EVEN.1", 8192}, {"DATA\\EVEN.2", 8192}}},
         {"one-byte-segments", "DATA\\TINY.TXT", 1, 3, {{"DATA\\TINY.1", 1}, {"DATA\\TINY.2", 1}, {"DATA\\TINY.3", 1}}},
@@ -125,19 +135,53 @@ TEST_F(ShellSplitJoin, SplitFailures) {
         int32_t counted;
         std::map<std::string, std::string> after;  // DATA\ afterwards
     } cases[] = {
-        {"no-segment-size", 0, 1, {}, {}, {},
-         {"You must select a segment size\nbefore you can perform this\naction."}, 0, {}},
+        {"no-segment-size",
+         0,
+         1,
+         {},
+         {},
+         {},
+         {"You must select a segment size\nbefore you can perform this\naction."},
+         0,
+         {}},
         {"dialog-cancelled", 8192, 1, {}, {""}, {}, {"open:Split File"}, 0, {}},
-        {"negative-size", -5, 1, {}, {"C:\\DATA\\ARCHIVE.ZIP"}, {},
-         {"open:Split File", kSourceOpen + std::string("C:\\DATA\\ARCHIVE.ZIP")}, 1, {}},
-        {"exists-confirmation-off", 8192, 0, {{"ARCHIVE.1", "old"}}, {"C:\\DATA\\ARCHIVE.ZIP"}, {},
-         {"open:Split File", kDestOpen + std::string("C:\\DATA\\ARCHIVE.1")}, 1, {{"ARCHIVE.1", "old"}}},
-        {"no-for-the-second", 8192, 1, {{"ARCHIVE.1", "old"}, {"ARCHIVE.2", "old"}}, {"C:\\DATA\\ARCHIVE.ZIP"},
+        {"negative-size",
+         -5,
+         1,
+         {},
+         {"C:\\DATA\\ARCHIVE.ZIP"},
+         {},
+         {"open:Split File", kSourceOpen + std::string("C:\\DATA\\ARCHIVE.ZIP")},
+         1,
+         {}},
+        {"exists-confirmation-off",
+         8192,
+         0,
+         {{"ARCHIVE.1", "old"}},
+         {"C:\\DATA\\ARCHIVE.ZIP"},
+         {},
+         {"open:Split File", kDestOpen + std::string("C:\\DATA\\ARCHIVE.1")},
+         1,
+         {{"ARCHIVE.1", "old"}}},
+        {"no-for-the-second",
+         8192,
+         1,
+         {{"ARCHIVE.1", "old"}, {"ARCHIVE.2", "old"}},
+         {"C:\\DATA\\ARCHIVE.ZIP"},
          {true, false},
-         {"open:Split File", kOverwrite + std::string("C:\\DATA\\ARCHIVE.1"), kOverwrite + std::string("C:\\DATA\\ARCHIVE.2")},
-         1, {{"ARCHIVE.1", full}, {"ARCHIVE.2", "old"}}},
-        {"yes-to-all", 8192, 1, {{"ARCHIVE.2", "old"}}, {"C:\\DATA\\ARCHIVE.ZIP"}, {true},
-         {"open:Split File", kOverwrite + std::string("C:\\DATA\\ARCHIVE.2")}, 1, {{"ARCHIVE.1", full}, {"ARCHIVE.2", rest}}},
+         {"open:Split File", kOverwrite + std::string("C:\\DATA\\ARCHIVE.1"),
+          kOverwrite + std::string("C:\\DATA\\ARCHIVE.2")},
+         1,
+         {{"ARCHIVE.1", full}, {"ARCHIVE.2", "old"}}},
+        {"yes-to-all",
+         8192,
+         1,
+         {{"ARCHIVE.2", "old"}},
+         {"C:\\DATA\\ARCHIVE.ZIP"},
+         {true},
+         {"open:Split File", kOverwrite + std::string("C:\\DATA\\ARCHIVE.2")},
+         1,
+         {{"ARCHIVE.1", full}, {"ARCHIVE.2", rest}}},
         {"empty-source", 8192, 1, {{"ARCHIVE.ZIP", ""}}, {"C:\\DATA\\ARCHIVE.ZIP"}, {}, {"open:Split File"}, 1, {}},
     };
     for (const Case &c : cases) {
@@ -158,7 +202,8 @@ TEST_F(ShellSplitJoin, SplitFailures) {
         EXPECT_EQ(folder("DATA"), want);
         for (const win16_test::Opened &o : seen(Kind::Box)) {
             EXPECT_EQ(o.title, "Ovarine");
-            EXPECT_EQ(o.style & (MB_ICONINFORMATION | MB_ICONQUESTION), o.style & MB_YESNO ? MB_ICONQUESTION : MB_ICONINFORMATION);
+            EXPECT_EQ(o.style & (MB_ICONINFORMATION | MB_ICONQUESTION),
+                      o.style & MB_YESNO ? MB_ICONQUESTION : MB_ICONINFORMATION);
         }
     }
 }
@@ -168,32 +213,96 @@ TEST_F(ShellSplitJoin, JoinCases) {
     const struct Case {
         const char *name;
         std::vector<int> present;  // ARCHIVE.n in DATA\ ("<n>" its contents)
-        bool folder2;               // ARCHIVE.2 is a folder
+        bool folder2;              // ARCHIVE.2 is a folder
         int16_t confirm;
-        const char *dest_before;    // OUT\JOINED before, nullptr none
+        const char *dest_before;  // OUT\JOINED before, nullptr none
         std::vector<std::string> files;
         std::deque<bool> yes;
         std::vector<std::string> met;
         int32_t counted;
-        const char *dest_after;     // nullptr: no OUT\JOINED
+        const char *dest_after;  // nullptr: no OUT\JOINED
     } cases[] = {
-        {"chosen-third-of-four", {1, 2, 3, 4}, false, 1, nullptr, {"C:\\DATA\\ARCHIVE.3", "C:\\OUT\\JOINED"}, {},
-         {"open:Join File", "save:Select Destination"}, 1, "<1><2><3><4>"},
-        {"third-missing", {1, 2, 4}, false, 1, nullptr, {"C:\\DATA\\ARCHIVE.4", "C:\\OUT\\JOINED"}, {},
-         {"open:Join File", "save:Select Destination"}, 1, "<1><2>"},
-        {"no-first-segment", {2, 3}, false, 1, nullptr, {"C:\\DATA\\ARCHIVE.2", "C:\\OUT\\JOINED"}, {},
-         {"open:Join File", "save:Select Destination"}, 1, ""},
+        {"chosen-third-of-four",
+         {1, 2, 3, 4},
+         false,
+         1,
+         nullptr,
+         {"C:\\DATA\\ARCHIVE.3", "C:\\OUT\\JOINED"},
+         {},
+         {"open:Join File", "save:Select Destination"},
+         1,
+         "<1><2><3><4>"},
+        {"third-missing",
+         {1, 2, 4},
+         false,
+         1,
+         nullptr,
+         {"C:\\DATA\\ARCHIVE.4", "C:\\OUT\\JOINED"},
+         {},
+         {"open:Join File", "save:Select Destination"},
+         1,
+         "<1><2>"},
+        {"no-first-segment",
+         {2, 3},
+         false,
+         1,
+         nullptr,
+         {"C:\\DATA\\ARCHIVE.2", "C:\\OUT\\JOINED"},
+         {},
+         {"open:Join File", "save:Select Destination"},
+         1,
+         ""},
         {"segment-dialog-cancelled", {1}, false, 1, nullptr, {""}, {}, {"open:Join File"}, 1, nullptr},
-        {"destination-cancelled", {1}, false, 1, nullptr, {"C:\\DATA\\ARCHIVE.1", ""}, {},
-         {"open:Join File", "save:Select Destination"}, 1, nullptr},
-        {"existing-no", {1}, false, 1, "keep", {"C:\\DATA\\ARCHIVE.1", "C:\\OUT\\JOINED"}, {false},
-         {"open:Join File", "save:Select Destination", kOverwrite + std::string("C:\\OUT\\JOINED")}, 0, "keep"},
-        {"existing-yes", {1, 2}, false, 1, "old", {"C:\\DATA\\ARCHIVE.1", "C:\\OUT\\JOINED"}, {true},
-         {"open:Join File", "save:Select Destination", kOverwrite + std::string("C:\\OUT\\JOINED")}, 1, "<1><2>"},
-        {"existing-confirmation-off", {1}, false, 0, "keep", {"C:\\DATA\\ARCHIVE.1", "C:\\OUT\\JOINED"}, {},
-         {"open:Join File", "save:Select Destination", kDestOpen + std::string("C:\\OUT\\JOINED")}, 0, "keep"},
-        {"segment-unreadable", {1, 3}, true, 1, nullptr, {"C:\\DATA\\ARCHIVE.1", "C:\\OUT\\JOINED"}, {},
-         {"open:Join File", "save:Select Destination", kSourceOpen + std::string("C:\\DATA\\ARCHIVE.2")}, 1, "<1>"},
+        {"destination-cancelled",
+         {1},
+         false,
+         1,
+         nullptr,
+         {"C:\\DATA\\ARCHIVE.1", ""},
+         {},
+         {"open:Join File", "save:Select Destination"},
+         1,
+         nullptr},
+        {"existing-no",
+         {1},
+         false,
+         1,
+         "keep",
+         {"C:\\DATA\\ARCHIVE.1", "C:\\OUT\\JOINED"},
+         {false},
+         {"open:Join File", "save:Select Destination", kOverwrite + std::string("C:\\OUT\\JOINED")},
+         0,
+         "keep"},
+        {"existing-yes",
+         {1, 2},
+         false,
+         1,
+         "old",
+         {"C:\\DATA\\ARCHIVE.1", "C:\\OUT\\JOINED"},
+         {true},
+         {"open:Join File", "save:Select Destination", kOverwrite + std::string("C:\\OUT\\JOINED")},
+         1,
+         "<1><2>"},
+        {"existing-confirmation-off",
+         {1},
+         false,
+         0,
+         "keep",
+         {"C:\\DATA\\ARCHIVE.1", "C:\\OUT\\JOINED"},
+         {},
+         {"open:Join File", "save:Select Destination", kDestOpen + std::string("C:\\OUT\\JOINED")},
+         0,
+         "keep"},
+        {"segment-unreadable",
+         {1, 3},
+         true,
+         1,
+         nullptr,
+         {"C:\\DATA\\ARCHIVE.1", "C:\\OUT\\JOINED"},
+         {},
+         {"open:Join File", "save:Select Destination", kSourceOpen + std::string("C:\\DATA\\ARCHIVE.2")},
+         1,
+         "<1>"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,7 +363,8 @@ TEST_F(ShellSplitJoin, JoinIntoItsOwnSeries) {
         files = {"C:\\DATA\\ARCHIVE.3", dest};
         yes = {true};
         commands({IDM_JOIN}, 0, 1);
-        EXPECT_EQ(met(), (std::vector<std::string>{"open:Join File", "save:Select Destination", kDestOpen + std::string(dest)}));
+        EXPECT_EQ(met(), (std::vector<std::string>{"open:Join File", "save:Select Destination",
+                                                   kDestOpen + std::string(dest)}));
         EXPECT_EQ(lFilesJoined, 0);
         for (int n : {1, 2, 3}) EXPECT_EQ(sb.read("DATA\\ARCHIVE." + std::to_string(n)), "<" + std::to_string(n) + ">");
     }
@@ -266,7 +376,8 @@ TEST_F(ShellSplitJoin, FolderWithBlank) {
     std::string bytes = ovtest::random_bytes(20000, 7);
     sb.write("My Files\\big archive.zip", bytes);
     fs::path folder = sb.host("My Files");
-    files = {(folder / "big archive.zip").string(), (folder / "big archive.zip").string(), (folder / "joined.bin").string()};
+    files = {(folder / "big archive.zip").string(), (folder / "big archive.zip").string(),
+             (folder / "joined.bin").string()};
     commands({IDM_SPLIT, IDM_JOIN}, 8192, 1);
     EXPECT_EQ(met(), (std::vector<std::string>{"open:Split File", "open:Join File", "save:Select Destination"}));
     std::vector<std::string> names = sb.list("My Files");

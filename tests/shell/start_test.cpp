@@ -110,8 +110,9 @@ TEST_F(ShellStart, StatusDisplayLayout) {
     // The picture shows the window below its frame: the menu bar, then the client area.
     ASSERT_GE(whole.height(), client.bottom);
     ASSERT_GE(whole.width(), client.right);
-    const QImage img = whole.copy(whole.width() - client.right, whole.height() - client.bottom, client.right, client.bottom)
-                           .convertToFormat(QImage::Format_RGB32);
+    const QImage img =
+        whole.copy(whole.width() - client.right, whole.height() - client.bottom, client.right, client.bottom)
+            .convertToFormat(QImage::Format_RGB32);
     ASSERT_GE(img.width(), 560);
     ASSERT_GE(img.height(), 262);
     const QRgb bg = img.pixel(img.width() - 1, 150);
@@ -140,9 +141,15 @@ TEST_F(ShellStart, StatusDisplayLayout) {
         int x, y;
         const char *what;
     } texts[] = {
-        {5, 5, "first hint"},          {5, 25, "second hint"},         {W + 15, 77, "UUEncoded:"},
-        {W + 15, 97, "SHIP-Encoded:"}, {W + 15, 177, "HOXL-Decoded:"}, {W + 215, 77, "UUDecoded:"},
-        {W + 215, 157, "Files Joined:"}, {5, 227, "total"},            {5, 247, "executing"},
+        {5, 5, "first hint"},
+        {5, 25, "second hint"},
+        {W + 15, 77, "UUEncoded:"},
+        {W + 15, 97, "SHIP-Encoded:"},
+        {W + 15, 177, "HOXL-Decoded:"},
+        {W + 215, 77, "UUDecoded:"},
+        {W + 215, 157, "Files Joined:"},
+        {5, 227, "total"},
+        {5, 247, "executing"},
     };
     // Every text's first row of ink lies as far below its y as the first hint's does.
     const int top = first_ink_row(img, 3, 17, 5, 45, bg) - 5;
@@ -189,10 +196,8 @@ TEST_F(ShellStart, CloseAsksOnlyWhenOptionsChangedAndAutosaveIsOff) {
         std::vector<int> answers;  // to the question, in order
         bool saved;
     } cases[] = {
-        {"unchanged", false, true, {}, false},
-        {"autosave", true, true, {}, true},
-        {"yes", true, false, {IDYES}, false},
-        {"no-then-yes", true, false, {IDNO, IDYES}, false},
+        {"unchanged", false, true, {}, false},     {"autosave", true, true, {}, true},
+        {"yes", true, false, {IDYES}, false},      {"no-then-yes", true, false, {IDNO, IDYES}, false},
         {"save-fails", true, true, {IDOK}, false},  // the message 23010, then the window closes
     };
     for (const auto &c : cases) {
@@ -209,10 +214,7 @@ TEST_F(ShellStart, CloseAsksOnlyWhenOptionsChangedAndAutosaveIsOff) {
             iAutoSaveOptions = c.autosave ? 1 : 0;
             if (c.change) DoCommand(win16_test::main_window(), IDM_UNIXLINES);
         }};
-        for (size_t i = 1; i < c.answers.size() && !fails; ++i)
-            steps.push_back([&] {
-                win16_test::command(IDM_EXIT);
-            });
+        for (size_t i = 1; i < c.answers.size() && !fails; ++i) steps.push_back([&] { win16_test::command(IDM_EXIT); });
         if (c.answers.size() > 1 && !fails)
             steps.push_back([&] {
                 EXPECT_TRUE(IsWindow(win16_test::main_window()));  // No keeps the shell running
@@ -222,7 +224,8 @@ TEST_F(ShellStart, CloseAsksOnlyWhenOptionsChangedAndAutosaveIsOff) {
         EXPECT_EQ(seen(Kind::Box).size(), c.answers.size());
         for (const win16_test::Opened &o : seen(Kind::Box)) {
             if (fails) {
-                EXPECT_EQ(o.text, "There was an error while\nattempting to save the\noptions file:\nC:\\WINDOWS\\OVARINE.INI");
+                EXPECT_EQ(o.text,
+                          "There was an error while\nattempting to save the\noptions file:\nC:\\WINDOWS\\OVARINE.INI");
                 continue;
             }
             EXPECT_EQ(o.text, "Your options have not been\nsaved.  Do you really want to\nquit?");

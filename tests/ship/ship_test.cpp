@@ -192,18 +192,14 @@ TEST_P(ShipLimit, PartsHoldTheirLinesAndDecodeBack) {
 }
 
 // 1000 bytes: a stream of 1004 bytes, 16 full normal-mode lines and a short one.
-INSTANTIATE_TEST_SUITE_P(Ship, ShipLimit,
-                         ::testing::Values(Limit{"none", "", 1000, 1, 0, false},
-                                           Limit{"zero_to_console", "-s0", 1000, 0, 0, false},
-                                           Limit{"one_never_splits", "-s1", 1000, 1, 0, false},
-                                           Limit{"two", "-s2", 1000, 17, 5, false},
-                                           Limit{"three", "-s3", 1000, 17, 5, false},
-                                           Limit{"four", "-s4", 1000, 17, 5, false},
-                                           Limit{"five_first_empty", "-s5", 1000, 18, 5, true},
-                                           Limit{"six", "-s6", 1000, 9, 6, false},
-                                           Limit{"seven", "-s7", 1000, 6, 7, false},
-                                           Limit{"shell_8k", "-s109", 100000, 16, 109, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ship, ShipLimit,
+    ::testing::Values(Limit{"none", "", 1000, 1, 0, false}, Limit{"zero_to_console", "-s0", 1000, 0, 0, false},
+                      Limit{"one_never_splits", "-s1", 1000, 1, 0, false}, Limit{"two", "-s2", 1000, 17, 5, false},
+                      Limit{"three", "-s3", 1000, 17, 5, false}, Limit{"four", "-s4", 1000, 17, 5, false},
+                      Limit{"five_first_empty", "-s5", 1000, 18, 5, true}, Limit{"six", "-s6", 1000, 9, 6, false},
+                      Limit{"seven", "-s7", 1000, 6, 7, false}, Limit{"shell_8k", "-s109", 100000, 16, 109, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ShipLimitEdge, DataEndingOnAFullPartLeavesOnlyContAndEnd) {
     Sandbox sb;
@@ -288,8 +284,7 @@ INSTANTIATE_TEST_SUITE_P(Ship, ShipDestination,
                                            Dest{"folder_with_slash", "C:\\OUT\\", "OUT"},
                                            Dest{"existing_folder", "C:\\OUT", "OUT"},
                                            Dest{"lower_case_drive", "c:\\out\\a.shp", "OUT"},
-                                           Dest{"root_file", "C:\\A.SHP", ""},
-                                           Dest{"bare_name", "A.SHP", "WORK"},
+                                           Dest{"root_file", "C:\\A.SHP", ""}, Dest{"bare_name", "A.SHP", "WORK"},
                                            Dest{"missing_folder", "C:\\NOPE\\A.SHP", "WORK"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -505,10 +500,8 @@ INSTANTIATE_TEST_SUITE_P(Tavrix, TavrixName,
                          ::testing::Values(Unsafe{"dos_path", "C:\\DOS\\X.COM", "X.COM"},
                                            Unsafe{"parent", "..\\..\\IN\\EVIL", "EVIL"},
                                            Unsafe{"unix_path", "../../../etc/evil", "evil"},
-                                           Unsafe{"drive_only", "C:EVIL", "EVIL"},
-                                           Unsafe{"dot_dot", "..", ""},
-                                           Unsafe{"dot", ".", ""},
-                                           Unsafe{"trailing_slash", "C:\\IN\\", ""},
+                                           Unsafe{"drive_only", "C:EVIL", "EVIL"}, Unsafe{"dot_dot", "..", ""},
+                                           Unsafe{"dot", ".", ""}, Unsafe{"trailing_slash", "C:\\IN\\", ""},
                                            Unsafe{"dash", "-", "-"}),
                          [](const auto &info) { return std::string(info.param.name); });
 

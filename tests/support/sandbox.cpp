@@ -160,7 +160,8 @@ RunResult Sandbox::run(const std::string &program, const std::vector<std::string
     while (open_fds > 0) {
         int wait_ms = -1;
         if (limit_ > 0 && !killed) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 kill(pid, SIGKILL);  // the pipes close when it is gone
                 killed = true;
@@ -226,9 +227,7 @@ std::string random_bytes(size_t n, unsigned seed) {
     return s;
 }
 
-bool have_program(const std::string &name) {
-    return run_host("command -v " + name + " >/dev/null 2>&1") == 0;
-}
+bool have_program(const std::string &name) { return run_host("command -v " + name + " >/dev/null 2>&1") == 0; }
 
 int run_host(const std::string &cmd, const fs::path &dir, std::string *out) {
     std::string full = dir.empty() ? cmd : "cd '" + dir.string() + "' && " + cmd;

@@ -42,8 +42,8 @@ public:
 
     // Runs build/bin/<program> with the given arguments in the folder C:\<cwd>, with the box
     // answers in OVARINE_ANSWERS.  Standard input is empty.
-    RunResult run(const std::string &program, const std::vector<std::string> &args,
-                  const std::string &answers = "", const std::string &cwd = "") const;
+    RunResult run(const std::string &program, const std::vector<std::string> &args, const std::string &answers = "",
+                  const std::string &cwd = "") const;
     // Writes the command file for cmdline and runs the module on it.
     RunResult run_module(const std::string &program, const std::string &cmdline, const std::string &answers = "",
                          int form = 0, const std::string &cwd = "") const;

@@ -56,8 +56,8 @@ TEST_P(UuRoundTrip, EkhGivesBackWhatOztWrote) {
 INSTANTIATE_TEST_SUITE_P(UuCases, UuRoundTrip,
                          testing::Values(RoundTrip{"", 0}, RoundTrip{"", 1}, RoundTrip{"", 2}, RoundTrip{"", 44},
                                          RoundTrip{"-t", 45}, RoundTrip{"-u", 46}, RoundTrip{"-t -u", 100000},
-                                         RoundTrip{"", 300000}, RoundTrip{"-s10", 5000},
-                                         RoundTrip{"-t -u -s7", 5000}, RoundTrip{"-s0", 40 * 45}));
+                                         RoundTrip{"", 300000}, RoundTrip{"-s10", 5000}, RoundTrip{"-t -u -s7", 5000},
+                                         RoundTrip{"-s0", 40 * 45}));
 
 TEST(UuDecode, ConsoleLinesAcrossParts) {
     UuSandbox sb;
@@ -90,7 +90,9 @@ TEST(UuDecode, UsageAndFrameFailures) {
     r = sb.run("ekh", {});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find(box("EKH", "This is an Ovarine module.  It can\nonly be executed by the Ovarine\nshell (OVARINE.EXE).")), std::string::npos);
+    EXPECT_NE(r.err.find(box(
+                  "EKH", "This is an Ovarine module.  It can\nonly be executed by the Ovarine\nshell (OVARINE.EXE).")),
+              std::string::npos);
 
     r = sb.run("ekh", {"C:\\TMP\\none.$$$"});
     EXPECT_EQ(r.status, 1);
@@ -139,16 +141,16 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"TrailingBlanksLost", "begin 644 A\n#00\n \nend\n", std::string("A\0\0", 3)},
         AcceptCase{"GraveAndTilde", "begin 644 A\n#`~~~\nend\n", "\x03\xEF\xBE"},
         AcceptCase{"ShiftedTable", shifted_table() + "begin 644 A\n$1W&U\n!\nend\n", "Cat"},
-        AcceptCase{"TableOverManyLines", "table\n" + shifted_table().substr(6, 10) + "\n" +
-                                             shifted_table().substr(16) + "begin 644 A\n$1W&U\nend\n",
-                   "Cat"},
+        AcceptCase{
+            "TableOverManyLines",
+            "table\n" + shifted_table().substr(6, 10) + "\n" + shifted_table().substr(16) + "begin 644 A\n$1W&U\nend\n",
+            "Cat"},
         // Unmapped data characters decode as 0, like the padding: after a table block the grave
         // accent and the tilde have no value.
         AcceptCase{"UnmappedDataCharacters", table_block() + "begin 644 A\n#`~~~\nend\n", std::string(3, '\0')},
         AcceptCase{"HighBitDataCharacters", "begin 644 A\n#\xC1\xC1\xC1\xC1\nend\n", std::string(3, '\0')},
         // Everything from a line starting END up to the next line starting BEGIN is dropped.
-        AcceptCase{"EndBeginSkip", "begin 644 A\n#0V%Tz\nEND of part\n#junk\nBEGIN next\n#0V%Ty\nend\n",
-                   "CatCat"},
+        AcceptCase{"EndBeginSkip", "begin 644 A\n#0V%Tz\nEND of part\n#junk\nBEGIN next\n#0V%Ty\nend\n", "CatCat"},
         // A later part read on its own: the first line does not carry z, so nothing is checked.
         AcceptCase{"LaterPartAlone", "begin part b A.UAB\n#0V%Tq\n#0V%Tq\n x\nend\n", "CatCat"},
         // A long line is read in pieces; a piece without its line end loses its last character.
@@ -290,9 +292,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct BadCase {
     const char *name;
-    std::string text;     // C:\IN\BAD.UUE, LF line ends
-    std::string message;  // the box shown
-    std::string output;   // what C:\OUT\R.BIN holds afterwards; "-" when it is not created
+    std::string text;                              // C:\IN\BAD.UUE, LF line ends
+    std::string message;                           // the box shown
+    std::string output;                            // what C:\OUT\R.BIN holds afterwards; "-" when it is not created
     std::string extra_name = "", extra_text = "";  // a second file in C:\IN
 };
 void PrintTo(const BadCase &c, std::ostream *os) { *os << c.name; }
@@ -323,23 +325,25 @@ const std::string kCat = "begin 644 A\n#0V%Tz\n";
 INSTANTIATE_TEST_SUITE_P(
     UuCases, UuBadInput,
     testing::Values(
-        BadCase{"NoBeginLine", "hello\nworld\n", "The data file is missing or\nthere is no \"BEGIN\" line\nin the data file.", "-"},
+        BadCase{"NoBeginLine", "hello\nworld\n",
+                "The data file is missing or\nthere is no \"BEGIN\" line\nin the data file.", "-"},
         BadCase{"EmptyFile", "", "The data file is missing or\nthere is no \"BEGIN\" line\nin the data file.", "-"},
         BadCase{"NoFileName", "begin 644\n#0V%Tz\nend\n", "There is no filename in the \"BEGIN\" line.", "-"},
         BadCase{"BadPrefix", kCat + "hello\n", "Bad prefix.", "Cat"},
         BadCase{"HighBitPrefix", kCat + "\xCD\x30\x56\n", "Bad prefix.", "Cat"},
         BadCase{"WrongCheckCharacter", kCat + "#0V%Tx\n y\nend\n", "The sequence is corrupt.", "Cat"},
         BadCase{"DataCutOff", kCat + "#0V%Ty\n", "End of file encountered before end of encoded data.", "CatCat"},
-        BadCase{"CutAfterBegin", kCat + "END\nBEGIN\n", "End of file encountered immediately after \"BEGIN\".",
-                "Cat"},
+        BadCase{"CutAfterBegin", kCat + "END\nBEGIN\n", "End of file encountered immediately after \"BEGIN\".", "Cat"},
         // Read as twenty pieces of at most 255 characters, each a line of 45 bytes.
         BadCase{"ThousandsOfCharacters", "begin 644 A\n" + std::string(5000, 'M') + "\n",
-                "End of file encountered before end of encoded data.", [] {
+                "End of file encountered before end of encoded data.",
+                [] {
                     std::string s;
                     for (int i = 0; i < 20 * 15; ++i) s += "\xB6\xDB\x6D";
                     return s;
                 }()},
-        BadCase{"DuplicateTableCharacter", "table\n !\"#$%&'()*+,-./0123456789:;<=>?\n@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^A\n" + kCat,
+        BadCase{"DuplicateTableCharacter",
+                "table\n !\"#$%&'()*+,-./0123456789:;<=>?\n@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^A\n" + kCat,
                 "Duplicate character found in translation table.", "-"},
         BadCase{"TableCutByBegin", "table\n !\"#$%&'()*+,-./0123456789:;<=>?\n" + kCat,
                 "The translation table is\nincomplete.", "-"},
@@ -351,8 +355,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "begin part c P.UAB\n#0V%Ty\n x\nend\n"},
         BadCase{"PartWithoutLetter", kCat + "include P.UAB\n", "Missing part name in included file.", "Cat", "P.UAB",
                 "begin part\n"},
-        BadCase{"IncludeOfItself", kCat + "include BAD.UUE\n", "The data file includes a part file\nthat was read before.",
-                "Cat"},
+        BadCase{"IncludeOfItself", kCat + "include BAD.UUE\n",
+                "The data file includes a part file\nthat was read before.", "Cat"},
         // Read again, the input would start over at its first begin line, for ever.
         BadCase{"IncludeRestartsTheInput", "begin 644 b\n#0V%T\nbad\nbegin 644 b\ninclude BAD.UUE\n",
                 "The data file includes a part file\nthat was read before.", ""}),
@@ -365,7 +369,7 @@ TEST(UuDecode, IncludeChainThatComesBackEndsTheRun) {
     struct Case {
         const char *what;
         std::vector<std::pair<std::string, std::string>> files;  // IN\name, content; the first is the input
-        size_t bytes;  // decoded before the chain came back
+        size_t bytes;                                            // decoded before the chain came back
     };
     std::vector<std::pair<std::string, std::string>> circle{{"BAD.UUE", "begin 644 A\n#0V%T\ninclude PB\n"}};
     for (int k = 0; k < 26; ++k) {

@@ -51,16 +51,15 @@ const std::string kFull45 = "M" + [] {
 
 INSTANTIATE_TEST_SUITE_P(
     UuCases, UuEncodeFormat,
-    testing::Values(
-        FormatCase{"Empty", "", "", "begin 644 A.BIN\n z\nend\n"},
-        FormatCase{"EmptyWithTable", "-t", "", table_block() + "begin 644 A.BIN\n z\nend\n"},
-        FormatCase{"ThreeBytesUnix", "-u", "Cat", "begin 644 A.BIN\n#0V%Tz\n y\nend\n"},
-        FormatCase{"ZerosAreBlanks", "-u", std::string(45, '\0'),
-                   "begin 644 A.BIN\nM" + std::string(60, ' ') + "z\n y\nend\n"},
-        FormatCase{"FortyFive", "", k45, "begin 644 A.BIN\n" + kFull45 + "z\n y\nend\n"},
-        FormatCase{"FortySix", "-t -u", k45 + "A",
-                   table_block() + "begin 644 A.BIN\n" + kFull45 + "z\n!00  y\n x\nend\n"},
-        FormatCase{"FullPath", "-f -u", "Cat", "begin 644 C:\\IN\\A.BIN\n#0V%Tz\n y\nend\n"}),
+    testing::Values(FormatCase{"Empty", "", "", "begin 644 A.BIN\n z\nend\n"},
+                    FormatCase{"EmptyWithTable", "-t", "", table_block() + "begin 644 A.BIN\n z\nend\n"},
+                    FormatCase{"ThreeBytesUnix", "-u", "Cat", "begin 644 A.BIN\n#0V%Tz\n y\nend\n"},
+                    FormatCase{"ZerosAreBlanks", "-u", std::string(45, '\0'),
+                               "begin 644 A.BIN\nM" + std::string(60, ' ') + "z\n y\nend\n"},
+                    FormatCase{"FortyFive", "", k45, "begin 644 A.BIN\n" + kFull45 + "z\n y\nend\n"},
+                    FormatCase{"FortySix", "-t -u", k45 + "A",
+                               table_block() + "begin 644 A.BIN\n" + kFull45 + "z\n!00  y\n x\nend\n"},
+                    FormatCase{"FullPath", "-f -u", "Cat", "begin 644 C:\\IN\\A.BIN\n#0V%Tz\n y\nend\n"}),
     [](const testing::TestParamInfo<FormatCase> &i) { return std::string(i.param.name); });
 
 TEST(UuEncode, CheckCharactersCycleThroughTheAlphabet) {
@@ -78,7 +77,8 @@ TEST(UuEncode, ConsoleLinesWithEveryOption) {
     UuSandbox sb;
     sb.write("IN\\A.ZIP", "x");
     sb.write("OUT\\keep", "");
-    RunResult r = sb.run_module("ozt", ozt_line("-f -t -u -c --quicktermination -s132", "C:\\IN\\A.ZIP", "C:\\OUT\\A.OZT"));
+    RunResult r =
+        sb.run_module("ozt", ozt_line("-f -t -u -c --quicktermination -s132", "C:\\IN\\A.ZIP", "C:\\OUT\\A.OZT"));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "Ovarine 7.5 (PC)\n\n"
@@ -153,7 +153,8 @@ TEST_P(UuEncodeOverwrite, AsksBeforeReplacing) {
     sb.write("OUT\\A.ozt", "old");
     RunResult r = sb.run_module("ozt", ozt_line("-u -c", "C:\\IN\\A.BIN", "C:\\OUT\\A.OZT"), GetParam().answers);
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find(box("OZT", "An existing file will be overwritten if\nyou continue.  Should the file be\noverwritten?")),
+    EXPECT_NE(r.err.find(box(
+                  "OZT", "An existing file will be overwritten if\nyou continue.  Should the file be\noverwritten?")),
               std::string::npos);
     EXPECT_EQ(sb.read("OUT\\A.ozt"), GetParam().overwritten ? "begin 644 A.BIN\n#0V%Tz\n y\nend\n" : "old");
 }
@@ -208,28 +209,36 @@ TEST_P(UuEncodeSegments, SplitsIntoPartFiles) {
 
 const std::string T0 = "table", T1 = table_block().substr(6, 32), T2 = table_block().substr(39, 32);
 
-INSTANTIATE_TEST_SUITE_P(
-    UuCases, UuEncodeSegments,
-    testing::Values(
-        // Ten lines a segment: five data lines each, the zero-length line in a part of its own.
-        SegmentCase{"TenLines", "-u -s10", 10 * 45,
-                    {{"begin 644 A.BIN", "D", "D", "D", "D", "D", "include A.uab"},
-                     {"begin part b A.uab", "D", "D", "D", "D", "D", "include A.uac"},
-                     {"begin part c A.uac", "Z", "end"}}},
-        // With the table block a full part holds exactly ten lines.
-        SegmentCase{"TenLinesWithTable", "-t -u -s10", 6 * 45,
-                    {{T0, T1, T2, "begin 644 A.BIN", "D", "D", "D", "D", "D", "include A.uab"},
-                     {T0, T1, T2, "begin part b A.uab", "D", "Z", "end"}}},
-        // The limit reached exactly by the zero-length line: the last part holds begin and end.
-        SegmentCase{"BreakAfterZeroLine", "-u -s10", 4 * 45,
-                    {{"begin 644 A.BIN", "D", "D", "D", "D", "Z", "include A.uab"}, {"begin part b A.uab", "end"}}},
-        // "-s" without a number: a limit of 0, one data line a part.
-        SegmentCase{"NoNumber", "-u -s", 50,
-                    {{"begin 644 A.BIN", "D", "include A.uab"},
-                     {"begin part b A.uab", "D", "include A.uac"},
-                     {"begin part c A.uac", "Z", "include A.uad"},
-                     {"begin part d A.uad", "end"}}}),
-    [](const testing::TestParamInfo<SegmentCase> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(UuCases, UuEncodeSegments,
+                         testing::Values(
+                             // Ten lines a segment: five data lines each, the zero-length line in a part of its own.
+                             SegmentCase{"TenLines",
+                                         "-u -s10",
+                                         10 * 45,
+                                         {{"begin 644 A.BIN", "D", "D", "D", "D", "D", "include A.uab"},
+                                          {"begin part b A.uab", "D", "D", "D", "D", "D", "include A.uac"},
+                                          {"begin part c A.uac", "Z", "end"}}},
+                             // With the table block a full part holds exactly ten lines.
+                             SegmentCase{"TenLinesWithTable",
+                                         "-t -u -s10",
+                                         6 * 45,
+                                         {{T0, T1, T2, "begin 644 A.BIN", "D", "D", "D", "D", "D", "include A.uab"},
+                                          {T0, T1, T2, "begin part b A.uab", "D", "Z", "end"}}},
+                             // The limit reached exactly by the zero-length line: the last part holds begin and end.
+                             SegmentCase{"BreakAfterZeroLine",
+                                         "-u -s10",
+                                         4 * 45,
+                                         {{"begin 644 A.BIN", "D", "D", "D", "D", "Z", "include A.uab"},
+                                          {"begin part b A.uab", "end"}}},
+                             // "-s" without a number: a limit of 0, one data line a part.
+                             SegmentCase{"NoNumber",
+                                         "-u -s",
+                                         50,
+                                         {{"begin 644 A.BIN", "D", "include A.uab"},
+                                          {"begin part b A.uab", "D", "include A.uac"},
+                                          {"begin part c A.uac", "Z", "include A.uad"},
+                                          {"begin part d A.uad", "end"}}}),
+                         [](const testing::TestParamInfo<SegmentCase> &i) { return std::string(i.param.name); });
 
 TEST(UuEncode, FullPathIncludeNamesPointIntoTheInputFolder) {
     UuSandbox sb;
@@ -281,7 +290,8 @@ TEST_P(UuEncodePartLimit, RefusesMoreThan676Parts) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(UuCases, UuEncodePartLimit, testing::Values(PartLimitCase{674, false}, PartLimitCase{675, true}));
+INSTANTIATE_TEST_SUITE_P(UuCases, UuEncodePartLimit,
+                         testing::Values(PartLimitCase{674, false}, PartLimitCase{675, true}));
 
 // An input larger than the size it shows at the start (a file of /proc shows none; a file that
 // grows while it is read does the same) runs into the part limit while encoding: the parts
@@ -308,7 +318,9 @@ TEST(UuEncode, PartOverwriteQuestionComesAfterTheIncludeLine) {
     sb.write("OUT\\A.uab", "old");
     RunResult r = sb.run_module("ozt", ozt_line("-u -c -s10", "C:\\IN\\A.BIN", "C:\\OUT\\A"), "no");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find(box("OZT", "An existing file will be overwritten if\nyou continue.  Should the file be\noverwritten?")), std::string::npos);
+    EXPECT_NE(r.err.find(box(
+                  "OZT", "An existing file will be overwritten if\nyou continue.  Should the file be\noverwritten?")),
+              std::string::npos);
     EXPECT_EQ(lines_of(sb.read("OUT\\A.uaa")).back(), "include A.uab");
     EXPECT_EQ(sb.read("OUT\\A.uab"), "old");
     EXPECT_FALSE(sb.exists("OUT\\A.uac"));

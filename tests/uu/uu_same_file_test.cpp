@@ -15,9 +15,9 @@ struct Case {
     const char *what;
     const char *program;  // "ozt" or "ekh"
     const char *opts;
-    const char *input;    // file name of the input in the case's folder
+    const char *input;  // file name of the input in the case's folder
     const char *content;
-    const char *output;   // the file of the folder the output is spelled as
+    const char *output;  // the file of the folder the output is spelled as
     // Part files the input's include lines lead to, one after the other (ekh).
     std::vector<std::pair<const char *, const char *>> parts;
 };
@@ -36,7 +36,12 @@ TEST(UuSameFile, OutputIsAnInput) {
         {"decoded file is the input", "ekh", "", "DATA.UUE", kUu, "DATA.UUE", {}},
         {"decoded file is an included part", "ekh", "", "DATA.UAA", kPartA, "DATA.UAB", {{"DATA.UAB", kPartB}}},
         // The whole chain is looked through, not only the input's own include line.
-        {"decoded file is a part further down the chain", "ekh", "", "DATA.UAA", kPartA, "DATA.UAC",
+        {"decoded file is a part further down the chain",
+         "ekh",
+         "",
+         "DATA.UAA",
+         kPartA,
+         "DATA.UAC",
          {{"DATA.UAB", kPartBOn}, {"DATA.UAC", kPartC}}},
     };
     for (const Case &c : cases) {
@@ -47,7 +52,8 @@ TEST(UuSameFile, OutputIsAnInput) {
                 sb.write(folder + "/" + c.input, c.content);
                 for (const auto &[name, text] : c.parts) sb.write(folder + "/" + name, text);
                 std::string in = "C:\\" + std::string(f.dos) + "\\" + c.input;
-                std::string line = std::string(c.program) == "ozt" ? ozt_line(c.opts, in, out) : ekh_line(c.opts, in, out);
+                std::string line =
+                    std::string(c.program) == "ozt" ? ozt_line(c.opts, in, out) : ekh_line(c.opts, in, out);
                 auto r = sb.run_module(c.program, line);
                 SCOPED_TRACE(std::string(c.what) + ": " + in + " -> " + out);
                 EXPECT_EQ(r.status, 0);

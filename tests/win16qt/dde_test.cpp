@@ -91,10 +91,11 @@ TEST_F(Dde, GroupAndItemBecomeDesktopEntries) {
 
     std::string host = sb.host("APPS\\OVARINE.EXE").string();
     std::string entry = slurp(menu() / "Ovarine" / "Ovarine.desktop");
-    EXPECT_EQ(entry, "[Desktop Entry]\nType=Application\nName=Ovarine\nExec=\"" + host + "\"\nPath=" +
-                         fs::path(host).parent_path().string() + "\nTerminal=false\n");
+    EXPECT_EQ(entry, "[Desktop Entry]\nType=Application\nName=Ovarine\nExec=\"" + host +
+                         "\"\nPath=" + fs::path(host).parent_path().string() + "\nTerminal=false\n");
     std::string tool = slurp(menu() / "Tools, Misc" / "OVARINE.desktop");
-    EXPECT_NE(tool.find("Exec=\"" + host + "\" \"C:\\\\\\\\IN.TXT\"\n"), std::string::npos) << tool;  // escaped in Exec, then doubled in the file
+    EXPECT_NE(tool.find("Exec=\"" + host + "\" \"C:\\\\\\\\IN.TXT\"\n"), std::string::npos)
+        << tool;  // escaped in Exec, then doubled in the file
 
     std::vector<std::string> sent;
     for (const auto &e : win16_test::dde_executes()) sent.push_back(e.command);

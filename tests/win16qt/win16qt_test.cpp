@@ -72,9 +72,11 @@ WIN16_RESOURCES {
     ResAddString(23025, "There is no help available\nfor this unimplemented feature.");
     ResAddMenu("MAINMENU", kMenu);
     ResAddAccelerators(MAKEINTRESOURCE(7000), kKeys);
-    ResAddDialog(MAKEINTRESOURCE(1100), {DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 194, 75, "Ovarine", 8, "MS Sans Serif"},
+    ResAddDialog(MAKEINTRESOURCE(1100),
+                 {DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 194, 75, "Ovarine", 8, "MS Sans Serif"},
                  kSize);
-    ResAddDialog(MAKEINTRESOURCE(1600), {DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 194, 105, "Ovarine", 8, "MS Sans Serif"},
+    ResAddDialog(MAKEINTRESOURCE(1600),
+                 {DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 194, 105, "Ovarine", 8, "MS Sans Serif"},
                  kDrop);
     ResAddBitmap("SPLASH16", {3, 2, kRed, nullptr, 0, 0});
     ResAddCursor(MAKEINTRESOURCE(6000), {3, 2, kRed, nullptr, 1, 1});
@@ -140,12 +142,14 @@ int g_selected;
 BOOL DRAGDLGPROC(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_INITDIALOG:
-        for (const char *t : {"UUEncode", "UUDecode", "MIME-Encode"}) SendDlgItemMessage(hDlg, 1601, CB_ADDSTRING, 0, (LPARAM)t);
+        for (const char *t : {"UUEncode", "UUDecode", "MIME-Encode"})
+            SendDlgItemMessage(hDlg, 1601, CB_ADDSTRING, 0, (LPARAM)t);
         SetDlgItemText(hDlg, 1602, "C:\\IN\\A.ZIP");
         g_selected = -1;
         return TRUE;
     case WM_COMMAND:
-        if (wParam == 1601 && HIWORD(lParam) == CBN_SELENDOK) g_selected = SendDlgItemMessage(hDlg, 1601, CB_GETCURSEL, 0, 0);
+        if (wParam == 1601 && HIWORD(lParam) == CBN_SELENDOK)
+            g_selected = SendDlgItemMessage(hDlg, 1601, CB_GETCURSEL, 0, 0);
         if (wParam == IDOK) EndDialog(hDlg, g_selected);
         return FALSE;
     }
@@ -167,8 +171,8 @@ int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrev, LPSTR, int nCmdShow) {
         wc.lpszClassName = "Ovarine";
         if (!RegisterClass(&wc)) return 0;
     }
-    ghWnd = CreateWindow("Ovarine", "Ovarine", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 605, 310, nullptr, nullptr,
-                         hInstance, nullptr);
+    ghWnd = CreateWindow("Ovarine", "Ovarine", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 605, 310, nullptr,
+                         nullptr, hInstance, nullptr);
     ShowWindow(ghWnd, nCmdShow);
     UpdateWindow(ghWnd);
     ghAccel = LoadAccelerators(hInstance, MAKEINTRESOURCE(7000));
@@ -193,7 +197,9 @@ protected:
     ovtest::Sandbox sb;
 };
 
-bool has(const std::vector<std::string> &v, const std::string &s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool has(const std::vector<std::string> &v, const std::string &s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
 
 TEST_F(Win16Qt, RunsWinMainAndEndsOnClose) {
     win16_test::Run run;
@@ -227,12 +233,11 @@ TEST_F(Win16Qt, KeysReachAcceleratorsAndTheWindow) {
         bool ctrl, shift;
         const char *expect;
     } cases[] = {
-        {VK_F1, false, false, "command 29"},   // virtual-key accelerator
-        {VK_F2, true, false, "command 12"},    // with Ctrl
-        {'U', true, false, "command 25"},      // character accelerator: Ctrl+U is code 21
-        {'N', true, false, "command 26"},
-        {VK_F1, true, false, "key 112"},       // Ctrl+F1 is bound to nothing
-        {VK_F1, false, true, "key 112 shift"}, // Shift+F1 reaches the window, Shift readable
+        {VK_F1, false, false, "command 29"},  // virtual-key accelerator
+        {VK_F2, true, false, "command 12"},   // with Ctrl
+        {'U', true, false, "command 25"},     // character accelerator: Ctrl+U is code 21
+        {'N', true, false, "command 26"},      {VK_F1, true, false, "key 112"},  // Ctrl+F1 is bound to nothing
+        {VK_F1, false, true, "key 112 shift"},  // Shift+F1 reaches the window, Shift readable
         {VK_ESCAPE, false, false, "key 27"},
     };
     for (const Case &c : cases) {
@@ -320,7 +325,8 @@ TEST_F(Win16Qt, DialogFromTemplateAnsweredByTheHook) {
             SetDlgItemText(o.hwnd, 1101, c.typed);
             win16_test::press(o.hwnd, c.button);
         };
-        run.steps = {[&] { result = DialogBox(nullptr, MAKEINTRESOURCE(1100), win16_test::main_window(), USERDEFINEDDLGPROC); }};
+        run.steps = {
+            [&] { result = DialogBox(nullptr, MAKEINTRESOURCE(1100), win16_test::main_window(), USERDEFINEDDLGPROC); }};
         run.winmain();
         EXPECT_EQ(result, c.result) << c.typed;
         EXPECT_EQ(g_size, c.size) << c.typed;
@@ -357,8 +363,9 @@ TEST_F(Win16Qt, DropDownListNotifiesTheChoice) {
 TEST_F(Win16Qt, UnansweredDialogIsCancelledAndNoted) {
     win16_test::Run run;
     int result = -2;
-    run.steps = {[&] { result = DialogBox(nullptr, MAKEINTRESOURCE(1100), win16_test::main_window(), USERDEFINEDDLGPROC); },
-                 [&] { EXPECT_EQ(DialogBox(nullptr, MAKEINTRESOURCE(4242), nullptr, USERDEFINEDDLGPROC), -1); }};
+    run.steps = {
+        [&] { result = DialogBox(nullptr, MAKEINTRESOURCE(1100), win16_test::main_window(), USERDEFINEDDLGPROC); },
+        [&] { EXPECT_EQ(DialogBox(nullptr, MAKEINTRESOURCE(4242), nullptr, USERDEFINEDDLGPROC), -1); }};
     run.winmain();
     EXPECT_EQ(result, 0);
     ASSERT_EQ(win16_test::problems().size(), 1u);
@@ -371,32 +378,34 @@ TEST_F(Win16Qt, MessageBoxesShowAndAnswer) {
         int expect;
     } cases[] = {
         {MB_YESNO | MB_ICONQUESTION, IDYES, IDYES},
-        {MB_YESNO | MB_ICONQUESTION, 0, IDNO},      // no answer: the safe one
-        {MB_YESNO | MB_ICONQUESTION, IDOK, IDNO},   // not offered
+        {MB_YESNO | MB_ICONQUESTION, 0, IDNO},     // no answer: the safe one
+        {MB_YESNO | MB_ICONQUESTION, IDOK, IDNO},  // not offered
         {MB_OK | MB_ICONSTOP, 0, IDOK},
         {MB_OKCANCEL | MB_ICONEXCLAMATION, IDOK, IDOK},
     };
     // Built and shown, or only handed to the hook (a run that does not picture them).
     for (bool widgets : {true, false})
-    for (const Case &c : cases) {
-        win16_test::Run run;
-        run.widgets = widgets;
-        int got = 0;
-        run.hook = [&](win16_test::Opened &o) {
-            EXPECT_EQ(o.kind, win16_test::Kind::Box);
-            EXPECT_EQ(o.widget != nullptr, widgets);
-            EXPECT_EQ(o.title, "Ovarine");
-            EXPECT_EQ(o.text, "Your options have not been\nsaved.");
-            EXPECT_EQ(o.style, c.style);
-            o.answer = c.answer;
-        };
-        run.steps = {[&] { got = MessageBox(win16_test::main_window(), "Your options have not been\nsaved.", "Ovarine", c.style); }};
-        run.winmain();
-        EXPECT_EQ(got, c.expect) << c.style << " " << c.answer << " " << widgets;
-        EXPECT_EQ(win16_test::seen().size(), 1u);
-        win16_test::forget();
-        EXPECT_TRUE(win16_test::seen().empty());
-    }
+        for (const Case &c : cases) {
+            win16_test::Run run;
+            run.widgets = widgets;
+            int got = 0;
+            run.hook = [&](win16_test::Opened &o) {
+                EXPECT_EQ(o.kind, win16_test::Kind::Box);
+                EXPECT_EQ(o.widget != nullptr, widgets);
+                EXPECT_EQ(o.title, "Ovarine");
+                EXPECT_EQ(o.text, "Your options have not been\nsaved.");
+                EXPECT_EQ(o.style, c.style);
+                o.answer = c.answer;
+            };
+            run.steps = {[&] {
+                got = MessageBox(win16_test::main_window(), "Your options have not been\nsaved.", "Ovarine", c.style);
+            }};
+            run.winmain();
+            EXPECT_EQ(got, c.expect) << c.style << " " << c.answer << " " << widgets;
+            EXPECT_EQ(win16_test::seen().size(), 1u);
+            win16_test::forget();
+            EXPECT_TRUE(win16_test::seen().empty());
+        }
 }
 
 // Runs one file dialog in the program; the hook answers it (and any box it shows).  Answers the
@@ -450,50 +459,53 @@ TEST_F(Win16Qt, FileDialogsReportDosPathsAndOffsets) {
         {false, OFN_FILEMUSTEXIST, "", FALSE, "", 0},  // Cancel
     };
     for (bool widgets : {true, false})
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.pick + (widgets ? "" : " (no widgets)"));
-        std::string pick = c.pick.rfind("host:", 0) == 0 ? sb.host(c.pick.substr(5)).string() : c.pick;
-        char file[256] = "";
-        OPENFILENAME ofn{};
-        ofn.lStructSize = sizeof ofn;
-        ofn.lpstrFilter = kFilter;
-        ofn.nFilterIndex = 2;
-        ofn.lpstrFile = file;
-        ofn.nMaxFile = c.room;
-        ofn.lpstrTitle = "Select Destination";
-        ofn.Flags = c.flags;
-        ofn.lpstrDefExt = "";
-        std::vector<std::string> boxes;
-        int dialogs = 0;
-        BOOL got = file_dialog(c.save, ofn, [&](win16_test::Opened &o) {
-            if (o.kind == win16_test::Kind::Box) {
-                boxes.push_back(o.text);
-                EXPECT_EQ(o.title, "Select Destination");
-                return;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.pick + (widgets ? "" : " (no widgets)"));
+            std::string pick = c.pick.rfind("host:", 0) == 0 ? sb.host(c.pick.substr(5)).string() : c.pick;
+            char file[256] = "";
+            OPENFILENAME ofn{};
+            ofn.lStructSize = sizeof ofn;
+            ofn.lpstrFilter = kFilter;
+            ofn.nFilterIndex = 2;
+            ofn.lpstrFile = file;
+            ofn.nMaxFile = c.room;
+            ofn.lpstrTitle = "Select Destination";
+            ofn.Flags = c.flags;
+            ofn.lpstrDefExt = "";
+            std::vector<std::string> boxes;
+            int dialogs = 0;
+            BOOL got = file_dialog(
+                c.save, ofn,
+                [&](win16_test::Opened &o) {
+                    if (o.kind == win16_test::Kind::Box) {
+                        boxes.push_back(o.text);
+                        EXPECT_EQ(o.title, "Select Destination");
+                        return;
+                    }
+                    EXPECT_EQ(o.kind, c.save ? win16_test::Kind::SaveFile : win16_test::Kind::OpenFile);
+                    EXPECT_EQ(o.widget != nullptr, widgets);
+                    EXPECT_EQ(o.title, "Select Destination");
+                    EXPECT_EQ(o.style, c.flags);
+                    EXPECT_EQ(o.filter_index, 2);
+                    ASSERT_EQ(o.filters.size(), 2u);
+                    EXPECT_EQ(o.filters[1].first, "OZT (*.OZT, *.UAA)");
+                    EXPECT_EQ(o.filters[1].second, "*.ozt;*.uaa");
+                    // A refused pick leaves the dialog open: the user cancels it then.
+                    if (dialogs++ == 0) o.file = pick;
+                },
+                widgets);
+            EXPECT_EQ(got, c.result);
+            if (c.result) {
+                EXPECT_EQ(std::string(file), c.path);
+                EXPECT_EQ(ofn.nFileExtension, c.ext);
+                EXPECT_EQ(ofn.nFileOffset, 6u);
+                EXPECT_TRUE(boxes.empty());
+            } else if (!c.path.empty()) {
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_EQ(boxes[0].rfind(c.path, 0), 0u) << boxes[0];
+                EXPECT_EQ(dialogs, 2) << "the dialog stays after the box";
             }
-            EXPECT_EQ(o.kind, c.save ? win16_test::Kind::SaveFile : win16_test::Kind::OpenFile);
-            EXPECT_EQ(o.widget != nullptr, widgets);
-            EXPECT_EQ(o.title, "Select Destination");
-            EXPECT_EQ(o.style, c.flags);
-            EXPECT_EQ(o.filter_index, 2);
-            ASSERT_EQ(o.filters.size(), 2u);
-            EXPECT_EQ(o.filters[1].first, "OZT (*.OZT, *.UAA)");
-            EXPECT_EQ(o.filters[1].second, "*.ozt;*.uaa");
-            // A refused pick leaves the dialog open: the user cancels it then.
-            if (dialogs++ == 0) o.file = pick;
-        }, widgets);
-        EXPECT_EQ(got, c.result);
-        if (c.result) {
-            EXPECT_EQ(std::string(file), c.path);
-            EXPECT_EQ(ofn.nFileExtension, c.ext);
-            EXPECT_EQ(ofn.nFileOffset, 6u);
-            EXPECT_TRUE(boxes.empty());
-        } else if (!c.path.empty()) {
-            ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes[0].rfind(c.path, 0), 0u) << boxes[0];
-            EXPECT_EQ(dialogs, 2) << "the dialog stays after the box";
         }
-    }
 }
 
 // What the user sees in the dialog: every file under "All Files (*.*)", the proposed name
@@ -525,7 +537,8 @@ TEST_F(Win16Qt, FileDialogAsTheUserSeesIt) {
             EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
             auto *view = dlg->findChild<QTreeView *>("treeView");
             ASSERT_NE(view, nullptr);
-            for (int i = 0; i < 200 && view->model()->rowCount(view->rootIndex()) < static_cast<int>(c.listed.size()); ++i) {
+            for (int i = 0; i < 200 && view->model()->rowCount(view->rootIndex()) < static_cast<int>(c.listed.size());
+                 ++i) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
                 usleep(5000);
             }
@@ -540,12 +553,14 @@ TEST_F(Win16Qt, FileDialogAsTheUserSeesIt) {
             QHeaderView *head = view->header();
             for (int col : {0, 1, 3}) {
                 EXPECT_FALSE(head->isSectionHidden(col)) << col;
-                EXPECT_LE(head->sectionViewportPosition(col) + head->sectionSize(col), view->viewport()->width()) << col;
+                EXPECT_LE(head->sectionViewportPosition(col) + head->sectionSize(col), view->viewport()->width())
+                    << col;
                 QString label = view->model()->headerData(col, Qt::Horizontal).toString();
                 EXPECT_GT(head->sectionSize(col), head->fontMetrics().horizontalAdvance(label)) << col;
                 for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r) {
                     QString cell = view->model()->index(r, col, view->rootIndex()).data().toString();
-                    EXPECT_GT(head->sectionSize(col), view->fontMetrics().horizontalAdvance(cell)) << col << " " << cell.toStdString();
+                    EXPECT_GT(head->sectionSize(col), view->fontMetrics().horizontalAdvance(cell))
+                        << col << " " << cell.toStdString();
                 }
             }
             if (c.filter == 1) win16_test::save_picture(o, "Win16Qt.FileDialog");
@@ -618,7 +633,8 @@ TEST_F(Win16Qt, PaintsTheClientAreaAndSavesPictures) {
     int found = 0;
     for (int y = 1; y < img.height() - 1 && !found; ++y) {
         for (int x = 1; x < img.width() - 3 && !found; ++x) {
-            if (img.pixelColor(x, y) != QColor(255, 0, 0) || img.pixelColor(x + 2, y + 1) != QColor(255, 0, 0)) continue;
+            if (img.pixelColor(x, y) != QColor(255, 0, 0) || img.pixelColor(x + 2, y + 1) != QColor(255, 0, 0))
+                continue;
             found = 1;
             EXPECT_EQ(img.pixelColor(x - 1, y), QColor(255, 255, 255));  // the class brush, COLOR_WINDOW
             EXPECT_EQ(img.pixelColor(x + 3, y), QColor(255, 255, 255));
@@ -696,9 +712,9 @@ TEST_F(Win16Qt, WinExecResolvesProgramsAsWindowsDid) {
         {"C:\\OVARINE\\ozt.exe C:\\TMP\\vrl1.$$$", 33},  // ozt.exe, else ozt
         {"C:\\OVARINE\\OZT.EXE C:\\TMP\\vrl1.$$$", 33},  // names ignore case
         {"C:\\OVARINE\\plain.exe", 33},
-        {"C:\\OVARINE\\ekh.exe C:\\TMP\\vrl1.$$$", 2},   // no such program
-        {"C:\\NOWHERE\\ozt.exe", 3},                     // no such folder
-        {"C:\\OVARINE\\notes.txt", 11},                  // not a program
+        {"C:\\OVARINE\\ekh.exe C:\\TMP\\vrl1.$$$", 2},  // no such program
+        {"C:\\NOWHERE\\ozt.exe", 3},                    // no such folder
+        {"C:\\OVARINE\\notes.txt", 11},                 // not a program
         {"", 2},
         {"   ", 2},
     };
@@ -752,7 +768,7 @@ TEST_F(Win16Qt, HelpViewerShowsContextsContentsAndSearch) {
         {HELP_CONTENTS, 0, 29, "Contents", false},
         {HELP_PARTIALKEY, (DWORD_PTR) "", 29, "Contents", true},
         {HELP_PARTIALKEY, (DWORD_PTR) "preset", 12, "Preset Segment Size", false},  // one title matches
-        {HELP_CONTEXT, 4242, 4242, "Help", false},                                   // no such topic
+        {HELP_CONTEXT, 4242, 4242, "Help", false},                                  // no such topic
     };
     for (const Case &c : cases) {
         ASSERT_TRUE(WinHelp(nullptr, "C:\\HELP\\TEST.HLP", c.cmd, c.data));
@@ -827,9 +843,10 @@ TEST_F(Win16Qt, HelpFileOfTheDistributionHasItsIndex) {
 // Lines of a paragraph flow together (the viewer wraps them to its width); a link line stands on
 // a line of its own and leads to its topic when clicked; Esc closes the viewer.
 TEST_F(Win16Qt, HelpViewerFlowsParagraphsAndFollowsLinks) {
-    sb.write("HELP\\TEST.HLP",
-             "OVARINE HELP\n#1 One\nA paragraph written\nover three lines\nof the file.\n\nSee also:\n>2 The second topic\n"
-             ">3 The third\n#2 Two\nSecond.\n#3 Three\nThird.\n");
+    sb.write(
+        "HELP\\TEST.HLP",
+        "OVARINE HELP\n#1 One\nA paragraph written\nover three lines\nof the file.\n\nSee also:\n>2 The second topic\n"
+        ">3 The third\n#2 Two\nSecond.\n#3 Three\nThird.\n");
     win16_test::Run run;
     ASSERT_TRUE(WinHelp(nullptr, "C:\\HELP\\TEST.HLP", HELP_CONTEXT, 1));
     win16_test::HelpState s = win16_test::help();

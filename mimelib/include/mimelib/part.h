@@ -9,16 +9,16 @@
 #include "limits.h"  // PART_BUFSIZE, PART_BOUNDARY_MAX, PART_BOUNDARY_STEP, PART_MAX_DEPTH
 
 struct part {
-    FILE *infile;                 // read only through this record while the reader lives
-    unsigned char *buf;           // buf_alloc bytes
-    int16_t buf_alloc;            // grows only when a push-back needs room
-    unsigned char *ptr;           // next unread byte
-    int16_t cnt;                  // unread bytes from ptr on
+    FILE *infile;                             // read only through this record while the reader lives
+    unsigned char *buf;                       // buf_alloc bytes
+    int16_t buf_alloc;                        // grows only when a push-back needs room
+    unsigned char *ptr;                       // next unread byte
+    int16_t cnt;                              // unread bytes from ptr on
     char (*boundary)[PART_BOUNDARY_MAX + 1];  // one slot per open boundary, slot 0 outermost
-    int16_t *boundary_length;     // length of each slot's boundary
-    int16_t boundary_alloc;       // slots allocated in both arrays
-    int16_t boundary_num;         // open boundaries = nesting depth
-    int16_t boundary_seen;        // slot whose delimiter stopped reading; >= boundary_num: none
+    int16_t *boundary_length;                 // length of each slot's boundary
+    int16_t boundary_alloc;                   // slots allocated in both arrays
+    int16_t boundary_num;                     // open boundaries = nesting depth
+    int16_t boundary_seen;                    // slot whose delimiter stopped reading; >= boundary_num: none
 };
 
 // New reader on an open stream (never null).  The reader owns the stream from now on.

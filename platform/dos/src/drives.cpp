@@ -27,9 +27,9 @@ namespace {
 
 struct state {
     bool loaded = false;
-    std::string root[26];   // lexical host folder of each drive, "" = no drive
-    std::string real[26];   // the same with symbolic links resolved (for matching host paths)
-    bool made[26] = {};     // folder created already
+    std::string root[26];  // lexical host folder of each drive, "" = no drive
+    std::string real[26];  // the same with symbolic links resolved (for matching host paths)
+    bool made[26] = {};    // folder created already
     bool cwd_set = false;
     int drive = 2;
     std::vector<std::string> cwd[26];
@@ -128,9 +128,7 @@ std::string upper(std::string s) {
 
 // Characters an 8.3 name holds; blanks and dots are dropped, the rest become '_'.
 bool usable(unsigned char c) { return c > ' ' && c != '.' && c != 0x7f; }
-char short_char(unsigned char c) {
-    return strchr("\"*+,/:;<=>?[\\]|", c) ? '_' : (char)toupper(c);
-}
+char short_char(unsigned char c) { return strchr("\"*+,/:;<=>?[\\]|", c) ? '_' : (char)toupper(c); }
 
 void init_cwd();
 
@@ -245,9 +243,9 @@ struct folder_listing {
     folder_key key;
     std::set<std::string> entries;
     std::unordered_map<std::string, std::set<std::string>> by_lower;  // spellings of one name
-    size_t need_alias = 0;     // entries that have an alias
-    bool aliases_ok = false;   // the alias table below is that of the entries
-    std::unordered_map<std::string, std::string> by_alias;  // lower-cased alias -> entry
+    size_t need_alias = 0;                                            // entries that have an alias
+    bool aliases_ok = false;                                          // the alias table below is that of the entries
+    std::unordered_map<std::string, std::string> by_alias;            // lower-cased alias -> entry
 
     void add(const std::string &e) {
         if (!entries.insert(e).second) return;

@@ -22,8 +22,8 @@ constexpr size_t IO_BUF = 64 * 1024, RAW_BUF = 64 * 1024;
 struct text_file {
     FILE *file;
     int fd;
-    bool eof;              // the host file gave end of file for the current read-ahead
-    size_t rpos, rlen;     // untranslated bytes read ahead: raw[rpos..rlen)
+    bool eof;           // the host file gave end of file for the current read-ahead
+    size_t rpos, rlen;  // untranslated bytes read ahead: raw[rpos..rlen)
     char raw[RAW_BUF];
     char out[2 * IO_BUF];  // room for a whole stdio buffer of LFs
     char io[IO_BUF];       // the stdio buffer itself
@@ -152,12 +152,18 @@ bool parse_mode(const char *mode, open_mode &m) {
     char kind = mode[0];
     if (kind != 'r' && kind != 'w' && kind != 'a') return false;
     for (const char *p = mode + 1; *p; p++) {
-        if (*p == '+') plus = true;
-        else if (*p == 'b') m.binary = true;
-        else if (*p == 't') m.binary = false;
-        else if (*p == 'x') extra |= O_EXCL;
-        else if (*p == 'n') extra |= O_NOFOLLOW;
-        else return false;
+        if (*p == '+')
+            plus = true;
+        else if (*p == 'b')
+            m.binary = true;
+        else if (*p == 't')
+            m.binary = false;
+        else if (*p == 'x')
+            extra |= O_EXCL;
+        else if (*p == 'n')
+            extra |= O_NOFOLLOW;
+        else
+            return false;
     }
     if ((extra & O_EXCL) && kind != 'w') return false;
     m.guarded = extra != 0;
@@ -307,9 +313,12 @@ FILE *dos_freopen(const char *path, const char *mode, FILE *stream) {
     FILE *f = open_noted(host, m);
     if (stream) fclose(stream);
     if (f) {
-        if (stream == stdin) stdin = f;
-        else if (stream == stdout) stdout = f;
-        else if (stream == stderr) stderr = f;
+        if (stream == stdin)
+            stdin = f;
+        else if (stream == stdout)
+            stdout = f;
+        else if (stream == stderr)
+            stderr = f;
     }
     return f;
 }

@@ -150,9 +150,12 @@ QWidget *make_control(HWND c, const std::string &text, QWidget *parent, QButtonG
         return f;
     }
     auto *l = new QLabel(st & SS_NOPREFIX ? from_ansi(text.c_str()) : strip_mnemonic(text), parent);
-    if (k == SS_CENTER) l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    else if (k == SS_RIGHT) l->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    else l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (k == SS_CENTER)
+        l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    else if (k == SS_RIGHT)
+        l->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    else
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     l->setWordWrap(k != SS_LEFTNOWORDWRAP);
     return l;
 }
@@ -185,8 +188,7 @@ HWND build_dialog(const DialogTemplate &t, const std::string &name, HWND owner, 
     QRect r = to_pixels(bu, t.head.x, t.head.y, t.head.cx, t.head.cy);
     d->setFixedSize(r.size());
     QPoint at = r.topLeft();
-    if (!(t.head.style & DS_ABSALIGN) && owner && IsWindow(owner) && owner->client)
-        at = owner->client->mapToGlobal(at);
+    if (!(t.head.style & DS_ABSALIGN) && owner && IsWindow(owner) && owner->client) at = owner->client->mapToGlobal(at);
     d->move(at);
     QButtonGroup *group = nullptr;
     for (size_t i = 0; i < t.controls.size(); ++i) {
@@ -436,11 +438,16 @@ void set_control_text(HWND c, const std::string &text) {
     if (!c || !c->widget) return;
     QWidget *w = c->widget;
     QString s = from_ansi(text.c_str());
-    if (auto *e = qobject_cast<QLineEdit *>(w)) e->setText(s);
-    else if (auto *e = qobject_cast<QPlainTextEdit *>(w)) e->setPlainText(s);
-    else if (auto *b = qobject_cast<QAbstractButton *>(w)) b->setText(s);
-    else if (auto *g = qobject_cast<QGroupBox *>(w)) g->setTitle(s);
-    else if (auto *l = qobject_cast<QLabel *>(w)) l->setText(c->style & SS_NOPREFIX ? s : strip_mnemonic(text));
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setText(s);
+    else if (auto *e = qobject_cast<QPlainTextEdit *>(w))
+        e->setPlainText(s);
+    else if (auto *b = qobject_cast<QAbstractButton *>(w))
+        b->setText(s);
+    else if (auto *g = qobject_cast<QGroupBox *>(w))
+        g->setTitle(s);
+    else if (auto *l = qobject_cast<QLabel *>(w))
+        l->setText(c->style & SS_NOPREFIX ? s : strip_mnemonic(text));
     else if (auto *b = qobject_cast<QComboBox *>(w)) {
         if (b->isEditable()) b->setEditText(s);
     }
@@ -514,7 +521,9 @@ int DialogBoxParam(HINSTANCE, LPCSTR name, HWND owner, DLGPROC proc, LPARAM init
     return result;
 }
 
-int DialogBox(HINSTANCE inst, LPCSTR name, HWND owner, DLGPROC proc) { return DialogBoxParam(inst, name, owner, proc, 0); }
+int DialogBox(HINSTANCE inst, LPCSTR name, HWND owner, DLGPROC proc) {
+    return DialogBoxParam(inst, name, owner, proc, 0);
+}
 
 HWND CreateDialog(HINSTANCE, LPCSTR name, HWND owner, DLGPROC proc) {
     const DialogTemplate *t = find_dialog(name);
@@ -585,7 +594,9 @@ LONG SendDlgItemMessage(HWND dlg, int id, UINT msg, WPARAM wp, LPARAM lp) {
     return c ? static_cast<LONG>(send(c, msg, wp, lp)) : 0;
 }
 
-void CheckDlgButton(HWND dlg, int id, UINT check) { SendDlgItemMessage(dlg, id, BM_SETCHECK, static_cast<WPARAM>(check), 0); }
+void CheckDlgButton(HWND dlg, int id, UINT check) {
+    SendDlgItemMessage(dlg, id, BM_SETCHECK, static_cast<WPARAM>(check), 0);
+}
 
 UINT IsDlgButtonChecked(HWND dlg, int id) { return static_cast<UINT>(SendDlgItemMessage(dlg, id, BM_GETCHECK, 0, 0)); }
 

@@ -22,10 +22,11 @@ namespace {
 class NameOnlyIcons : public QFileIconProvider {
 public:
     QIcon icon(const QFileInfo &info) const override { return QFileIconProvider::icon(info.isDir() ? Folder : File); }
-    QString type(const QFileInfo &info) const override { return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File"); }
+    QString type(const QFileInfo &info) const override {
+        return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
+    }
     using QFileIconProvider::icon;
 };
-
 
 DWORD g_error = 0;
 enum : DWORD { FNERR_BUFFERTOOSMALL = 0x3003, CDERR_INITIALIZATION = 0x0002 };
@@ -62,8 +63,10 @@ QString qt_patterns(const std::string &pat) {
         cur.clear();
     };
     for (char c : pat) {
-        if (c == ';' || c == ' ') flush();
-        else cur += c;
+        if (c == ';' || c == ' ')
+            flush();
+        else
+            cur += c;
     }
     flush();
     return out;
@@ -103,7 +106,8 @@ std::string refuse(const std::string &choice, LPOPENFILENAME ofn, std::string &d
         // The folder as the DOS world resolves it, then an entry of it that matches ignoring case.
         fs::path want(host);
         std::string folder;
-        if (!dos_to_host(host_to_dos(want.parent_path().string()).c_str(), folder)) folder = want.parent_path().string();
+        if (!dos_to_host(host_to_dos(want.parent_path().string()).c_str(), folder))
+            folder = want.parent_path().string();
         host = (fs::path(folder) / want.filename()).string();
         for (const auto &e : fs::directory_iterator(folder, ec))
             if (strcasecmp(e.path().filename().c_str(), want.filename().c_str()) == 0) host = e.path().string();
@@ -149,8 +153,8 @@ BOOL finish(LPOPENFILENAME ofn, const std::string &dos) {
     return TRUE;
 }
 
-void set_up(QFileDialog &dlg, LPOPENFILENAME ofn, bool save, const std::vector<std::pair<std::string, std::string>> &filters,
-            int index, const std::string &initial);
+void set_up(QFileDialog &dlg, LPOPENFILENAME ofn, bool save,
+            const std::vector<std::pair<std::string, std::string>> &filters, int index, const std::string &initial);
 
 BOOL run(LPOPENFILENAME ofn, bool save) {
     g_error = 0;
@@ -202,7 +206,8 @@ BOOL run(LPOPENFILENAME ofn, bool save) {
             dlg.open();
             modal_loop(&done);
             QObject::disconnect(&dlg, &QDialog::finished, nullptr, nullptr);
-            if (result == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) choice = dlg.selectedFiles().first().toStdString();
+            if (result == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+                choice = dlg.selectedFiles().first().toStdString();
         }
         if (choice.empty()) return FALSE;
         std::string dos;
@@ -213,8 +218,8 @@ BOOL run(LPOPENFILENAME ofn, bool save) {
 }
 
 // The dialog as the call asks for it: filters, folder, proposed name.
-void set_up(QFileDialog &dlg, LPOPENFILENAME ofn, bool save, const std::vector<std::pair<std::string, std::string>> &filters,
-            int index, const std::string &initial) {
+void set_up(QFileDialog &dlg, LPOPENFILENAME ofn, bool save,
+            const std::vector<std::pair<std::string, std::string>> &filters, int index, const std::string &initial) {
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     static NameOnlyIcons icons;
     dlg.setIconProvider(&icons);
@@ -241,12 +246,15 @@ void set_up(QFileDialog &dlg, LPOPENFILENAME ofn, bool save, const std::vector<s
     }
     std::string dir;
     char cwd[DOS_MAX_PATH];
-    const char *dosdir = ofn->lpstrInitialDir && *ofn->lpstrInitialDir ? ofn->lpstrInitialDir : dos_getcwd(cwd, sizeof cwd);
+    const char *dosdir =
+        ofn->lpstrInitialDir && *ofn->lpstrInitialDir ? ofn->lpstrInitialDir : dos_getcwd(cwd, sizeof cwd);
     if (dosdir && dos_to_host(dosdir, dir)) dlg.setDirectory(QString::fromStdString(dir));
     if (!initial.empty()) {
         std::string host;
-        if (initial.find_first_of("\\/:") != std::string::npos && host_of(initial, host)) dlg.selectFile(QString::fromStdString(host));
-        else dlg.selectFile(from_ansi(initial.c_str()));
+        if (initial.find_first_of("\\/:") != std::string::npos && host_of(initial, host))
+            dlg.selectFile(QString::fromStdString(host));
+        else
+            dlg.selectFile(from_ansi(initial.c_str()));
     }
 }
 

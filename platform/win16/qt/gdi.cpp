@@ -26,7 +26,8 @@ Win16Gdi *stock(int index) {
     static bool init = false;
     if (!init) {
         init = true;
-        const QColor brushes[] = {Qt::white, QColor(192, 192, 192), QColor(128, 128, 128), QColor(64, 64, 64), Qt::black};
+        const QColor brushes[] = {Qt::white, QColor(192, 192, 192), QColor(128, 128, 128), QColor(64, 64, 64),
+                                  Qt::black};
         for (int i = 0; i <= SYSTEM_FONT; ++i) {
             objs[i].stock = true;
             objs[i].kind = Win16Gdi::Brush;
@@ -95,7 +96,7 @@ QFont dc_default_font() {
     ensure_app();
     QFont f = QApplication::font();
     f.setPixelSize(12);  // the status lines of a 605-pixel window fit, as with the system font
-    f.setBold(true);  // the system font of the period was a bold face
+    f.setBold(true);     // the system font of the period was a bold face
     return f;
 }
 
@@ -145,8 +146,10 @@ void apply_cursor(HCURSOR c) {
         g_override = false;
         return;
     }
-    if (g_override) QApplication::changeOverrideCursor(c->cursor);
-    else QApplication::setOverrideCursor(c->cursor);
+    if (g_override)
+        QApplication::changeOverrideCursor(c->cursor);
+    else
+        QApplication::setOverrideCursor(c->cursor);
     g_override = true;
 }
 
@@ -222,8 +225,14 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) {
         dc->bitmap = obj;
         dc->target = &obj->image;
         break;
-    case Win16Gdi::Pen: old = dc->pen ? dc->pen : stock(BLACK_PEN); dc->pen = obj; break;
-    case Win16Gdi::Brush: old = dc->brush ? dc->brush : stock(WHITE_BRUSH); dc->brush = obj; break;
+    case Win16Gdi::Pen:
+        old = dc->pen ? dc->pen : stock(BLACK_PEN);
+        dc->pen = obj;
+        break;
+    case Win16Gdi::Brush:
+        old = dc->brush ? dc->brush : stock(WHITE_BRUSH);
+        dc->brush = obj;
+        break;
     case Win16Gdi::Font: old = stock(SYSTEM_FONT); break;
     }
     return old;
@@ -284,8 +293,7 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) {
     QString s = from_ansi(text, count < 0 ? -1 : count);
     p->setFont(dc->font);
     QFontMetrics fm(dc->font);
-    if (dc->bkmode == OPAQUE)
-        p->fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), qcolor(dc->bk));
+    if (dc->bkmode == OPAQUE) p->fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), qcolor(dc->bk));
     p->setPen(qcolor(dc->text));
     p->drawText(x, y + fm.ascent(), s);
     return TRUE;

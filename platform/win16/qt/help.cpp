@@ -50,7 +50,8 @@ bool help_parse(const std::string &text, HelpFile &out, std::string &error) {
             }
             continue;
         }
-        if (line.rfind("##", 0) == 0) line.erase(0, 1);
+        if (line.rfind("##", 0) == 0)
+            line.erase(0, 1);
         else if (!line.empty() && line[0] == '#') {
             char *end = nullptr;
             long ctx = strtol(line.c_str() + 1, &end, 10);
@@ -138,8 +139,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override {
-        if (e->key() == Qt::Key_Escape) close();
-        else QWidget::keyPressEvent(e);
+        if (e->key() == Qt::Key_Escape)
+            close();
+        else
+            QWidget::keyPressEvent(e);
     }
 };
 

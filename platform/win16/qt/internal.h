@@ -143,7 +143,7 @@ const MenuTemplate *find_menu(LPCSTR name);
 const DialogTemplate *find_dialog(LPCSTR name);
 const std::vector<ResAccel> *find_accel(LPCSTR name);
 const ResImage *find_image(int kind, LPCSTR name);  // 0 bitmap, 1 icon, 2 cursor
-std::string res_name(LPCSTR name);  // "1100" or the text
+std::string res_name(LPCSTR name);                  // "1100" or the text
 QImage image_from(const ResImage &img, bool transparent);
 
 // ---- text ----
@@ -171,7 +171,7 @@ void seam_opened(win16_test::Opened &o);
 void seam_record_launch(const std::string &cmdline, UINT show, UINT result);
 bool seam_run_programs();
 bool seam_widgets();  // boxes and file dialogs are built (see Run::widgets)
-void seam_idle();  // main loop idle
+void seam_idle();     // main loop idle
 void seam_problem(const std::string &what);
 void seam_main_window(HWND h);
 std::string screens_dir();

@@ -103,11 +103,16 @@ fs::path menu_root() {
 std::string entry_value(const std::string &s) {
     std::string out;
     for (char ch : s) {
-        if (ch == '\\') out += "\\\\";
-        else if (ch == '\n') out += "\\n";
-        else if (ch == '\r') out += "\\r";
-        else if (ch == '\t') out += "\\t";
-        else out += ch;
+        if (ch == '\\')
+            out += "\\\\";
+        else if (ch == '\n')
+            out += "\\n";
+        else if (ch == '\r')
+            out += "\\r";
+        else if (ch == '\t')
+            out += "\\t";
+        else
+            out += ch;
     }
     return out;
 }

@@ -11,5 +11,4 @@ int Run::winmain(const char *cmdline, int nCmdShow) {
     return WinMain(GetModuleHandle(nullptr), nullptr, buf, nCmdShow);
 }
 
-
 }  // namespace win16_test

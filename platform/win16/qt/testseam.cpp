@@ -50,8 +50,10 @@ Win16Menu::Item *item_of(HWND h, UINT id) {
         todo.pop_back();
         if (!m) continue;
         for (auto &it : m->items) {
-            if (it.popup) todo.push_back(it.popup);
-            else if (!(it.flags & MF_SEPARATOR) && it.id == id) return &it;
+            if (it.popup)
+                todo.push_back(it.popup);
+            else if (!(it.flags & MF_SEPARATOR) && it.id == id)
+                return &it;
         }
     }
     return nullptr;
@@ -97,7 +99,8 @@ void seam_idle() {
         PostMessage(s.main, WM_CLOSE, 0, 0);
         return;
     }
-    seam_problem(IsWindow(s.main) ? "program still running after WM_CLOSE; quit posted" : "message loop idle with no window; quit posted");
+    seam_problem(IsWindow(s.main) ? "program still running after WM_CLOSE; quit posted"
+                                  : "message loop idle with no window; quit posted");
     PostQuitMessage(0);
 }
 
@@ -154,8 +157,10 @@ bool choose_menu(HWND h, UINT id) {
     if (!IsWindow(h)) return false;
     Win16Menu::Item *it = item_of(h, id);
     if (!it || (it->flags & (MF_GRAYED | MF_DISABLED))) return false;
-    if (it->action) it->action->trigger();
-    else PostMessage(h, WM_COMMAND, static_cast<WPARAM>(id), 0);
+    if (it->action)
+        it->action->trigger();
+    else
+        PostMessage(h, WM_COMMAND, static_cast<WPARAM>(id), 0);
     return true;
 }
 
@@ -167,13 +172,18 @@ void key(HWND h, int vk, bool ctrl, bool shift, bool alt) {
     if (alt) mods |= Qt::AltModifier;
     int qk = qt_from_vk(vk);
     QString text;
-    if (vk >= 'A' && vk <= 'Z') text = ctrl ? QString(QChar(vk - 'A' + 1)) : QString(QChar(shift ? vk : vk + 32));
-    else if (vk == VK_ESCAPE) text = QString(QChar(0x1B));
-    else if (vk == VK_RETURN) text = "\r";
+    if (vk >= 'A' && vk <= 'Z')
+        text = ctrl ? QString(QChar(vk - 'A' + 1)) : QString(QChar(shift ? vk : vk + 32));
+    else if (vk == VK_ESCAPE)
+        text = QString(QChar(0x1B));
+    else if (vk == VK_RETURN)
+        text = "\r";
     // Where the window system delivers a key: an open menu, else the window's focus widget.
     QWidget *target = h->widget->window();
-    if (QWidget *popup = QApplication::activePopupWidget()) target = popup;
-    else if (QWidget *f = QApplication::focusWidget(); f && f->window() == target) target = f;
+    if (QWidget *popup = QApplication::activePopupWidget())
+        target = popup;
+    else if (QWidget *f = QApplication::focusWidget(); f && f->window() == target)
+        target = f;
     QKeyEvent press(QEvent::KeyPress, qk, mods, text);
     QKeyEvent release(QEvent::KeyRelease, qk, mods, text);
     QCoreApplication::sendEvent(target, &press);

@@ -93,7 +93,8 @@ protected:
 
 private:
     void set_cursor() {
-        if (h_->alive) send(h_, WM_SETCURSOR, static_cast<WPARAM>(h_->number), MAKELONG(1 /* HTCLIENT */, WM_MOUSEMOVE));
+        if (h_->alive)
+            send(h_, WM_SETCURSOR, static_cast<WPARAM>(h_->number), MAKELONG(1 /* HTCLIENT */, WM_MOUSEMOVE));
     }
     HWND h_;
 };
@@ -145,7 +146,10 @@ bool menu_contains(HMENU root, HMENU m) {
 void fill_menu(HWND h, HMENU m, QMenu *qm, QMenuBar *bar) {
     for (auto &it : m->items) {
         if (it.flags & MF_SEPARATOR) {
-            if (qm) qm->addSeparator(); else bar->addSeparator();
+            if (qm)
+                qm->addSeparator();
+            else
+                bar->addSeparator();
             continue;
         }
         QString text = from_ansi(it.text.c_str());
@@ -298,8 +302,10 @@ void rebuild_menubar(HWND h) {
     // Old menus may be in use by the action that led here: let Qt delete them later.
     for (QAction *a : h->menubar->actions()) {
         h->menubar->removeAction(a);
-        if (a->menu()) a->menu()->deleteLater();
-        else a->deleteLater();
+        if (a->menu())
+            a->menu()->deleteLater();
+        else
+            a->deleteLater();
     }
     fill_menu(h, h->menu, nullptr, h->menubar);
 }
@@ -334,8 +340,8 @@ int vk_from_qt(int key) {
 
 int qt_from_vk(int vk) {
     for (int k : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Backspace, Qt::Key_Space, Qt::Key_Shift,
-                  Qt::Key_Control, Qt::Key_Alt, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down,
-                  Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End, Qt::Key_Insert, Qt::Key_Delete})
+                  Qt::Key_Control, Qt::Key_Alt, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp,
+                  Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End, Qt::Key_Insert, Qt::Key_Delete})
         if (vk_from_qt(k) == vk) return k;
     if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + (vk - VK_F1);
     if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return vk;
@@ -382,7 +388,9 @@ ATOM RegisterClass(const WNDCLASS *wc) {
     return ++next;
 }
 
-BOOL UnregisterClass(LPCSTR className, HINSTANCE) { return className && g_classes.erase(lower(className)) ? TRUE : FALSE; }
+BOOL UnregisterClass(LPCSTR className, HINSTANCE) {
+    return className && g_classes.erase(lower(className)) ? TRUE : FALSE;
+}
 
 HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height, HWND parent,
                   HMENU menu, HINSTANCE, LPVOID) {
@@ -427,7 +435,8 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
         layout->addWidget(cw);
         h->widget = fw;
         h->client = cw;
-        if (ce.wc.hIcon && !ce.wc.hIcon->image.isNull()) fw->setWindowIcon(QIcon(QPixmap::fromImage(ce.wc.hIcon->image)));
+        if (ce.wc.hIcon && !ce.wc.hIcon->image.isNull())
+            fw->setWindowIcon(QIcon(QPixmap::fromImage(ce.wc.hIcon->image)));
         SetWindowPos(h, nullptr, x, y, width == CW_USEDEFAULT ? 608 : width, height == CW_USEDEFAULT ? 426 : height,
                      x == CW_USEDEFAULT ? static_cast<UINT>(SWP_NOMOVE) : 0u);
         HMENU m = menu;
@@ -491,7 +500,10 @@ BOOL ShowWindow(HWND h, int cmd) {
         break;
     default:
         w->setAttribute(Qt::WA_ShowWithoutActivating, false);
-        if (w->isMinimized()) w->showNormal(); else w->show();
+        if (w->isMinimized())
+            w->showNormal();
+        else
+            w->show();
         if (w->isWindow()) {
             w->raise();
             w->activateWindow();
@@ -510,8 +522,10 @@ void InvalidateRect(HWND h, const RECT *r, BOOL) {
     if (!IsWindow(h)) return;
     QWidget *w = h->client ? h->client.data() : h->widget.data();
     if (!w) return;
-    if (r) w->update(QRect(r->left, r->top, r->right - r->left, r->bottom - r->top));
-    else w->update();
+    if (r)
+        w->update(QRect(r->left, r->top, r->right - r->left, r->bottom - r->top));
+    else
+        w->update();
 }
 
 BOOL IsWindowVisible(HWND h) { return IsWindow(h) && h->widget && h->widget->isVisible(); }
@@ -571,11 +585,14 @@ static QRect screen_rect() {
 void GetWindowRect(HWND h, LPRECT r) {
     if (!r) return;
     QRect g;
-    if (h && h->type == Win16Window::Desktop) g = screen_rect();
+    if (h && h->type == Win16Window::Desktop)
+        g = screen_rect();
     else if (IsWindow(h) && h->widget) {
         QWidget *w = h->widget;
-        if (w->isWindow()) g = w->geometry().adjusted(-kFrame, -kFrame - kCaption, kFrame, kFrame);
-        else g = QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+        if (w->isWindow())
+            g = w->geometry().adjusted(-kFrame, -kFrame - kCaption, kFrame, kFrame);
+        else
+            g = QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
     }
     *r = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
@@ -583,7 +600,8 @@ void GetWindowRect(HWND h, LPRECT r) {
 void GetClientRect(HWND h, LPRECT r) {
     if (!r) return;
     QSize s;
-    if (h && h->type == Win16Window::Desktop) s = screen_rect().size();
+    if (h && h->type == Win16Window::Desktop)
+        s = screen_rect().size();
     else if (IsWindow(h)) {
         QWidget *w = h->client ? h->client.data() : h->widget.data();
         if (w) s = w->size();
@@ -596,15 +614,18 @@ BOOL SetWindowPos(HWND h, HWND, int x, int y, int cx, int cy, UINT flags) {
     QWidget *w = h->widget;
     bool top = w->isWindow();
     QRect g = w->geometry();
-    if (!(flags & SWP_NOSIZE)) g.setSize(top ? QSize(std::max(1, cx - 2 * kFrame), std::max(1, cy - 2 * kFrame - kCaption))
-                                             : QSize(std::max(1, cx), std::max(1, cy)));
+    if (!(flags & SWP_NOSIZE))
+        g.setSize(top ? QSize(std::max(1, cx - 2 * kFrame), std::max(1, cy - 2 * kFrame - kCaption))
+                      : QSize(std::max(1, cx), std::max(1, cy)));
     if (!(flags & SWP_NOMOVE)) g.moveTopLeft(top ? QPoint(x + kFrame, y + kFrame + kCaption) : QPoint(x, y));
     if (auto *d = qobject_cast<QDialog *>(w); d && !(flags & SWP_NOSIZE)) d->setFixedSize(g.size());
     // Setting the geometry asks the window manager for that very place (a user-specified position
     // with static gravity); a window that keeps its place, such as one created at CW_USEDEFAULT,
     // only changes its size and is placed by the window manager.
-    if (flags & SWP_NOMOVE) w->resize(g.size());
-    else w->setGeometry(g);
+    if (flags & SWP_NOMOVE)
+        w->resize(g.size());
+    else
+        w->setGeometry(g);
     if (flags & SWP_SHOWWINDOW) ShowWindow(h, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     if (flags & SWP_HIDEWINDOW) ShowWindow(h, SW_HIDE);
     return TRUE;
@@ -616,21 +637,26 @@ BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL) {
 
 void SetWindowText(HWND h, LPCSTR text) {
     if (!IsWindow(h)) return;
-    if (h->type == Win16Window::Control) set_control_text(h, text ? text : "");
-    else if (h->widget) h->widget->setWindowTitle(from_ansi(text ? text : ""));
+    if (h->type == Win16Window::Control)
+        set_control_text(h, text ? text : "");
+    else if (h->widget)
+        h->widget->setWindowTitle(from_ansi(text ? text : ""));
 }
 
 int GetWindowText(HWND h, LPSTR buf, int max) {
     if (!buf || max <= 0) return 0;
     std::string s;
-    if (IsWindow(h)) s = h->type == Win16Window::Control ? control_text(h) : (h->widget ? to_ansi(h->widget->windowTitle()) : "");
+    if (IsWindow(h))
+        s = h->type == Win16Window::Control ? control_text(h) : (h->widget ? to_ansi(h->widget->windowTitle()) : "");
     copy_out(s, buf, max);
     return lstrlen(buf);
 }
 
 int GetWindowTextLength(HWND h) {
     if (!IsWindow(h)) return 0;
-    return static_cast<int>((h->type == Win16Window::Control ? control_text(h) : to_ansi(h->widget ? h->widget->windowTitle() : QString())).size());
+    return static_cast<int>(
+        (h->type == Win16Window::Control ? control_text(h) : to_ansi(h->widget ? h->widget->windowTitle() : QString()))
+            .size());
 }
 
 HWND SetCapture(HWND h) { return h; }
@@ -716,9 +742,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         EndPaint(h, &ps);
         return 0;
     }
-    case WM_SETCURSOR:
-        SetCursor(IsWindow(h) && h->cursor ? h->cursor : LoadCursor(nullptr, IDC_ARROW));
-        return TRUE;
+    case WM_SETCURSOR: SetCursor(IsWindow(h) && h->cursor ? h->cursor : LoadCursor(nullptr, IDC_ARROW)); return TRUE;
     case WM_ERASEBKGND: return 1;
     }
     return 0;
@@ -763,8 +787,8 @@ int TranslateAccelerator(HWND h, HACCEL accel, LPMSG m) {
     for (const ResAccel &k : accel->keys) {
         bool match;
         if (k.fVirt & FVIRTKEY)
-            match = keydown && k.key == m->wParam && shift == bool(k.fVirt & FSHIFT) && ctrl == bool(k.fVirt & FCONTROL) &&
-                    alt == bool(k.fVirt & FALT);
+            match = keydown && k.key == m->wParam && shift == bool(k.fVirt & FSHIFT) &&
+                    ctrl == bool(k.fVirt & FCONTROL) && alt == bool(k.fVirt & FALT);
         else
             match = chr && k.key == m->wParam && alt == bool(k.fVirt & FALT);
         if (match) {

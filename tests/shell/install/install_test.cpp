@@ -46,7 +46,8 @@ const char kCannotContinue[] =
     "problem, and try again.\nIf the problem persists, please\ncontact your supplier.";
 const char kNotFull[] = "Please type the full name of the\nfolder, beginning with its drive,\nsuch as C:\\OVARINE.";
 const char kGroupCommand[] = "[CreateGroup(Ovarine)]";
-const char kNoComma[] = "The folder name cannot hold a comma\nor a closing parenthesis.  Please\nchoose another folder.";
+const char kNoComma[] =
+    "The folder name cannot hold a comma\nor a closing parenthesis.  Please\nchoose another folder.";
 
 std::string content(const char *name) { return std::string("contents of ") + name + "\r\n\x1a\xff"; }
 
@@ -126,7 +127,8 @@ TEST_F(ShellInstall, MovesRenamesMakesTheGroupAndWritesOptions) {
         std::ifstream f(entry);
         return std::string(std::istreambuf_iterator<char>(f), {});
     }();
-    EXPECT_NE(desktop.find("Exec=\"" + sb.host("OVARINE\\ovarine.exe").string() + "\"\n"), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("Exec=\"" + sb.host("OVARINE\\ovarine.exe").string() + "\"\n"), std::string::npos)
+        << desktop;
     EXPECT_NE(desktop.find("Name=Ovarine\n"), std::string::npos) << desktop;
 
     EXPECT_NE(options().find("szServerPath = C:\\OVARINE\\\r\n"), std::string::npos) << options();
@@ -193,8 +195,8 @@ TEST_F(ShellInstall, PictureOfTheDialog) {
     EXPECT_NEAR((at.top + at.bottom) / 2, screen.bottom / 2, 20);
     ASSERT_EQ(seen(Kind::Dialog).size(), 1u);
     EXPECT_EQ(seen(Kind::Dialog)[0].title, "Ovarine Installation");
-    fs::path png = fs::path(getenv("OVARINE_SCREENS") ? getenv("OVARINE_SCREENS") : "") /
-                   (test_name() + "-1-dialog-1500.png");
+    fs::path png =
+        fs::path(getenv("OVARINE_SCREENS") ? getenv("OVARINE_SCREENS") : "") / (test_name() + "-1-dialog-1500.png");
     if (getenv("OVARINE_SCREENS")) {
         EXPECT_TRUE(fs::exists(png)) << png;
     }
@@ -251,12 +253,16 @@ TEST_F(ShellInstall, GroupFailuresAreWarnings) {
         const char *warning;
         std::vector<std::string> sent;
     } kCases[] = {
-        {"no DDE", {true, false, false},
-         "The program manager group for Ovarine\ncannot be created due to an unexpected\nerror.  You will be required to "
+        {"no DDE",
+         {true, false, false},
+         "The program manager group for Ovarine\ncannot be created due to an unexpected\nerror.  You will be required "
+         "to "
          "create\nit manually.",
          {}},
-        {"no Program Manager", {false, true, false},
-         "There was an error while\nattempting to create the\nOvarine program group.", {}},
+        {"no Program Manager",
+         {false, true, false},
+         "There was an error while\nattempting to create the\nOvarine program group.",
+         {}},
         {"disconnected", {false, false, true}, "The server forced a premature disconnection!", {kGroupCommand}},
     };
     for (const auto &c : kCases) {

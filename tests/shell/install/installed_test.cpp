@@ -93,10 +93,10 @@ TEST_F(ShellInstalled, StartedFromItsDesktopEntryItConvertsThroughItsModules) {
     // The distribution, as a user gets it.
     fs::path dist = sb.host("Downloads\\OVARINE");
     std::string made;
-    ASSERT_EQ(ovtest::run_host(std::string(OVARINE_SOURCE "/scripts/dist.sh '") + OVARINE_BUILD + "' '" + dist.string() +
-                                   "'",
-                               {}, &made),
-              0)
+    ASSERT_EQ(
+        ovtest::run_host(std::string(OVARINE_SOURCE "/scripts/dist.sh '") + OVARINE_BUILD + "' '" + dist.string() + "'",
+                         {}, &made),
+        0)
         << made;
 
     // install.exe there, into a folder with a blank, with a program group.
@@ -138,10 +138,8 @@ TEST_F(ShellInstalled, StartedFromItsDesktopEntryItConvertsThroughItsModules) {
         next_file(o);
     };
     std::vector<std::function<void()>> steps{[this] { run->run_programs = true; }};
-    convert(steps, IDM_UUENCODE,
-            {sb.host("Photos\\photo.jpg").string(), sb.host("Photos\\PHOTO.OZT").string()});
-    convert(steps, IDM_UUDECODE,
-            {sb.host("Photos\\PHOTO.OZT").string(), sb.host("Photos\\back.jpg").string()});
+    convert(steps, IDM_UUENCODE, {sb.host("Photos\\photo.jpg").string(), sb.host("Photos\\PHOTO.OZT").string()});
+    convert(steps, IDM_UUDECODE, {sb.host("Photos\\PHOTO.OZT").string(), sb.host("Photos\\back.jpg").string()});
     run_shell(steps, "", "installed");
     EXPECT_TRUE(boxes.empty()) << boxes[0];
     ASSERT_EQ(win16_test::launches().size(), 2u);

@@ -122,8 +122,14 @@ TEST_F(ShellExtensions, MenuItemsFromOptionsFile) {
     sb.write("S\\A,B.SCR", ovtest::crlf("SET TEMPLATE C:\\BIN\\TOOL.EXE ab\nGO\n"));
     sb.write("S\\MYSCRIPT.SCR", ovtest::crlf("SET TEMPLATE C:\\BIN\\TOOL.EXE spaced\nGO\n"));
     sb.write("S\\LONG.SCR", ovtest::crlf("SET TEMPLATE C:\\BIN\\TOOL.EXE long\nGO\n"));
-    const std::vector<std::string> texts = {"Word Count", "Word Count", "Word Count", "Word Count", "Pack",
-                                            "Spaced Out", "A menu text far longer than its field", "Ghost"};
+    const std::vector<std::string> texts = {"Word Count",
+                                            "Word Count",
+                                            "Word Count",
+                                            "Word Count",
+                                            "Pack",
+                                            "Spaced Out",
+                                            "A menu text far longer than its field",
+                                            "Ghost"};
     int before = 0;
     auto items = [&](int count) {
         for (int k = 0; k < count; ++k) {
@@ -155,15 +161,16 @@ TEST_F(ShellExtensions, MenuItemsFromOptionsFile) {
                    items(16);
                    met.clear();
                    iHelpIsOn = 1;  // extensions run whatever the help mode
-                   for (int k : {0, 4, 5, 6, 7}) EXPECT_TRUE(win16_test::choose_menu(win16_test::main_window(), IDM_EXTENSION + k));
+                   for (int k : {0, 4, 5, 6, 7})
+                       EXPECT_TRUE(win16_test::choose_menu(win16_test::main_window(), IDM_EXTENSION + k));
                },
                [&] {
                    EXPECT_EQ(met, std::vector<std::string>{});
                    EXPECT_EQ(iHelpIsOn, 1);
                    EXPECT_FALSE(win16_test::help().open);
-                   EXPECT_EQ(starts(), (std::vector<std::string>{"C:\\BIN\\TOOL.EXE wc @1 =33", "C:\\BIN\\TOOL.EXE ab @1 =33",
-                                                                 "C:\\BIN\\TOOL.EXE spaced @1 =33",
-                                                                 "C:\\BIN\\TOOL.EXE long @1 =33"}));
+                   EXPECT_EQ(starts(), (std::vector<std::string>{
+                                           "C:\\BIN\\TOOL.EXE wc @1 =33", "C:\\BIN\\TOOL.EXE ab @1 =33",
+                                           "C:\\BIN\\TOOL.EXE spaced @1 =33", "C:\\BIN\\TOOL.EXE long @1 =33"}));
                    // The slot keeps the path it ran, blanks and line end gone.
                    EXPECT_STREQ(MenuExtensions[5].szScriptName, "C:\\S\\MYSCRIPT.SCR");
                    iHelpIsOn = 0;
@@ -207,24 +214,49 @@ TEST_F(ShellExtensions, ScriptCommands) {
         std::vector<std::string> met;
         std::vector<std::string> starts;
     } cases[] = {
-        {"input-file", T + "%RESPONSE\nASK INPUT FILE Which file?\nGO\n", {"C:\\IN\\A.TXT"}, {"open:Which file?"},
+        {"input-file",
+         T + "%RESPONSE\nASK INPUT FILE Which file?\nGO\n",
+         {"C:\\IN\\A.TXT"},
+         {"open:Which file?"},
          {"C:\\BIN\\TOOL.EXE C:\\IN\\A.TXT @1 =33"}},
-        {"input-cancelled", T + "%RESPONSE\nASK INPUT FILE Which file?\nTELL after\nGO\n", {""}, {"open:Which file?"}, {}},
-        {"output-file", T + "-o %RESPONSE\nASK OUTPUT FILE Where to?\nGO\n", {"C:\\OUT\\B.TXT"}, {"save:Where to?"},
+        {"input-cancelled",
+         T + "%RESPONSE\nASK INPUT FILE Which file?\nTELL after\nGO\n",
+         {""},
+         {"open:Which file?"},
+         {}},
+        {"output-file",
+         T + "-o %RESPONSE\nASK OUTPUT FILE Where to?\nGO\n",
+         {"C:\\OUT\\B.TXT"},
+         {"save:Where to?"},
          {"C:\\BIN\\TOOL.EXE -o C:\\OUT\\B.TXT @1 =33"}},
         {"output-cancelled", T + "%RESPONSE\nASK OUTPUT FILE Where to?\nGO\n", {""}, {"save:Where to?"}, {}},
         {"yes-abort-yes", T + "[%RESPONSE]\nSET YES ABORT\nASK YN Stop now?\nGO\n", {"yes"}, {"yn?:Stop now?"}, {}},
-        {"yes-abort-no", T + "[%RESPONSE]\nSET YES ABORT\nASK YN Stop now?\nGO\n", {"no"}, {"yn?:Stop now?"},
+        {"yes-abort-no",
+         T + "[%RESPONSE]\nSET YES ABORT\nASK YN Stop now?\nGO\n",
+         {"no"},
+         {"yn?:Stop now?"},
          {"C:\\BIN\\TOOL.EXE [] @1 =33"}},
-        {"no-abort-yes", T + "[%RESPONSE]\nSET NO ABORT\nSET YES -y\nASK YN Go on?\nGO\n", {"yes"}, {"yn?:Go on?"},
+        {"no-abort-yes",
+         T + "[%RESPONSE]\nSET NO ABORT\nSET YES -y\nASK YN Go on?\nGO\n",
+         {"yes"},
+         {"yn?:Go on?"},
          {"C:\\BIN\\TOOL.EXE [-y] @1 =33"}},
         {"no-abort-no", T + "[%RESPONSE]\nSET NO ABORT\nSET YES -y\nASK YN Go on?\nGO\n", {"no"}, {"yn?:Go on?"}, {}},
-        {"no-text-cancel-word", T + "[%RESPONSE]\nSET NO CANCELOVARINESCRIPT\nASK YN Go on?\nGO\n", {"no"},
-         {"yn?:Go on?"}, {}},
-        {"yes-and-no-texts", T + "%RESPONSE %RESPONSE\nSET YES -a\nSET NO -b\nASK YN A?\nASK YN B?\nGO\n", {"yes", "no"},
-         {"yn?:A?", "yn?:B?"}, {"C:\\BIN\\TOOL.EXE -a -b @1 =33"}},
+        {"no-text-cancel-word",
+         T + "[%RESPONSE]\nSET NO CANCELOVARINESCRIPT\nASK YN Go on?\nGO\n",
+         {"no"},
+         {"yn?:Go on?"},
+         {}},
+        {"yes-and-no-texts",
+         T + "%RESPONSE %RESPONSE\nSET YES -a\nSET NO -b\nASK YN A?\nASK YN B?\nGO\n",
+         {"yes", "no"},
+         {"yn?:A?", "yn?:B?"},
+         {"C:\\BIN\\TOOL.EXE -a -b @1 =33"}},
         {"continue-no", T + "x\nASK CONTINUE Really?\nGO\n", {"no"}, {"yn?:Really?"}, {}},
-        {"continue-yes", T + "%RESPONSE\nASK CONTINUE Really?\nGO\n", {"yes"}, {"yn?:Really?"},
+        {"continue-yes",
+         T + "%RESPONSE\nASK CONTINUE Really?\nGO\n",
+         {"yes"},
+         {"yn?:Really?"},
          {"C:\\BIN\\TOOL.EXE %RESPONSE @1 =33"}},
         {"tell", "  TELL  Hello\nTELL Please ASK YN now\n", {"ok", "yes"}, {"i:   Hello", "yn?:TELL Please now"}, {}},
         {"display-modes",
@@ -236,11 +268,16 @@ TEST_F(ShellExtensions, ScriptCommands) {
          {"C:\\BIN\\TOOL.EXE x @7 =33", "C:\\BIN\\TOOL.EXE x @8 =33", "C:\\BIN\\TOOL.EXE x @0 =33",
           "C:\\BIN\\TOOL.EXE x @1 =33", "C:\\BIN\\TOOL.EXE x @1 =33", "C:\\BIN\\TOOL.EXE x @0 =33"}},
         {"mode-of-the-shell", T + "y\nGO\n", {}, {}, {"C:\\BIN\\TOOL.EXE y @1 =33"}},
-        {"go-forms", T + "TELL z\n GO\n'GO\ngo\nGOODBYE\n'SET TEMPLATE C:\\BIN\\NONE.EXE\nGO\n", {}, {},
+        {"go-forms",
+         T + "TELL z\n GO\n'GO\ngo\nGOODBYE\n'SET TEMPLATE C:\\BIN\\NONE.EXE\nGO\n",
+         {},
+         {},
          {"C:\\BIN\\TOOL.EXE TELL z @1 =33", "C:\\BIN\\TOOL.EXE TELL z @1 =33"}},
         {"information-skip-then-answer",
-         T + "<%RESPONSE> <%RESPONSE>\nASK INFORMATION First?\nASK INFORMATION Second?\nGO\n", {"skip", "=two"},
-         {"ask:First?", "ask:Second?"}, {"C:\\BIN\\TOOL.EXE <> <two> @1 =33"}},
+         T + "<%RESPONSE> <%RESPONSE>\nASK INFORMATION First?\nASK INFORMATION Second?\nGO\n",
+         {"skip", "=two"},
+         {"ask:First?", "ask:Second?"},
+         {"C:\\BIN\\TOOL.EXE <> <two> @1 =33"}},
         {"answers-and-placeholders",
          T + "%RESPONSE\nASK INFORMATION A?\nASK INFORMATION B?\nGO\n" + T +
              "%RESPONSE %RESPONSE\nASK INFORMATION C?\nGO\n",
@@ -249,22 +286,35 @@ TEST_F(ShellExtensions, ScriptCommands) {
          {"C:\\BIN\\TOOL.EXE a @1 =33", "C:\\BIN\\TOOL.EXE c %RESPONSE @1 =33"}},
         // A placeholder typed by the user is text; one that the script's own yes text brings is a
         // placeholder.
-        {"answer-holds-placeholder", T + "%RESPONSE %RESPONSE\nASK INFORMATION Name?\nASK INPUT FILE File?\nGO\n",
-         {"=a%RESPONSE", "C:\\IN\\A.TXT"}, {"ask:Name?", "open:File?"},
+        {"answer-holds-placeholder",
+         T + "%RESPONSE %RESPONSE\nASK INFORMATION Name?\nASK INPUT FILE File?\nGO\n",
+         {"=a%RESPONSE", "C:\\IN\\A.TXT"},
+         {"ask:Name?", "open:File?"},
          {"C:\\BIN\\TOOL.EXE a%RESPONSE C:\\IN\\A.TXT @1 =33"}},
         {"yes-text-brings-placeholder",
          T + "%RESPONSE\nSET YES -o %RESPONSE\nASK YN Write a file?\nASK OUTPUT FILE Where?\nGO\n",
-         {"yes", "C:\\OUT\\B.TXT"}, {"yn?:Write a file?", "save:Where?"}, {"C:\\BIN\\TOOL.EXE -o C:\\OUT\\B.TXT @1 =33"}},
+         {"yes", "C:\\OUT\\B.TXT"},
+         {"yn?:Write a file?", "save:Where?"},
+         {"C:\\BIN\\TOOL.EXE -o C:\\OUT\\B.TXT @1 =33"}},
         // Shell syntax in an answer is only text: the words reach the script's program.
-        {"shell-syntax-in-answer", T + "%RESPONSE\nASK INFORMATION Name?\nGO\n", {"=a;rm -rf /|cat $(id) `id` >y &&z"},
-         {"ask:Name?"}, {"C:\\BIN\\TOOL.EXE a;rm -rf /|cat $(id) `id` >y &&z @1 =33"}},
-        {"program-missing", "SET TEMPLATE C:\\BIN\\NONE.EXE -q\nGO\nTELL after\nGO\n", {"ok", "ok", "ok"},
-         {kExecError, "i:after", kExecError}, {"C:\\BIN\\NONE.EXE -q @1 =2", "C:\\BIN\\NONE.EXE -q @1 =2"}},
+        {"shell-syntax-in-answer",
+         T + "%RESPONSE\nASK INFORMATION Name?\nGO\n",
+         {"=a;rm -rf /|cat $(id) `id` >y &&z"},
+         {"ask:Name?"},
+         {"C:\\BIN\\TOOL.EXE a;rm -rf /|cat $(id) `id` >y &&z @1 =33"}},
+        {"program-missing",
+         "SET TEMPLATE C:\\BIN\\NONE.EXE -q\nGO\nTELL after\nGO\n",
+         {"ok", "ok", "ok"},
+         {kExecError, "i:after", kExecError},
+         {"C:\\BIN\\NONE.EXE -q @1 =2", "C:\\BIN\\NONE.EXE -q @1 =2"}},
         {"empty-template", "GO\n", {"ok"}, {kExecError}, {" @1 =2"}},
         {"no-go", T + "x\nTELL nothing starts\n", {"ok"}, {"i:nothing starts"}, {}},
         // The first keyword in the fixed order decides.
-        {"keyword-order", T + "ASK YN %RESPONSE\nSET YES ASK CONTINUE x\nASK YN Q?\nGO\n", {"yes", "yes"},
-         {"yn?:SET YES x", "yn?:Q?"}, {"C:\\BIN\\TOOL.EXE ASK YN  @1 =33"}},
+        {"keyword-order",
+         T + "ASK YN %RESPONSE\nSET YES ASK CONTINUE x\nASK YN Q?\nGO\n",
+         {"yes", "yes"},
+         {"yn?:SET YES x", "yn?:Q?"},
+         {"C:\\BIN\\TOOL.EXE ASK YN  @1 =33"}},
         // The template has room for 1023 characters: 245 more fit after three long answers, 246
         // stop the script rather than start the program on a cut name.
         {"template-full",
@@ -326,7 +376,8 @@ TEST_F(ShellExtensions, InformationDialog) {
     const Opened &d = dialogs[0];
     EXPECT_EQ(d.title, "Ovarine");
     std::vector<std::string> controls;
-    for (const win16_test::Control &c : d.controls) controls.push_back(c.cls + ":" + std::to_string(c.id) + ":" + c.text);
+    for (const win16_test::Control &c : d.controls)
+        controls.push_back(c.cls + ":" + std::to_string(c.id) + ":" + c.text);
     EXPECT_EQ(controls, (std::vector<std::string>{
                             "EDIT:1802:What is the name of the archive that should be written?",
                             "EDIT:1801:",
@@ -358,7 +409,8 @@ TEST_F(ShellExtensions, NoShellBetweenTemplateAndProgram) {
                    win16_test::command(IDM_EXTENSION);
                },
                [this] {
-                   for (int i = 0; i < 300 && !(sb.exists("CON.LOG") && sb.read("CON.LOG").find("ended") != std::string::npos);
+                   for (int i = 0;
+                        i < 300 && !(sb.exists("CON.LOG") && sb.read("CON.LOG").find("ended") != std::string::npos);
                         ++i)
                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
                }});
@@ -366,7 +418,7 @@ TEST_F(ShellExtensions, NoShellBetweenTemplateAndProgram) {
     ASSERT_EQ(win16_test::launches().size(), 1u);
     EXPECT_GT(win16_test::launches()[0].result, 31u);
     ASSERT_TRUE(sb.exists("ARGS.TXT")) << (sb.exists("CON.LOG") ? sb.read("CON.LOG") : "no console log");
-    EXPECT_EQ(sb.read("ARGS.TXT"), "[first]\n[a;touch${IFS}" + pwned + "]\n[$(touch${IFS}" + pwned + ")|`touch${IFS}" +
-                                       pwned + "`]\n");
+    EXPECT_EQ(sb.read("ARGS.TXT"),
+              "[first]\n[a;touch${IFS}" + pwned + "]\n[$(touch${IFS}" + pwned + ")|`touch${IFS}" + pwned + "`]\n");
     EXPECT_FALSE(fs::exists(pwned));
 }

@@ -24,15 +24,17 @@ namespace {
 
 const char kModules[] = "C:\\OVARINE\\";
 const char kMoveText[] = "When the conversion operation is complete, press the \"OK\" button";
-const char kUnknownText[] = "The conversion wizard was unable to determine how the selected plain-text file was encoded.";
-const char kQuickFind[] = "To use the Quick Find feature of Ovarine,\nyou must select a file that conforms to the\nnaming";
+const char kUnknownText[] =
+    "The conversion wizard was unable to determine how the selected plain-text file was encoded.";
+const char kQuickFind[] =
+    "To use the Quick Find feature of Ovarine,\nyou must select a file that conforms to the\nnaming";
 
 // One window the user meets and what the user does in it.
 struct Act {
     Kind kind;
-    std::string name;  // dialogs: template number; boxes: start of the text; file dialogs: title
-    int button = 0;    // dialogs: the button pressed last
-    std::vector<int> clicks;                         // controls clicked first
+    std::string name;         // dialogs: template number; boxes: start of the text; file dialogs: title
+    int button = 0;           // dialogs: the button pressed last
+    std::vector<int> clicks;  // controls clicked first
     std::vector<std::pair<int, std::string>> typed;  // edits filled first
     std::string file;                                // file dialogs: the answer ("" Cancel)
     std::function<void(const Opened &)> check;       // looks at the window as it opened
@@ -48,15 +50,24 @@ Act file(Kind kind, const std::string &title, const std::string &path) {
 }
 
 // The usual answers of each step.
-Act first(bool encode) { return step(IDD_WIZ_ENCODEORDECODE, IDC_WIZ_NEXT, {encode ? IDC_WIZ_ENCODE : IDC_WIZ_DECODE}); }
+Act first(bool encode) {
+    return step(IDD_WIZ_ENCODEORDECODE, IDC_WIZ_NEXT, {encode ? IDC_WIZ_ENCODE : IDC_WIZ_DECODE});
+}
 Act method(int button) { return step(IDD_WIZ_METHOD, IDC_WIZ_NEXT, {button}); }
 Act mimeopts(const std::string &subject, const std::string &description) {
-    return step(IDD_WIZ_MIMEOPTIONS, IDC_WIZ_NEXT, {}, {{IDC_WIZ_SUBJECT, subject}, {IDC_WIZ_DESCRIPTION, description}});
+    return step(IDD_WIZ_MIMEOPTIONS, IDC_WIZ_NEXT, {},
+                {{IDC_WIZ_SUBJECT, subject}, {IDC_WIZ_DESCRIPTION, description}});
 }
 Act segments(int button) { return step(IDD_WIZ_SEGMENTATION, IDC_WIZ_NEXT, {button}); }
-Act source(const std::string &path) { return step(IDD_WIZ_FILETOENCODE, IDC_WIZ_NEXT, {}, {{IDC_WIZ_FILETOENCODE, path}}); }
-Act destination(const std::string &path) { return step(IDD_WIZ_DESTINATION, IDC_WIZ_NEXT, {}, {{IDC_WIZ_DESTFILE, path}}); }
-Act dsource(const std::string &path) { return step(IDD_WIZ_DECODESOURCE, IDC_WIZ_NEXT, {}, {{IDC_WIZ_DECODEFILE, path}}); }
+Act source(const std::string &path) {
+    return step(IDD_WIZ_FILETOENCODE, IDC_WIZ_NEXT, {}, {{IDC_WIZ_FILETOENCODE, path}});
+}
+Act destination(const std::string &path) {
+    return step(IDD_WIZ_DESTINATION, IDC_WIZ_NEXT, {}, {{IDC_WIZ_DESTFILE, path}});
+}
+Act dsource(const std::string &path) {
+    return step(IDD_WIZ_DECODESOURCE, IDC_WIZ_NEXT, {}, {{IDC_WIZ_DECODEFILE, path}});
+}
 Act ddestination(const std::string &path) {
     return step(IDD_WIZ_DECODEDESTINATION, IDC_WIZ_NEXT, {}, {{IDC_WIZ_DESTFILE, path}});
 }
@@ -97,7 +108,8 @@ protected:
 
     // Runs command 62 with the script; the options start off, the module folder is C:\OVARINE
     // and the shell's own segment size is 8192.
-    void wizard(std::vector<Act> script, std::function<void()> setup = [] {}, std::function<void()> after = [] {}) {
+    void wizard(
+        std::vector<Act> script, std::function<void()> setup = [] {}, std::function<void()> after = [] {}) {
         acts.assign(script.begin(), script.end());
         answer = [this](Opened &o) {
             if (acts.empty()) {
@@ -126,18 +138,18 @@ protected:
                 o.file = a.file;
             }
         };
-        run_shell({[setup] {
-                       snprintf(gszServerPath, sizeof gszServerPath, "%s", kModules);
-                       for (int16_t *f : {&iQuickTermination, &iUnixLineTermination, &iConfirmOverwrites,
-                                          &iOZTFullPathSpecification, &iOZTUseTables, &iMIMEIncludeSubject,
-                                          &iMIMEIncludeDescription, &iMIMESetContentType, &iMIMEQF, &iSHIPFastMode,
-                                          &iSHIPQF})
-                           *f = 0;
-                       lSegmentSize = 8192;
-                       setup();
-                   },
-                   [] { win16_test::command(IDM_WIZARD); }, after},
-                  "", std::to_string(++runs));
+        run_shell(
+            {[setup] {
+                 snprintf(gszServerPath, sizeof gszServerPath, "%s", kModules);
+                 for (int16_t *f : {&iQuickTermination, &iUnixLineTermination, &iConfirmOverwrites,
+                                    &iOZTFullPathSpecification, &iOZTUseTables, &iMIMEIncludeSubject,
+                                    &iMIMEIncludeDescription, &iMIMESetContentType, &iMIMEQF, &iSHIPFastMode, &iSHIPQF})
+                     *f = 0;
+                 lSegmentSize = 8192;
+                 setup();
+             },
+             [] { win16_test::command(IDM_WIZARD); }, after},
+            "", std::to_string(++runs));
         EXPECT_TRUE(acts.empty()) << acts.size() << " answers left, first " << acts.front().name;
     }
 
@@ -165,9 +177,7 @@ protected:
     }
 };
 
-static std::string fast_ship_text() {
-    return "$ f\nship DATA.BIN\n" + std::string(79, 'a') + "\n$ f\nend\n";
-}
+static std::string fast_ship_text() { return "$ f\nship DATA.BIN\n" + std::string(79, 'a') + "\n$ f\nend\n"; }
 
 // Every method of both branches with its answers: the command file byte for byte, the counter,
 // and the shell's segment size as it was.
@@ -186,30 +196,46 @@ TEST_F(ShellWizard, CommandFiles) {
                                 &iQuickTermination})
                  *f = 1;
          },
-         {first(true), method(IDC_WIZ_UUENCODE), segments(IDC_WIZ_SMALL), source("C:\\IN\\A.ZIP"), destination("C:\\OUT\\A.OZT")},
-         "ozt.exe -f -t -u -c --quicktermination -s743 C:\\IN\\A.ZIP C:\\OUT\\A.OZT\n0", &lFilesUUEncoded},
-        {"uu-medium", [] {},
-         {first(true), method(IDC_WIZ_UUENCODE), segments(IDC_WIZ_MEDIUM), source("C:\\IN\\A.ZIP"), destination("C:\\OUT\\A.OZT")},
-         "ozt.exe -s2114 C:\\IN\\A.ZIP C:\\OUT\\A.OZT\n0", &lFilesUUEncoded},
-        {"uu-large", [] {},
-         {first(true), method(IDC_WIZ_UUENCODE), segments(IDC_WIZ_LARGE), source("C:\\IN\\A.ZIP"), destination("C:\\OUT\\A.OZT")},
-         "ozt.exe -s8456 C:\\IN\\A.ZIP C:\\OUT\\A.OZT\n0", &lFilesUUEncoded},
-        {"uu-no-segmentation-though-the-shell-segments", [] {},
+         {first(true), method(IDC_WIZ_UUENCODE), segments(IDC_WIZ_SMALL), source("C:\\IN\\A.ZIP"),
+          destination("C:\\OUT\\A.OZT")},
+         "ozt.exe -f -t -u -c --quicktermination -s743 C:\\IN\\A.ZIP C:\\OUT\\A.OZT\n0",
+         &lFilesUUEncoded},
+        {"uu-medium",
+         [] {},
+         {first(true), method(IDC_WIZ_UUENCODE), segments(IDC_WIZ_MEDIUM), source("C:\\IN\\A.ZIP"),
+          destination("C:\\OUT\\A.OZT")},
+         "ozt.exe -s2114 C:\\IN\\A.ZIP C:\\OUT\\A.OZT\n0",
+         &lFilesUUEncoded},
+        {"uu-large",
+         [] {},
+         {first(true), method(IDC_WIZ_UUENCODE), segments(IDC_WIZ_LARGE), source("C:\\IN\\A.ZIP"),
+          destination("C:\\OUT\\A.OZT")},
+         "ozt.exe -s8456 C:\\IN\\A.ZIP C:\\OUT\\A.OZT\n0",
+         &lFilesUUEncoded},
+        {"uu-no-segmentation-though-the-shell-segments",
+         [] {},
          {first(true), method(IDC_WIZ_UUENCODE), segments(IDC_WIZ_NOSEGMENTATION), source("C:\\IN\\A.ZIP"),
           destination("C:\\OUT\\A.OZT")},
-         "ozt.exe C:\\IN\\A.ZIP C:\\OUT\\A.OZT\n0", &lFilesUUEncoded},
-        {"ship-small-fast", [] { iSHIPFastMode = iConfirmOverwrites = 1; },
+         "ozt.exe C:\\IN\\A.ZIP C:\\OUT\\A.OZT\n0",
+         &lFilesUUEncoded},
+        {"ship-small-fast",
+         [] { iSHIPFastMode = iConfirmOverwrites = 1; },
          {first(true), method(IDC_WIZ_SHIPENCODE), segments(IDC_WIZ_SMALL), source("C:\\IN\\A.ZIP"),
           destination("C:\\OUT\\A.SHP"), box(kMoveText)},
-         "ship.exe -f -c -s614 C:\\IN\\A.ZIP C:\\OUT\\A.SHP\n0", &lFilesSHIPEncoded},
-        {"ship-medium", [] { iUnixLineTermination = 1; },
+         "ship.exe -f -c -s614 C:\\IN\\A.ZIP C:\\OUT\\A.SHP\n0",
+         &lFilesSHIPEncoded},
+        {"ship-medium",
+         [] { iUnixLineTermination = 1; },
          {first(true), method(IDC_WIZ_SHIPENCODE), segments(IDC_WIZ_MEDIUM), source("C:\\IN\\A.ZIP"),
           destination("C:\\OUT\\A.SHP"), box(kMoveText)},
-         "ship.exe -u -s1747 C:\\IN\\A.ZIP C:\\OUT\\A.SHP\n0", &lFilesSHIPEncoded},
-        {"ship-large", [] {},
+         "ship.exe -u -s1747 C:\\IN\\A.ZIP C:\\OUT\\A.SHP\n0",
+         &lFilesSHIPEncoded},
+        {"ship-large",
+         [] {},
          {first(true), method(IDC_WIZ_SHIPENCODE), segments(IDC_WIZ_LARGE), source("C:\\IN\\A.ZIP"),
           destination("C:\\OUT\\A.SHP"), box(kMoveText)},
-         "ship.exe -s6990 C:\\IN\\A.ZIP C:\\OUT\\A.SHP\n0", &lFilesSHIPEncoded},
+         "ship.exe -s6990 C:\\IN\\A.ZIP C:\\OUT\\A.SHP\n0",
+         &lFilesSHIPEncoded},
         {"mime-medium-everything",
          [] {
              for (int16_t *f : {&iConfirmOverwrites, &iQuickTermination, &iMIMESetContentType, &iUnixLineTermination})
@@ -218,44 +244,65 @@ TEST_F(ShellWizard, CommandFiles) {
          {first(true), method(IDC_WIZ_MIMEENCODE), mimeopts("Holiday \"pictures\"", "C:\\IN\\A.DSC"),
           segments(IDC_WIZ_MEDIUM), source("C:\\IN\\A.GIF"), destination("C:\\OUT\\A.M"),
           step(IDD_CONTENT, IDOK, {}, {{IDC_CONTENT, "image/gif"}})},
-         "mime.exe\n-s \"Holiday \"pictures\"\"\n-d C:\\IN\\A.DSC\n-c\n--quicktermination\n-t \"image/gif\"\n-u\n-m131072\n"
+         "mime.exe\n-s \"Holiday \"pictures\"\"\n-d C:\\IN\\A.DSC\n-c\n--quicktermination\n-t "
+         "\"image/gif\"\n-u\n-m131072\n"
          "-o C:\\OUT\\A.M\nC:\\IN\\A.GIF\n0",
          &lFilesMIMEEncoded},
-        {"mime-empty-subject-small", [] { iMIMEIncludeSubject = iMIMEIncludeDescription = 1; },
+        {"mime-empty-subject-small",
+         [] { iMIMEIncludeSubject = iMIMEIncludeDescription = 1; },
          {first(true), method(IDC_WIZ_MIMEENCODE), mimeopts("", ""), segments(IDC_WIZ_SMALL), source("C:\\IN\\A.GIF"),
           destination("C:\\OUT\\A.M")},
-         "mime.exe\n-s <No Subject>\n-m46080\n-o C:\\OUT\\A.M\nC:\\IN\\A.GIF\n0", &lFilesMIMEEncoded},
-        {"mime-long-subject-large", [] {},
+         "mime.exe\n-s <No Subject>\n-m46080\n-o C:\\OUT\\A.M\nC:\\IN\\A.GIF\n0",
+         &lFilesMIMEEncoded},
+        {"mime-long-subject-large",
+         [] {},
          {first(true), method(IDC_WIZ_MIMEENCODE), mimeopts(std::string(300, 's'), ""), segments(IDC_WIZ_LARGE),
           source("C:\\IN\\A.GIF"), destination("C:\\OUT\\A.M")},
-         "mime.exe\n-s \"" + std::string(255, 's') + "\"\n-m524288\n-o C:\\OUT\\A.M\nC:\\IN\\A.GIF\n0", &lFilesMIMEEncoded},
-        {"btoa-no-segmentation-step", [] { iUnixLineTermination = iConfirmOverwrites = 1; },
+         "mime.exe\n-s \"" + std::string(255, 's') + "\"\n-m524288\n-o C:\\OUT\\A.M\nC:\\IN\\A.GIF\n0",
+         &lFilesMIMEEncoded},
+        {"btoa-no-segmentation-step",
+         [] { iUnixLineTermination = iConfirmOverwrites = 1; },
          {first(true), method(IDC_WIZ_BTOAENCODE), source("C:\\IN\\A.ZIP"), destination("C:\\OUT\\A.B2A")},
-         "btoa.exe -u -c C:\\IN\\A.ZIP C:\\OUT\\A.B2A\n0", &lFilesBTOAEncoded},
+         "btoa.exe -u -c C:\\IN\\A.ZIP C:\\OUT\\A.B2A\n0",
+         &lFilesBTOAEncoded},
 
-        {"decode-uu-by-content", [] { iConfirmOverwrites = iQuickTermination = 1; },
+        {"decode-uu-by-content",
+         [] { iConfirmOverwrites = iQuickTermination = 1; },
          {first(false), dsource("C:\\IN\\MAIL.TXT"), ddestination("C:\\OUT\\A.GIF")},
-         "ekh.exe -c --quicktermination C:\\IN\\MAIL.TXT C:\\OUT\\A.GIF\n0", &lFilesUUDecoded},
-        {"decode-mime-series", [] { iQuickTermination = 1; }, {first(false), dsource("C:\\IN\\MSG.01")},
+         "ekh.exe -c --quicktermination C:\\IN\\MAIL.TXT C:\\OUT\\A.GIF\n0",
+         &lFilesUUDecoded},
+        {"decode-mime-series",
+         [] { iQuickTermination = 1; },
+         {first(false), dsource("C:\\IN\\MSG.01")},
          "parvel.exe --quicktermination C:\\IN\\MSG.01 C:\\IN\\MSG.02 C:\\IN\\MSG.03 C:\\IN\\MSG.04\n0",
          &lFilesMIMEDecoded},
-        {"decode-mime-message", [] {}, {first(false), dsource("C:\\IN\\A.M")}, "parvel.exe C:\\IN\\A.M\n0",
+        {"decode-mime-message",
+         [] {},
+         {first(false), dsource("C:\\IN\\A.M")},
+         "parvel.exe C:\\IN\\A.M\n0",
          &lFilesMIMEDecoded},
-        {"decode-btoa", [] { iConfirmOverwrites = 1; },
+        {"decode-btoa",
+         [] { iConfirmOverwrites = 1; },
          {first(false), dsource("C:\\IN\\A.B2A"), ddestination("C:\\OUT\\A.ZIP")},
-         "fenx.exe -c C:\\IN\\A.B2A C:\\OUT\\A.ZIP\n0", &lFilesBTOADecoded},
-        {"decode-ship-series", [] {}, {first(false), dsource("C:\\IN\\part0001"), ddestination("C:\\OUT\\A.ZIP")},
-         "tavrix.exe C:\\IN\\PART0001 C:\\IN\\PART0002 C:\\IN\\PART0003 C:\\OUT\\A.ZIP\n0", &lFilesSHIPDecoded},
-        {"decode-binhex", [] { iConfirmOverwrites = iQuickTermination = 1; },
+         "fenx.exe -c C:\\IN\\A.B2A C:\\OUT\\A.ZIP\n0",
+         &lFilesBTOADecoded},
+        {"decode-ship-series",
+         [] {},
+         {first(false), dsource("C:\\IN\\part0001"), ddestination("C:\\OUT\\A.ZIP")},
+         "tavrix.exe C:\\IN\\PART0001 C:\\IN\\PART0002 C:\\IN\\PART0003 C:\\OUT\\A.ZIP\n0",
+         &lFilesSHIPDecoded},
+        {"decode-binhex",
+         [] { iConfirmOverwrites = iQuickTermination = 1; },
          {first(false), dsource("C:\\IN\\PIC.HQX"), ddestination("C:\\OUT\\PICTURE.DAT")},
-         "hoxl.exe -c -n C:\\OUT\\PICTURE C:\\IN\\PIC.HQX \n0", &lFilesHOXLDecoded},
+         "hoxl.exe -c -n C:\\OUT\\PICTURE C:\\IN\\PIC.HQX \n0",
+         &lFilesHOXLDecoded},
     };
     install();
     fs::create_directories(sb.host("OUT"));
     sb.write("IN\\MAIL.TXT", "From: a\n\nbegin 644 a.gif\nM" + std::string(60, 'A') + "\n`\nend\n");
     // A series ends at its first missing number.
-    for (const char *f : {"MSG.01", "MSG.02", "MSG.03", "MSG.04", "MSG.06", "A.M", "A.B2A", "PIC.HQX", "part0001", "PART0002",
-                          "Part0003", "PART0005"})
+    for (const char *f : {"MSG.01", "MSG.02", "MSG.03", "MSG.04", "MSG.06", "A.M", "A.B2A", "PIC.HQX", "part0001",
+                          "PART0002", "Part0003", "PART0005"})
         sb.write(std::string("IN\\") + f, "x\n");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,36 +329,39 @@ TEST_F(ShellWizard, StepsBackAndForth) {
             for (const auto &[id, t] : texts) EXPECT_EQ(text_of(o, id), t) << o.name << " " << id;
         };
     };
-    wizard({with(step(IDD_WIZ_ENCODEORDECODE, IDC_WIZ_NEXT),
-                 [](const Opened &o) {
-                     EXPECT_TRUE(is_checked(o, IDC_WIZ_ENCODE));
-                     ASSERT_NE(control(o, IDC_WIZ_BACK), nullptr);
-                     EXPECT_FALSE(control(o, IDC_WIZ_BACK)->enabled);
-                     EXPECT_EQ(text_of(o, IDC_WIZ_NEXT), "Next >");
-                 }),
-            with(method(IDC_WIZ_MIMEENCODE), shows({IDC_WIZ_UUENCODE})),
-            with(mimeopts("Subject", "C:\\IN\\A.DSC"), shows({}, {{IDC_WIZ_SUBJECT, "<No Subject>"}, {IDC_WIZ_DESCRIPTION, ""}})),
-            with(segments(IDC_WIZ_MEDIUM), shows({IDC_WIZ_NOSEGMENTATION})),
-            step(IDD_WIZ_FILETOENCODE, IDC_WIZ_BACK, {}, {{IDC_WIZ_FILETOENCODE, "C:\\IN\\A.GIF"}}),
-            with(step(IDD_WIZ_SEGMENTATION, IDC_WIZ_BACK), shows({IDC_WIZ_MEDIUM})),
-            with(step(IDD_WIZ_MIMEOPTIONS, IDC_WIZ_BACK), shows({}, {{IDC_WIZ_SUBJECT, "Subject"}})),
-            with(step(IDD_WIZ_METHOD, IDC_WIZ_BACK), shows({IDC_WIZ_MIMEENCODE})),
-            with(step(IDD_WIZ_ENCODEORDECODE, IDC_WIZ_NEXT), shows({IDC_WIZ_ENCODE})),
-            with(method(IDC_WIZ_BTOAENCODE), shows({IDC_WIZ_MIMEENCODE})),
-            with(step(IDD_WIZ_FILETOENCODE, IDC_WIZ_BACK), shows({}, {{IDC_WIZ_FILETOENCODE, "C:\\IN\\A.GIF"}})),
-            method(IDC_WIZ_SHIPENCODE),
-            with(step(IDD_WIZ_SEGMENTATION, IDC_WIZ_NEXT, {IDC_WIZ_NOSEGMENTATION}), shows({IDC_WIZ_MEDIUM})),
-            step(IDD_WIZ_FILETOENCODE, IDC_WIZ_NEXT),
-            with(step(IDD_WIZ_DESTINATION, IDC_WIZ_BACK, {}, {{IDC_WIZ_DESTFILE, ""}}),
-                 [](const Opened &o) { EXPECT_EQ(text_of(o, IDC_WIZ_NEXT), "Finish"); }),
-            step(IDD_WIZ_FILETOENCODE, IDC_WIZ_NEXT),
-            with(step(IDD_WIZ_DESTINATION, IDC_WIZ_CANCEL), shows({}, {{IDC_WIZ_DESTFILE, ""}}))},
-           [] {}, [] {
-               EXPECT_EQ(iwConversionMethod, 4);
-               EXPECT_EQ(iwSegmentationEnabled, 2);
-               EXPECT_EQ(iwSegmentSize, -1);  // a size chosen earlier is forgotten
-               EXPECT_STREQ(szwMimeSubject, "Subject");
-           });
+    wizard(
+        {with(step(IDD_WIZ_ENCODEORDECODE, IDC_WIZ_NEXT),
+              [](const Opened &o) {
+                  EXPECT_TRUE(is_checked(o, IDC_WIZ_ENCODE));
+                  ASSERT_NE(control(o, IDC_WIZ_BACK), nullptr);
+                  EXPECT_FALSE(control(o, IDC_WIZ_BACK)->enabled);
+                  EXPECT_EQ(text_of(o, IDC_WIZ_NEXT), "Next >");
+              }),
+         with(method(IDC_WIZ_MIMEENCODE), shows({IDC_WIZ_UUENCODE})),
+         with(mimeopts("Subject", "C:\\IN\\A.DSC"),
+              shows({}, {{IDC_WIZ_SUBJECT, "<No Subject>"}, {IDC_WIZ_DESCRIPTION, ""}})),
+         with(segments(IDC_WIZ_MEDIUM), shows({IDC_WIZ_NOSEGMENTATION})),
+         step(IDD_WIZ_FILETOENCODE, IDC_WIZ_BACK, {}, {{IDC_WIZ_FILETOENCODE, "C:\\IN\\A.GIF"}}),
+         with(step(IDD_WIZ_SEGMENTATION, IDC_WIZ_BACK), shows({IDC_WIZ_MEDIUM})),
+         with(step(IDD_WIZ_MIMEOPTIONS, IDC_WIZ_BACK), shows({}, {{IDC_WIZ_SUBJECT, "Subject"}})),
+         with(step(IDD_WIZ_METHOD, IDC_WIZ_BACK), shows({IDC_WIZ_MIMEENCODE})),
+         with(step(IDD_WIZ_ENCODEORDECODE, IDC_WIZ_NEXT), shows({IDC_WIZ_ENCODE})),
+         with(method(IDC_WIZ_BTOAENCODE), shows({IDC_WIZ_MIMEENCODE})),
+         with(step(IDD_WIZ_FILETOENCODE, IDC_WIZ_BACK), shows({}, {{IDC_WIZ_FILETOENCODE, "C:\\IN\\A.GIF"}})),
+         method(IDC_WIZ_SHIPENCODE),
+         with(step(IDD_WIZ_SEGMENTATION, IDC_WIZ_NEXT, {IDC_WIZ_NOSEGMENTATION}), shows({IDC_WIZ_MEDIUM})),
+         step(IDD_WIZ_FILETOENCODE, IDC_WIZ_NEXT),
+         with(step(IDD_WIZ_DESTINATION, IDC_WIZ_BACK, {}, {{IDC_WIZ_DESTFILE, ""}}),
+              [](const Opened &o) { EXPECT_EQ(text_of(o, IDC_WIZ_NEXT), "Finish"); }),
+         step(IDD_WIZ_FILETOENCODE, IDC_WIZ_NEXT),
+         with(step(IDD_WIZ_DESTINATION, IDC_WIZ_CANCEL), shows({}, {{IDC_WIZ_DESTFILE, ""}}))},
+        [] {},
+        [] {
+            EXPECT_EQ(iwConversionMethod, 4);
+            EXPECT_EQ(iwSegmentationEnabled, 2);
+            EXPECT_EQ(iwSegmentSize, -1);  // a size chosen earlier is forgotten
+            EXPECT_STREQ(szwMimeSubject, "Subject");
+        });
     EXPECT_TRUE(win16_test::launches().empty());
 
     // Decode: Back from the source step starts again with decode selected.
@@ -344,12 +394,14 @@ TEST_F(ShellWizard, CancelInEveryStep) {
             cancel.button = IDC_WIZ_CANCEL;
             for (auto &t : cancel.typed) t.second = "C:\\TYPED";
             script.push_back(cancel);
-            wizard(script, [] {}, [] {
-                EXPECT_EQ(lTotalConversions, 0);
-                EXPECT_EQ(lSegmentSize, 8192);
-                for (const char *s : {szwFileToConvert, szwOutput, szwMimeSubject, szwMimeDescriptionFile})
-                    EXPECT_STRNE(s, "C:\\TYPED");
-            });
+            wizard(
+                script, [] {},
+                [] {
+                    EXPECT_EQ(lTotalConversions, 0);
+                    EXPECT_EQ(lSegmentSize, 8192);
+                    for (const char *s : {szwFileToConvert, szwOutput, szwMimeSubject, szwMimeDescriptionFile})
+                        EXPECT_STRNE(s, "C:\\TYPED");
+                });
             EXPECT_TRUE(win16_test::launches().empty());
             EXPECT_TRUE(seen(Kind::Box).empty());
         }
@@ -378,9 +430,9 @@ TEST_F(ShellWizard, EmptyFieldsRefused) {
             EXPECT_NE(o.hwnd, win16_test::main_window());  // owned by the step
         });
     };
-    wizard({first(true), method(IDC_WIZ_UUENCODE), segments(IDC_WIZ_NOSEGMENTATION),
-            refused(source("C:\\IN\\A")), warn("You must select a file to encode."),
-            refused(destination("C:\\OUT\\B")), warn("You must supply a destination name.")});
+    wizard({first(true), method(IDC_WIZ_UUENCODE), segments(IDC_WIZ_NOSEGMENTATION), refused(source("C:\\IN\\A")),
+            warn("You must select a file to encode."), refused(destination("C:\\OUT\\B")),
+            warn("You must supply a destination name.")});
     EXPECT_EQ(command_file(), ovtest::crlf(std::string(kModules) + "ozt.exe C:\\IN\\A C:\\OUT\\B\n0"));
     wizard({first(false), refused(dsource("C:\\IN\\A.OZT")), warn("You must select a file to decode."),
             refused(ddestination("C:\\OUT\\B")), warn("You must supply a destination name.")});
@@ -417,7 +469,8 @@ TEST_F(ShellWizard, Browse) {
         script.insert(script.end(), part.begin(), part.end());
     wizard(script);
     EXPECT_EQ(command_file(),
-              ovtest::crlf(std::string(kModules) + "mime.exe\n-s \"<No Subject>\"\n-d C:\\IN\\A.DSC\n-o C:\\OUT\\NEW.M\nC:\\IN\\A.ZIP\n0"));
+              ovtest::crlf(std::string(kModules) +
+                           "mime.exe\n-s \"<No Subject>\"\n-d C:\\IN\\A.DSC\n-o C:\\OUT\\NEW.M\nC:\\IN\\A.ZIP\n0"));
 
     script = {first(false)};
     for (auto part : {browse(IDD_WIZ_DECODESOURCE, IDC_WIZ_DECODEFILE, Kind::OpenFile, "File To Convert", open,
@@ -436,12 +489,24 @@ TEST_F(ShellWizard, Detection) {
         const char *name;
         int16_t type;
     } names[] = {
-        {"C:\\IN\\A.OZT", ENC_UU},          {"c:\\in\\a.uaa", ENC_UU},          {"C:\\IN\\A.M", ENC_MIME},
-        {"C:\\IN\\A.MIME", ENC_MIME},       {"C:\\IN\\MSG.01", ENC_MIME},       {"C:\\IN.MBX\\A", ENC_MIME},
-        {"C:\\IN\\A.B2A", ENC_BTOA},        {"C:\\IN\\A.btoa", ENC_BTOA},       {"C:\\IN\\A.SHP", ENC_SHIP},
-        {"C:\\IN\\part0001", ENC_SHIP},     {"C:\\IN\\X.SHIP", ENC_SHIP},       {"C:\\IN\\A.HQX", ENC_BINHEX},
-        {"C:\\IN\\A.hcx", ENC_BINHEX},      {"C:\\IN\\A.HEX", ENC_BINHEX},      {"C:\\IN\\A.UAA.HQX", ENC_BINHEX},
-        {"C:\\IN.MBX\\A.B2A", ENC_BTOA},  {"C:\\IN\\A.OZT.01", ENC_MIME},    {"C:\\CLIP", ENC_UNKNOWN},
+        {"C:\\IN\\A.OZT", ENC_UU},
+        {"c:\\in\\a.uaa", ENC_UU},
+        {"C:\\IN\\A.M", ENC_MIME},
+        {"C:\\IN\\A.MIME", ENC_MIME},
+        {"C:\\IN\\MSG.01", ENC_MIME},
+        {"C:\\IN.MBX\\A", ENC_MIME},
+        {"C:\\IN\\A.B2A", ENC_BTOA},
+        {"C:\\IN\\A.btoa", ENC_BTOA},
+        {"C:\\IN\\A.SHP", ENC_SHIP},
+        {"C:\\IN\\part0001", ENC_SHIP},
+        {"C:\\IN\\X.SHIP", ENC_SHIP},
+        {"C:\\IN\\A.HQX", ENC_BINHEX},
+        {"C:\\IN\\A.hcx", ENC_BINHEX},
+        {"C:\\IN\\A.HEX", ENC_BINHEX},
+        {"C:\\IN\\A.UAA.HQX", ENC_BINHEX},
+        {"C:\\IN.MBX\\A.B2A", ENC_BTOA},
+        {"C:\\IN\\A.OZT.01", ENC_MIME},
+        {"C:\\CLIP", ENC_UNKNOWN},
         {"C:\\IN\\NOTHING.TXT", ENC_UNKNOWN},
     };
     for (const auto &n : names) EXPECT_EQ(DetectEncoding(n.name), n.type) << n.name;
@@ -505,19 +570,23 @@ TEST_F(ShellWizard, DecodeRefusals) {
 
     wizard({first(false), dsource("C:\\IN\\PLAIN.TXT"), box(kUnknownText),
             step(IDD_WIZ_DECODEDESTINATION, IDC_WIZ_BACK, {}, {{IDC_WIZ_DESTFILE, "C:\\OUT\\X"}}),
-            with(dsource("C:\\IN\\A.OZT"), [](const Opened &o) { EXPECT_EQ(text_of(o, IDC_WIZ_DECODEFILE), "C:\\IN\\PLAIN.TXT"); }),
-            with(ddestination("C:\\OUT\\Y"), [](const Opened &o) { EXPECT_EQ(text_of(o, IDC_WIZ_DESTFILE), "C:\\OUT\\X"); })});
+            with(dsource("C:\\IN\\A.OZT"),
+                 [](const Opened &o) { EXPECT_EQ(text_of(o, IDC_WIZ_DECODEFILE), "C:\\IN\\PLAIN.TXT"); }),
+            with(ddestination("C:\\OUT\\Y"),
+                 [](const Opened &o) { EXPECT_EQ(text_of(o, IDC_WIZ_DESTFILE), "C:\\OUT\\X"); })});
     EXPECT_EQ(command_file(), ovtest::crlf(std::string(kModules) + "ekh.exe C:\\IN\\A.OZT C:\\OUT\\Y\n0"));
 
     // A source that cannot be opened: no box, the destination step, nothing started.
     wizard({first(false), dsource("C:\\IN\\MISSING.TXT"), ddestination("C:\\OUT\\X")});
     EXPECT_TRUE(win16_test::launches().empty());
 
-    wizard({first(false), dsource("C:\\IN\\NOTE.TXT"),
-            with(box(kQuickFind), [](const Opened &o) { EXPECT_NE(o.text.find("MIME.  (IE:  *.01)"), std::string::npos); })});
+    wizard({first(false), dsource("C:\\IN\\NOTE.TXT"), with(box(kQuickFind), [](const Opened &o) {
+                EXPECT_NE(o.text.find("MIME.  (IE:  *.01)"), std::string::npos);
+            })});
     EXPECT_TRUE(win16_test::launches().empty());
     wizard({first(false), dsource("C:\\IN\\SHIPPED.TXT"), ddestination("C:\\OUT\\X"),
-            with(box(kQuickFind), [](const Opened &o) { EXPECT_NE(o.text.find("SHIP.  (IE: PART0001)"), std::string::npos); })});
+            with(box(kQuickFind),
+                 [](const Opened &o) { EXPECT_NE(o.text.find("SHIP.  (IE: PART0001)"), std::string::npos); })});
     EXPECT_TRUE(win16_test::launches().empty());
 }
 
@@ -531,7 +600,10 @@ TEST_F(ShellWizard, ClipboardFile) {
         std::string expected;  // "": nothing started
     } cases[] = {
         {"mime", "Content-Type: text/plain\n", {}, "parvel.exe C:\\CLIP\n0"},
-        {"uu", "begin 644 a\nM" + std::string(60, 'A') + "\n", {ddestination("C:\\OUT\\A")}, "ekh.exe C:\\CLIP C:\\OUT\\A\n0"},
+        {"uu",
+         "begin 644 a\nM" + std::string(60, 'A') + "\n",
+         {ddestination("C:\\OUT\\A")},
+         "ekh.exe C:\\CLIP C:\\OUT\\A\n0"},
         {"ship", fast_ship_text(), {ddestination("C:\\OUT\\A")}, "tavrix.exe C:\\CLIP C:\\OUT\\A\n0"},
         {"btoa", "xbtoa Begin\n", {ddestination("C:\\OUT\\A")}, "fenx.exe C:\\CLIP C:\\OUT\\A\n0"},
         {"back-twice-ends-the-run",
@@ -545,7 +617,8 @@ TEST_F(ShellWizard, ClipboardFile) {
         SCOPED_TRACE(c.name);
         restore_start_values();
         sb.write("CLIP", c.text);
-        wizard(c.script, [] { iDecodingFromClipboard = 1; }, [] { EXPECT_EQ(iDecodingFromClipboard, 0); });
+        wizard(
+            c.script, [] { iDecodingFromClipboard = 1; }, [] { EXPECT_EQ(iDecodingFromClipboard, 0); });
         if (c.expected.empty())
             EXPECT_TRUE(win16_test::launches().empty());
         else
@@ -609,7 +682,8 @@ TEST_F(ShellWizard, ShipPartsMoved) {
         wizard({first(true), method(IDC_WIZ_SHIPENCODE), segments(IDC_WIZ_SMALL), source("C:\\IN\\A.ZIP"),
                 destination(dest), ok});
         EXPECT_EQ(sb.list("OUT"), (std::vector<std::string>{"PART0001", "PART0002", "PART0003", "part0005"}));
-        for (int i = 1; i <= 3; ++i) EXPECT_EQ(sb.read("OUT\\PART000" + std::to_string(i)), "part " + std::to_string(i));
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(sb.read("OUT\\PART000" + std::to_string(i)), "part " + std::to_string(i));
     }
 }
 
@@ -668,15 +742,15 @@ TEST_F(ShellWizard, RoundTripThroughModules) {
     };
 
     go({first(true), method(IDC_WIZ_UUENCODE), segments(IDC_WIZ_NOSEGMENTATION), source("C:\\IN\\DATA.BIN"),
-          destination("C:\\ENC\\DATA.OZT")},
-         "UUENC.LOG");
+        destination("C:\\ENC\\DATA.OZT")},
+       "UUENC.LOG");
     go({first(false), dsource("C:\\ENC\\DATA.OZT"), ddestination("C:\\OUT\\UU.BIN")}, "UUDEC.LOG");
     ASSERT_TRUE(sb.exists("OUT\\UU.BIN"));
     EXPECT_TRUE(sb.read("OUT\\UU.BIN") == data);
 
     go({first(true), method(IDC_WIZ_SHIPENCODE), segments(IDC_WIZ_SMALL), source("C:\\IN\\DATA.BIN"),
-          destination("C:\\ENC\\DATA.SHP"), box(kMoveText)},
-         "SHIPENC.LOG");
+        destination("C:\\ENC\\DATA.SHP"), box(kMoveText)},
+       "SHIPENC.LOG");
     std::vector<std::string> parts;
     for (const std::string &n : sb.list("ENC"))
         if (n.rfind("PART", 0) == 0 || n.rfind("part", 0) == 0) parts.push_back(n);

@@ -81,11 +81,11 @@ int dos_copy_mode(const char *from, const char *to);
 // 1 when both names exist and are one host file (same device and inode), whatever their
 // spelling, alias or drive; else 0.
 int dos_same_file(const char *a, const char *b);
-int dos_chdir(const char *path);  // may name another drive: changes that drive's folder only
-char *dos_getcwd(char *buf, int len);  // "C:\DIR\SUB" of the current drive
+int dos_chdir(const char *path);                // may name another drive: changes that drive's folder only
+char *dos_getcwd(char *buf, int len);           // "C:\DIR\SUB" of the current drive
 char *_getdcwd(int drive, char *buf, int len);  // drive 1 = A, 0 = current
-int _getdrive();  // 1 = A, 2 = B, 3 = C ...
-int _chdrive(int drive);  // 0 on success, -1 when the drive does not exist
+int _getdrive();                                // 1 = A, 2 = B, 3 = C ...
+int _chdrive(int drive);                        // 0 on success, -1 when the drive does not exist
 char *_fullpath(char *buf, const char *path, size_t maxlen);  // NULL when it does not fit
 void _splitpath(const char *path, char *drive, char *dir, char *fname, char *ext);
 

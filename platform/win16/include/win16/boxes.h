@@ -11,7 +11,7 @@ namespace win16_boxes {
 
 std::vector<int> buttons(UINT style);  // button ids of the style, left to right
 bool allows(int id, UINT style);
-int safe_answer(UINT style);  // No for Yes/No, Cancel where there is one, Abort, else OK
+int safe_answer(UINT style);      // No for Yes/No, Cancel where there is one, Abort, else OK
 const char *answer_name(int id);  // "yes", "ok" ...; "?" for others
 int answer_id(std::string word);  // 0 when the word names no answer (case and blanks ignored)
 

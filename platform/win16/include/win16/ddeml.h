@@ -15,7 +15,7 @@ using HCONV = Win16Conv *;
 using HDDEDATA = Win16DdeData *;
 
 using PFNCALLBACK = HDDEDATA(CALLBACK *)(UINT uType, UINT uFmt, HCONV hConv, HSZ hsz1, HSZ hsz2, HDDEDATA hData,
-                                          DWORD dwData1, DWORD dwData2);
+                                         DWORD dwData1, DWORD dwData2);
 inline PFNCALLBACK MakeProcInstance(PFNCALLBACK proc, HINSTANCE) { return proc; }
 inline void FreeProcInstance(PFNCALLBACK) {}
 

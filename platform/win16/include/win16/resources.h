@@ -121,8 +121,8 @@ void ResAddAccelerators(LPCSTR name, const ResAccel (&items)[N]) {
 
 #define WIN16_RESOURCES_CAT2(a, b) a##b
 #define WIN16_RESOURCES_CAT(a, b) WIN16_RESOURCES_CAT2(a, b)
-#define WIN16_RESOURCES                                                                              \
-    static void WIN16_RESOURCES_CAT(win16_resources_, __LINE__)();                                   \
-    [[maybe_unused]] static const bool WIN16_RESOURCES_CAT(win16_resources_done_, __LINE__) =         \
-        (WIN16_RESOURCES_CAT(win16_resources_, __LINE__)(), true);                                   \
+#define WIN16_RESOURCES                                                                       \
+    static void WIN16_RESOURCES_CAT(win16_resources_, __LINE__)();                            \
+    [[maybe_unused]] static const bool WIN16_RESOURCES_CAT(win16_resources_done_, __LINE__) = \
+        (WIN16_RESOURCES_CAT(win16_resources_, __LINE__)(), true);                            \
     static void WIN16_RESOURCES_CAT(win16_resources_, __LINE__)()

@@ -48,11 +48,11 @@ struct Control {
 
 struct Opened {
     Kind kind;
-    HWND hwnd;  // Dialog: the dialog, acted on through the ordinary API; else the owner
-    std::string name;   // Dialog: the template name ("1100", "MAINMENU" style text names as given)
-    std::string title;  // caption; file dialogs: lpstrTitle
-    std::string text;   // Box: the text
-    DWORD style;        // Box: MB_* style; Dialog: template style; files: OFN_* flags
+    HWND hwnd;                      // Dialog: the dialog, acted on through the ordinary API; else the owner
+    std::string name;               // Dialog: the template name ("1100", "MAINMENU" style text names as given)
+    std::string title;              // caption; file dialogs: lpstrTitle
+    std::string text;               // Box: the text
+    DWORD style;                    // Box: MB_* style; Dialog: template style; files: OFN_* flags
     std::vector<Control> controls;  // Dialog, read when it opened
     // File dialogs: the filter pairs, the index (from 1) and the name shown at opening.
     std::vector<std::pair<std::string, std::string>> filters;
@@ -95,7 +95,7 @@ const std::vector<Launch> &launches();
 // a long time (the fuzz targets) keeps only what its latest step did.
 void forget();
 
-HWND main_window();  // the first top-level window the program created
+HWND main_window();                          // the first top-level window the program created
 void command(WORD id, HWND hwnd = nullptr);  // posts WM_COMMAND id to the window (main window)
 // Chooses a menu item of the window's menu bar as a user does (queued WM_COMMAND); false when
 // the item does not exist or is greyed.
@@ -128,7 +128,7 @@ struct HelpState {
     std::string file;
     long context;
     std::string title;
-    bool search;  // the search page is showing
+    bool search;                                      // the search page is showing
     std::vector<std::pair<long, std::string>> links;  // of the topic shown: context and text
     void *window;  // the viewer's QWidget, to act on as a user does and for save_picture
 };

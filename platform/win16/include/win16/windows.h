@@ -107,9 +107,9 @@ typedef BOOL (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 inline DLGPROC MakeProcInstance(DLGPROC proc, HINSTANCE) { return proc; }
 inline void FreeProcInstance(DLGPROC) {}
 
-#define LOWORD(l) ((WORD)((DWORD)(l) & 0xFFFF))
+#define LOWORD(l) ((WORD)((DWORD)(l)&0xFFFF))
 #define HIWORD(l) ((WORD)(((DWORD)(l) >> 16) & 0xFFFF))
-#define LOBYTE(w) ((BYTE)((w) & 0xFF))
+#define LOBYTE(w) ((BYTE)((w)&0xFF))
 #define HIBYTE(w) ((BYTE)(((WORD)(w) >> 8) & 0xFF))
 #define MAKELONG(lo, hi) ((LONG)(((WORD)(lo)) | (((DWORD)((WORD)(hi))) << 16)))
 #define MAKELPARAM(lo, hi) ((LPARAM)MAKELONG(lo, hi))
@@ -290,8 +290,8 @@ enum : UINT {
 // A class or dialog procedure sees WM_CREATE (lParam 0) before CreateWindow returns.
 ATOM RegisterClass(const WNDCLASS *wc);
 BOOL UnregisterClass(LPCSTR className, HINSTANCE hInstance);
-HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height,
-                  HWND parent, HMENU menu, HINSTANCE hInstance, LPVOID param);
+HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height, HWND parent,
+                  HMENU menu, HINSTANCE hInstance, LPVOID param);
 BOOL DestroyWindow(HWND hWnd);
 BOOL ShowWindow(HWND hWnd, int nCmdShow);
 void UpdateWindow(HWND hWnd);
@@ -355,7 +355,17 @@ enum : int {
     VK_INSERT = 0x2D,
     VK_DELETE = 0x2E,
     VK_F1 = 0x70,
-    VK_F2, VK_F3, VK_F4, VK_F5, VK_F6, VK_F7, VK_F8, VK_F9, VK_F10, VK_F11, VK_F12,
+    VK_F2,
+    VK_F3,
+    VK_F4,
+    VK_F5,
+    VK_F6,
+    VK_F7,
+    VK_F8,
+    VK_F9,
+    VK_F10,
+    VK_F11,
+    VK_F12,
 };
 // High bit set (negative) while the key is down.
 int GetKeyState(int vkey);
@@ -425,8 +435,16 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj);
 BOOL DeleteObject(HGDIOBJ obj);
 HGDIOBJ GetStockObject(int index);
 enum : int {
-    WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3, BLACK_BRUSH = 4, NULL_BRUSH = 5,
-    WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8, SYSTEM_FONT = 13,
+    WHITE_BRUSH = 0,
+    LTGRAY_BRUSH = 1,
+    GRAY_BRUSH = 2,
+    DKGRAY_BRUSH = 3,
+    BLACK_BRUSH = 4,
+    NULL_BRUSH = 5,
+    WHITE_PEN = 6,
+    BLACK_PEN = 7,
+    NULL_PEN = 8,
+    SYSTEM_FONT = 13,
 };
 int GetObject(HGDIOBJ obj, int size, LPVOID out);  // BITMAP for a bitmap
 HBITMAP LoadBitmap(HINSTANCE hInstance, LPCSTR name);
@@ -652,5 +670,5 @@ BOOL WinHelp(HWND hWnd, LPCSTR helpFile, UINT command, DWORD_PTR data);
 UINT WinExec(LPCSTR cmdLine, UINT nCmdShow);
 int GetModuleFileName(HINSTANCE hInstance, LPSTR buf, int size);
 UINT GetWindowsDirectory(LPSTR buf, UINT size);  // "C:\WINDOWS", created when first asked for
-UINT GetSystemDirectory(LPSTR buf, UINT size);  // "C:\WINDOWS\SYSTEM"
+UINT GetSystemDirectory(LPSTR buf, UINT size);   // "C:\WINDOWS\SYSTEM"
 HINSTANCE GetModuleHandle(LPCSTR name);

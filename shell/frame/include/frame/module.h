@@ -11,14 +11,23 @@
 #include "helpers.h"  // output_close
 #include "limits.h"   // TOKEN_MAX, NAME_SLOT, LINE_PIECE, COMMAND_LINE_NAMES
 
-extern int16_t iQuick;    // "--quicktermination" was read: post the quit message at the end
-extern int16_t confirmo;  // "-c" was read: ask before overwriting
+extern int16_t iQuick;         // "--quicktermination" was read: post the quit message at the end
+extern int16_t confirmo;       // "-c" was read: ask before overwriting
 extern const char alerts6a[];  // the overwrite question
 
 // The modules (and our btoa encoder), each with its row in the frame's table of starts.
 enum ModuleName {
-    MODULE_PARVEL, MODULE_MIME, MODULE_HOXL, MODULE_EKH, MODULE_SHIP, MODULE_OZT, MODULE_TAVRIX, MODULE_FENX,
-    MODULE_FILTER, MODULE_BTOA, MODULE_COUNT
+    MODULE_PARVEL,
+    MODULE_MIME,
+    MODULE_HOXL,
+    MODULE_EKH,
+    MODULE_SHIP,
+    MODULE_OZT,
+    MODULE_TAVRIX,
+    MODULE_FENX,
+    MODULE_FILTER,
+    MODULE_BTOA,
+    MODULE_COUNT
 };
 
 // The start every module's main begins with, as the module's row has it: the caption; without a
@@ -48,7 +57,8 @@ int read_command_lines(const char *path, bool remove_after, void (*on_line)(char
 
 // Index of the first option word of the table (in its order) that occurs anywhere in token; -1
 // for none.
-template <size_t N> int find_option(const char *token, const char *const (&words)[N]) {
+template <size_t N>
+int find_option(const char *token, const char *const (&words)[N]) {
     for (size_t i = 0; i < N; ++i)
         if (strstr(token, words[i])) return static_cast<int>(i);
     return -1;
