@@ -58,7 +58,7 @@ void put_word(Encoder &e) {
         char digits[5];
         uint32_t w = e.word;
         for (int i = 4; i >= 0; i--) {
-            digits[i] = (char)('!' + w % 85);
+            digits[i] = static_cast<char>('!' + w % 85);
             w /= 85;
         }
         for (char d : digits) put_char(e, d);
@@ -86,16 +86,16 @@ int encode(FILE *in, FILE *out) {
     fprintf(out, "xbtoa Begin\n");
     while ((got = fread(buf, 1, sizeof buf, in)) > 0) {
         for (size_t i = 0; i < got; i++) encode_byte(e, buf[i]);
-        n += (long)got;
+        n += static_cast<long>(got);
     }
     if (ferror(in)) return -1;
     while (e.count != 0) encode_byte(e, 0);
     if (e.column != 0) {
-        fwrite(e.line, 1, (size_t)e.column, out);
+        fwrite(e.line, 1, static_cast<size_t>(e.column), out);
         putc('\n', out);
     }
-    fprintf(out, "xbtoa End N %ld %lx E %lx S %lx R %lx\n", n, (unsigned long)n, (unsigned long)e.eor,
-            (unsigned long)e.sum, (unsigned long)e.rot);
+    fprintf(out, "xbtoa End N %ld %lx E %lx S %lx R %lx\n", n, static_cast<unsigned long>(n),
+            static_cast<unsigned long>(e.eor), static_cast<unsigned long>(e.sum), static_cast<unsigned long>(e.rot));
     return 0;
 }
 

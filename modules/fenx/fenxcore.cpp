@@ -28,13 +28,13 @@ static void flush_out() {
 }
 
 void byteout(int c) {
-    Ceor ^= (uint32_t)c;
-    Csum += (uint32_t)c + 1;
+    Ceor ^= static_cast<uint32_t>(c);
+    Csum += static_cast<uint32_t>(c) + 1;
     Crot = (Crot << 1) | (Crot >> 31);
-    Crot += (uint32_t)c;
+    Crot += static_cast<uint32_t>(c);
     if (wrcount != 0) {
         wrcount--;
-        wbuf[wlen++] = (unsigned char)c;
+        wbuf[wlen++] = static_cast<unsigned char>(c);
         if (wlen == sizeof wbuf) flush_out();
     }
 }
@@ -51,10 +51,10 @@ static inline void flush_held() {
         Crot = ((Crot << 1) | (Crot >> 31)) + c;
     }
     if (wlen + 4 > sizeof wbuf) flush_out();
-    wbuf[wlen] = (unsigned char)(w >> 24);
-    wbuf[wlen + 1] = (unsigned char)(w >> 16);
-    wbuf[wlen + 2] = (unsigned char)(w >> 8);
-    wbuf[wlen + 3] = (unsigned char)w;
+    wbuf[wlen] = static_cast<unsigned char>(w >> 24);
+    wbuf[wlen + 1] = static_cast<unsigned char>(w >> 16);
+    wbuf[wlen + 2] = static_cast<unsigned char>(w >> 8);
+    wbuf[wlen + 3] = static_cast<unsigned char>(w);
     wlen += 4;
     wrcount = 0;
 }
@@ -68,7 +68,7 @@ int bdecode(int c) {
         return 0;
     }
     if (c < '!' || c > 'u') return -1;
-    word = word * 85 + (uint32_t)(c - '!');
+    word = word * 85 + static_cast<uint32_t>(c - '!');
     if (++bcount == 5) {
         flush_held();
         wrcount = 4;
@@ -98,16 +98,16 @@ static size_t fast_groups(const unsigned char *p, size_t n) {
             rot = ((rot << 1) | (rot >> 31)) + b1;
             rot = ((rot << 1) | (rot >> 31)) + b2;
             rot = ((rot << 1) | (rot >> 31)) + b3;
-            o[0] = (unsigned char)b0;
-            o[1] = (unsigned char)b1;
-            o[2] = (unsigned char)b2;
-            o[3] = (unsigned char)b3;
+            o[0] = static_cast<unsigned char>(b0);
+            o[1] = static_cast<unsigned char>(b1);
+            o[2] = static_cast<unsigned char>(b2);
+            o[3] = static_cast<unsigned char>(b3);
             o += 4;
         }
         held = (((d0 * 85 + d1) * 85 + d2) * 85 + d3) * 85 + d4;
         have = true;
     }
-    wlen = (size_t)(o - wbuf);
+    wlen = static_cast<size_t>(o - wbuf);
     Ceor = eor;
     Csum = sum;
     Crot = rot;
@@ -140,7 +140,7 @@ static int read_data(char *tail) {
         if (i < n) break;
     }
     size_t t = 0;
-    for (i++; i < n && t < TRAILER_MAX; i++) tail[t++] = (char)ibuf[i];
+    for (i++; i < n && t < TRAILER_MAX; i++) tail[t++] = static_cast<char>(ibuf[i]);
     if (t < TRAILER_MAX) t += fread(tail + t, 1, TRAILER_MAX - t, bin);
     tail[t] = '\0';
     return 0;
@@ -155,15 +155,16 @@ static int check_trailer(const char *tail) {
         // An empty file: valid only when no group was read at all.
         if (wrcount != 0) return FENX_BAD_COUNT;
     } else {
-        wrcount = (int16_t)(((n - 1) & 3) + 1);
+        wrcount = static_cast<int16_t>(((n - 1) & 3) + 1);
         uint32_t held = lastword;
-        byteout((int)(held >> 24));
-        byteout((int)(held >> 16) & 0xFF);
-        byteout((int)(held >> 8) & 0xFF);
-        byteout((int)held & 0xFF);
+        byteout(static_cast<int>(held >> 24));
+        byteout(static_cast<int>(held >> 16) & 0xFF);
+        byteout(static_cast<int>(held >> 8) & 0xFF);
+        byteout(static_cast<int>(held) & 0xFF);
     }
     if (n != n2) return FENX_BAD_COUNT;
-    if ((uint32_t)e != Ceor || (uint32_t)s != Csum || (uint32_t)r != Crot) return FENX_BAD_CHECKSUM;
+    if (static_cast<uint32_t>(e) != Ceor || static_cast<uint32_t>(s) != Csum || static_cast<uint32_t>(r) != Crot)
+        return FENX_BAD_CHECKSUM;
     return 0;
 }
 

@@ -78,7 +78,7 @@ int hgetc() {
 char *hgets(char *buf, int size) {
     int n = 0, c = 0;
     while (n < size - 1 && (c = hgetc()) != EOF) {
-        buf[n++] = (char)c;
+        buf[n++] = static_cast<char>(c);
         if (c == '\n') break;
     }
     buf[n] = '\0';
@@ -119,7 +119,7 @@ void flush_output() {
 }
 
 inline void put_output(int c) {
-    wbuf[wlen++] = (unsigned char)c;
+    wbuf[wlen++] = static_cast<unsigned char>(c);
     if (wlen == sizeof wbuf) flush_output();
 }
 
@@ -145,15 +145,15 @@ void verify_crc(unsigned long calc, unsigned long stored) {
 }
 
 void put2(unsigned char *p, uint32_t v) {
-    p[0] = (unsigned char)(v >> 8);
-    p[1] = (unsigned char)v;
+    p[0] = static_cast<unsigned char>(v >> 8);
+    p[1] = static_cast<unsigned char>(v);
 }
 
 void put4(unsigned char *p, uint32_t v) {
-    p[0] = (unsigned char)(v >> 24);
-    p[1] = (unsigned char)(v >> 16);
-    p[2] = (unsigned char)(v >> 8);
-    p[3] = (unsigned char)v;
+    p[0] = static_cast<unsigned char>(v >> 24);
+    p[1] = static_cast<unsigned char>(v >> 16);
+    p[2] = static_cast<unsigned char>(v >> 8);
+    p[3] = static_cast<unsigned char>(v);
 }
 
 // ---- BinHex 4.0 ----
@@ -164,7 +164,7 @@ unsigned char trlookup[83];
 void build_trlookup() {
     static const char alphabet[] = "!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr";
     memset(trlookup, 0xFF, sizeof trlookup);
-    for (int i = 0; alphabet[i] != '\0'; i++) trlookup[alphabet[i] - 0x20] = (unsigned char)i;
+    for (int i = 0; alphabet[i] != '\0'; i++) trlookup[alphabet[i] - 0x20] = static_cast<unsigned char>(i);
 }
 
 // CRC-16/XMODEM by table: the same value as shifting each bit in and ending with two zero bytes.
@@ -172,13 +172,13 @@ uint16_t crctab[256];
 
 void build_crctab() {
     for (int i = 0; i < 256; i++) {
-        uint16_t v = (uint16_t)(i << 8);
-        for (int b = 0; b < 8; b++) v = (uint16_t)((v & 0x8000) ? (v << 1) ^ 0x1021 : v << 1);
+        uint16_t v = static_cast<uint16_t>(i << 8);
+        for (int b = 0; b < 8; b++) v = static_cast<uint16_t>((v & 0x8000) ? (v << 1) ^ 0x1021 : v << 1);
         crctab[i] = v;
     }
 }
 
-inline void comp_q_crc(int c) { crc = (uint16_t)((crc << 8) ^ crctab[((crc >> 8) ^ c) & 0xFF]); }
+inline void comp_q_crc(int c) { crc = static_cast<uint16_t>((crc << 8) ^ crctab[((crc >> 8) ^ c) & 0xFF]); }
 
 int get6bits() {
     if (qend) return EOF;
@@ -202,12 +202,12 @@ int getq_raw() {
         while (got < 4 && (v[got] = get6bits()) != EOF) got++;
         if (got < 2) return EOF;
         for (int i = got; i < 4; i++) v[i] = 0;
-        obuf[0] = (unsigned char)(v[0] << 2 | v[1] >> 4);
-        obuf[1] = (unsigned char)(v[1] << 4 | v[2] >> 2);
-        obuf[2] = (unsigned char)(v[2] << 6 | v[3]);
+        obuf[0] = static_cast<unsigned char>(v[0] << 2 | v[1] >> 4);
+        obuf[1] = static_cast<unsigned char>(v[1] << 4 | v[2] >> 2);
+        obuf[2] = static_cast<unsigned char>(v[2] << 6 | v[3]);
         op = 0;
         ocount = got - 1;
-        if (got < 4) xseof = (int16_t)ocount;
+        if (got < 4) xseof = static_cast<int16_t>(ocount);
     }
     return obuf[op++];
 }
@@ -221,7 +221,7 @@ int getq_nocrc() {
         int c = getq_raw();
         if (c == EOF) return EOF;
         if (c != 0x90) {
-            lastc = (int16_t)c;
+            lastc = static_cast<int16_t>(c);
             return c;
         }
         int n = getq_raw();
@@ -231,7 +231,7 @@ int getq_nocrc() {
             return 0x90;
         }
         if (n == 1) continue;
-        rep = (int16_t)(n - 2);
+        rep = static_cast<int16_t>(n - 2);
         return lastc;
     }
 }
@@ -249,14 +249,14 @@ int getqbuf(unsigned char *buf, int n) {
         int c = getq_nocrc();
         if (c == EOF) return i;
         comp_q_crc(c);
-        buf[i] = (unsigned char)c;
+        buf[i] = static_cast<unsigned char>(c);
     }
     return n;
 }
 
 uint32_t get2q() {
-    uint32_t v = (uint32_t)getq() << 8;
-    return v | (uint32_t)getq();
+    uint32_t v = static_cast<uint32_t>(getq()) << 8;
+    return v | static_cast<uint32_t>(getq());
 }
 
 uint32_t get4q() {
@@ -299,19 +299,19 @@ int hexit(int c) {
     hoxl_end(4);
 }
 
-inline void comp_e_crc(int c) { crc = (uint16_t)(crc + c); }
+inline void comp_e_crc(int c) { crc = static_cast<uint16_t>(crc + c); }
 
 inline void comp_c_crc(int c) {
-    crc = (uint16_t)(crc + c);
-    crc = (uint16_t)((crc << 3) | (crc >> 13));
+    crc = static_cast<uint16_t>(crc + c);
+    crc = static_cast<uint16_t>((crc << 3) | (crc >> 13));
 }
 
 // The last character is taken as the line end, present or not.
 long hex_to_bin(char *line) {
-    long len = (long)strlen(line) - 1;
+    long len = static_cast<long>(strlen(line)) - 1;
     long n = 0;
     for (long i = 0; i + 1 < len; i += 2) {
-        int b = hexit((unsigned char)line[i]) << 4 | hexit((unsigned char)line[i + 1]);
+        int b = hexit(static_cast<unsigned char>(line[i])) << 4 | hexit(static_cast<unsigned char>(line[i + 1]));
         comp_e_crc(b);
         put_output(b);
         n++;
@@ -326,7 +326,7 @@ long comp_to_bin(char *line) {
     for (; len < 4; len++) line[len] = ' ';
     int count = ((line[0] - 0x20) & 0x3F) << 2 | ((line[1] - 0x20) & 0x3F) >> 4;
     // Lines that lost their trailing blanks in transit still decode in full.
-    size_t need = (size_t)(count / 3 + 1) * 4;
+    size_t need = static_cast<size_t>(count / 3 + 1) * 4;
     for (; len < need; len++) line[len] = ' ';
     line[len] = '\0';
     unsigned char bytes[258];
@@ -334,9 +334,9 @@ long comp_to_bin(char *line) {
     for (size_t i = 0; i + 4 <= need; i += 4) {
         int v0 = (line[i] - 0x20) & 0x3F, v1 = (line[i + 1] - 0x20) & 0x3F;
         int v2 = (line[i + 2] - 0x20) & 0x3F, v3 = (line[i + 3] - 0x20) & 0x3F;
-        bytes[nb++] = (unsigned char)(v0 << 2 | v1 >> 4);
-        bytes[nb++] = (unsigned char)(v1 << 4 | v2 >> 2);
-        bytes[nb++] = (unsigned char)(v2 << 6 | v3);
+        bytes[nb++] = static_cast<unsigned char>(v0 << 2 | v1 >> 4);
+        bytes[nb++] = static_cast<unsigned char>(v1 << 4 | v2 >> 2);
+        bytes[nb++] = static_cast<unsigned char>(v2 << 6 | v3);
     }
     for (int i = 1; i <= count; i++) {
         comp_c_crc(bytes[i]);
@@ -350,7 +350,7 @@ uint32_t make_file(const char *path) {
     open_output(path);
     while (hgets(oline, sizeof oline) != NULL) {
         if (strncmp(oline, "***END", 6) == 0) break;
-        total += (uint32_t)(compressed ? comp_to_bin(oline) : hex_to_bin(oline));
+        total += static_cast<uint32_t>(compressed ? comp_to_bin(oline) : hex_to_bin(oline));
     }
     close_output();
     return total;
@@ -492,12 +492,12 @@ void do_q_header(const char *macname) {
     if (macname[0] != '\0') {
         set_name(macname);
     } else {
-        set_name((const char *)namebuf);
+        set_name(reinterpret_cast<const char *>(namebuf));
         name_from_header = true;
     }
-    for (int i = 0; i < 4; i++) mh.m_type[i] = (char)getq();
-    for (int i = 0; i < 4; i++) mh.m_author[i] = (char)getq();
-    mh.m_flags = (int16_t)get2q();
+    for (int i = 0; i < 4; i++) mh.m_type[i] = static_cast<char>(getq());
+    for (int i = 0; i < 4; i++) mh.m_author[i] = static_cast<char>(getq());
+    mh.m_flags = static_cast<int16_t>(get2q());
     mh.m_datalen = get4q();
     mh.m_rsrclen = get4q();
     uint16_t calc = crc;
@@ -524,7 +524,7 @@ void do_o_header(const char *macname, const char *filename) {
         if (len >= 11) memcpy(mh.m_type, oline + 1, 4);
         if (len >= 15) memcpy(mh.m_author, oline + 5, 4);
         unsigned short flags = 0;
-        if (sscanf(oline + len - 5, "%4hx", &flags) == 1) mh.m_flags = (int16_t)flags;
+        if (sscanf(oline + len - 5, "%4hx", &flags) == 1) mh.m_flags = static_cast<int16_t>(flags);
     }
 }
 
@@ -536,7 +536,7 @@ void setup_files(const char *filename, const char *macname) {
     if (filename[0] == '-') {
         hoxl_input(stdin, true);
         label = "stdin";
-        mh.m_createtime = mh.m_modifytime = (uint32_t)time(NULL);
+        mh.m_createtime = mh.m_modifytime = static_cast<uint32_t>(time(NULL));
     } else {
         static const char *const ext[] = {".hqx", ".hcx", ".hex", ""};
         for (const char *e : ext) {
@@ -558,14 +558,14 @@ void setup_files(const char *filename, const char *macname) {
         input_path = input_name;
         label = path;
         time_t mtime = dos_stat(path, &st) == 0 ? st.st_mtime : time(NULL);
-        mh.m_createtime = mh.m_modifytime = (uint32_t)mtime;
+        mh.m_createtime = mh.m_modifytime = static_cast<uint32_t>(mtime);
     }
     setup_stream(label, macname);
 }
 
 void setup_stream(const char *label, const char *macname) {
     fprintf(stderr, "%s %s%s", "Converting", label, " ");
-    qformat = (int16_t)find_header();
+    qformat = static_cast<int16_t>(find_header());
     if (qformat)
         do_q_header(macname);
     else
@@ -594,19 +594,19 @@ void forge_info() {
     for (char *p = mh.m_name; *p != '\0'; p++)
         if (*p == '_') *p = ' ';
     size_t len = strlen(mh.m_name);
-    info[1] = (unsigned char)len;
+    info[1] = static_cast<unsigned char>(len);
     memcpy(info + 2, mh.m_name, len);
     memcpy(info + 65, mh.m_type, 4);
     memcpy(info + 69, mh.m_author, 4);
-    put2(info + 73, (uint16_t)mh.m_flags & 0x7FFF);
+    put2(info + 73, static_cast<uint16_t>(mh.m_flags) & 0x7FFF);
     put4(info + 83, mh.m_datalen);
     put4(info + 87, mh.m_rsrclen);
     time_t now = time(NULL);
     struct tm local;
     localtime_r(&now, &local);
     long shift = 2082844800L - dos_timezone() + (local.tm_isdst > 0 ? 3600 : 0);
-    put4(info + 91, mh.m_createtime + (uint32_t)shift);
-    put4(info + 95, mh.m_modifytime + (uint32_t)shift);
+    put4(info + 91, mh.m_createtime + static_cast<uint32_t>(shift));
+    put4(info + 95, mh.m_modifytime + static_cast<uint32_t>(shift));
 
     ask_overwrite(files.f_info);
     FILE *f = dos_fopen(files.f_info, "wb");

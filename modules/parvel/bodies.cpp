@@ -19,12 +19,12 @@ static bool tables_made;
 
 static void make_tables() {
     for (int i = 0; i < 256; i++) index_64[i] = index_hex[i] = 127;
-    for (int i = 0; i < 64; i++) index_64[(unsigned char)basis_64[i]] = (unsigned char)i;
+    for (int i = 0; i < 64; i++) index_64[static_cast<unsigned char>(basis_64[i])] = static_cast<unsigned char>(i);
     for (int k = 0; k < 4; k++)
         for (int c = 0; c < 256; c++)
-            group_64[k][c] = index_64[c] < 64 ? (uint32_t)index_64[c] << (18 - 6 * k) : 0x80000000u;
-    for (int i = 0; i < 10; i++) index_hex['0' + i] = (unsigned char)i;
-    for (int i = 0; i < 6; i++) index_hex['A' + i] = index_hex['a' + i] = (unsigned char)(10 + i);
+            group_64[k][c] = index_64[c] < 64 ? static_cast<uint32_t>(index_64[c]) << (18 - 6 * k) : 0x80000000u;
+    for (int i = 0; i < 10; i++) index_hex['0' + i] = static_cast<unsigned char>(i);
+    for (int i = 0; i < 6; i++) index_hex['A' + i] = index_hex['a' + i] = static_cast<unsigned char>(10 + i);
     tables_made = true;
 }
 
@@ -46,7 +46,7 @@ static void digest_start(digest_buf *d, char **digestp) {
 static inline void digest_feed(digest_buf *d, unsigned char c) {
     if (!d->on) return;
     d->block[d->n++] = c;
-    if (d->n == (int)sizeof d->block) {
+    if (d->n == static_cast<int>(sizeof d->block)) {
         MD5Update(&d->ctx, d->block, d->n);
         d->n = 0;
     }
@@ -73,20 +73,20 @@ static void decoded_flush(decoded_buf *o, digest_buf *d, FILE *outfile, int supp
         for (int i = 0; i < o->n; i++)
             if (o->block[i] != 13) o->block[m++] = o->block[i];
     }
-    fwrite(o->block, 1, (size_t)m, outfile);
+    fwrite(o->block, 1, static_cast<size_t>(m), outfile);
     o->n = 0;
 }
 
 static inline void decoded_put(decoded_buf *o, digest_buf *d, FILE *outfile, int suppressCR, int b) {
-    o->block[o->n++] = (unsigned char)b;
-    if (o->n == (int)sizeof o->block) decoded_flush(o, d, outfile, suppressCR);
+    o->block[o->n++] = static_cast<unsigned char>(b);
+    if (o->n == static_cast<int>(sizeof o->block)) decoded_flush(o, d, outfile, suppressCR);
 }
 
 // Whole groups of four digits straight from the reader's buffer, as many as there are and fit
 // in o.  The reader tests for a delimiter only at line feeds, and a line feed is no digit, so
 // these bytes are what part_getc would give.  Returns 1 when o ran out of room.
 static int run64(part *inpart, decoded_buf *o) {
-    int room = ((int)sizeof o->block - o->n) / 3;
+    int room = (static_cast<int>(sizeof o->block) - o->n) / 3;
     int quads = inpart->cnt > 0 ? inpart->cnt / 4 : 0;
     int q = quads < room ? quads : room;
     const unsigned char *s = inpart->ptr;
@@ -96,12 +96,12 @@ static int run64(part *inpart, decoded_buf *o) {
         uint32_t w = group_64[0][s[0]] | group_64[1][s[1]] | group_64[2][s[2]] | group_64[3][s[3]];
         if (w & 0x80000000u)  // not four digits ("=" among them, or a line feed)
             break;
-        d[0] = (unsigned char)(w >> 16);
-        d[1] = (unsigned char)(w >> 8);
-        d[2] = (unsigned char)w;
+        d[0] = static_cast<unsigned char>(w >> 16);
+        d[1] = static_cast<unsigned char>(w >> 8);
+        d[2] = static_cast<unsigned char>(w);
     }
     inpart->ptr += 4 * i;
-    inpart->cnt = (int16_t)(inpart->cnt - 4 * i);
+    inpart->cnt = static_cast<int16_t>(inpart->cnt - 4 * i);
     o->n += 3 * i;
     return i == room;
 }
@@ -177,11 +177,11 @@ void fromqp(part *inpart, FILE *outfile, char **digestp) {
             int c2 = part_getc(inpart);
             int b = ((index_hex[c1 & 0xFF] << 4) | index_hex[c2 & 0xFF]) & 0xFF;
             if (b != 13) putc_unlocked(b, outfile);
-            digest_feed(&digest, (unsigned char)b);
+            digest_feed(&digest, static_cast<unsigned char>(b));
         } else {
             putc_unlocked(c, outfile);
             if (c == '\n') digest_feed(&digest, '\r');
-            digest_feed(&digest, (unsigned char)c);
+            digest_feed(&digest, static_cast<unsigned char>(c));
         }
     }
     digest_finish(&digest, digestp);
@@ -194,7 +194,7 @@ void fromnone(part *inpart, FILE *outfile, char **digestp) {
     while ((c = part_getc(inpart)) != -1) {
         putc_unlocked(c, outfile);
         if (c == '\n') digest_feed(&digest, '\r');
-        digest_feed(&digest, (unsigned char)c);
+        digest_feed(&digest, static_cast<unsigned char>(c));
     }
     digest_finish(&digest, digestp);
 }

@@ -49,7 +49,7 @@ int handleMessage(part *inpart, const char *defaultContentType, int16_t inAppleD
     if (nesting >= MAX_NESTING) return ignoreMessage(inpart) + 1;
     nesting++;
     char *headers = ParseHeaders(inpart, &subject, &contentType, &contentEncoding, &contentDisposition, &contentMD5);
-    if (contentType == NULL || !has_slash(contentType)) contentType = (char *)defaultContentType;
+    if (contentType == NULL || !has_slash(contentType)) contentType = const_cast<char *>(defaultContentType);
     char **contentParams = ParseContent(&contentType);
 
     int result;

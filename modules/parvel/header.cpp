@@ -23,7 +23,7 @@ static bool field_ends(const char *p) { return *p == '\n' && p[1] != ' ' && p[1]
 void SkipWhitespace(char **s) {
     char *p = *s;
     if (p == NULL) return;
-    while (*p != '\0' && (is_space7((unsigned char)*p) || *p == '(')) {
+    while (*p != '\0' && (is_space7(static_cast<unsigned char>(*p)) || *p == '(')) {
         if (*p == '\n') {
             p++;
             if (*p != ' ' && *p != '\t') {
@@ -61,7 +61,7 @@ void SkipWhitespace(char **s) {
 // The run of header-name characters at s, when a ":" follows it: its length; else 0.
 static size_t field_name_length(const char *s) {
     size_t n = 0;
-    while ((unsigned char)s[n] >= 33 && (unsigned char)s[n] <= 126 && s[n] != ':') n++;
+    while (static_cast<unsigned char>(s[n]) >= 33 && static_cast<unsigned char>(s[n]) <= 126 && s[n] != ':') n++;
     return n > 0 && s[n] == ':' ? n : 0;
 }
 
@@ -78,7 +78,7 @@ static char *header_gets(char *s, int n, part *inpart, bool line_start) {
             dropped = true;
             continue;
         }
-        s[stored++] = (char)c;
+        s[stored++] = static_cast<char>(c);
         if (c != '\n') continue;
         if (stored > 1 || !dropped || !line_start) break;
         stored = 0;
@@ -93,7 +93,7 @@ char *ParseHeaders(part *inpart, char **subjectp, char **contentTypep, int *cont
                    char **contentDispositionp, char **contentMD5p) {
     if (headers == NULL) {
         alloced = 1000;
-        headers = (char *)xmalloc(alloced);
+        headers = static_cast<char *>(xmalloc(alloced));
     }
     headers[0] = '\n';
     int32_t len = 1;         // bytes kept, the leading newline included
@@ -104,8 +104,10 @@ char *ParseHeaders(part *inpart, char **subjectp, char **contentTypep, int *cont
     for (;;) {
         int32_t room = alloced - 1 - len;  // the read takes at most room - 1 characters
         char *piece = full ? scratch : headers + len;
-        if (header_gets(piece, full ? (int)sizeof scratch : (int)room, inpart, line_start) == NULL) break;
-        int32_t n = (int32_t)strlen(piece);
+        if (header_gets(piece, full ? static_cast<int>(sizeof scratch) : static_cast<int>(room), inpart, line_start) ==
+            NULL)
+            break;
+        int32_t n = static_cast<int32_t>(strlen(piece));
         bool starts = line_start;
         line_start = n > 0 && piece[n - 1] == '\n';
         if (starts) {
@@ -121,7 +123,7 @@ char *ParseHeaders(part *inpart, char **subjectp, char **contentTypep, int *cont
         if (alloced - 1 - len < 100) {
             if (alloced + 1000 <= HEADERS_MAX) {
                 alloced += 1000;
-                headers = (char *)xrealloc(headers, alloced);
+                headers = static_cast<char *>(xrealloc(headers, alloced));
             } else {
                 full = true;
             }
@@ -168,7 +170,8 @@ int parseEncoding(char *s) {
     // the input loses its last newline, and "base64" there is still base64.
     for (const auto &k : known) {
         size_t n = strlen(k.name);
-        if (cistrncmp(s, k.name, n) == 0 && (is_space7((unsigned char)s[n]) || s[n] == '(' || s[n] == '\0'))
+        if (cistrncmp(s, k.name, n) == 0 &&
+            (is_space7(static_cast<unsigned char>(s[n])) || s[n] == '(' || s[n] == '\0'))
             return k.encoding;
     }
     module_box("Ignoring unknown content transfer\nencoding.", MB_OK | MB_ICONEXCLAMATION);
@@ -178,15 +181,15 @@ int parseEncoding(char *s) {
 char **ParseContent(char **contentTypep) {
     char *start = *contentTypep;
     char *end = start + 1;
-    while (*end != '\0' && !(*end == '\n' && !is_space7((unsigned char)end[1]))) end++;
-    int32_t n = (int32_t)(end - start);
+    while (*end != '\0' && !(*end == '\n' && !is_space7(static_cast<unsigned char>(end[1])))) end++;
+    int32_t n = static_cast<int32_t>(end - start);
     if (cbuf == NULL) {
         calloced = 200;
-        cbuf = (char *)xmalloc(calloced);
+        cbuf = static_cast<char *>(xmalloc(calloced));
     }
     if (n + 1 > calloced) {
         calloced = n + 1;
-        cbuf = (char *)xrealloc(cbuf, calloced);
+        cbuf = static_cast<char *>(xrealloc(cbuf, calloced));
     }
     memcpy(cbuf, start, n);
     cbuf[n] = '\0';
@@ -195,7 +198,7 @@ char **ParseContent(char **contentTypep) {
     // The bare type: everything but blanks, folded breaks and comments, up to a ";".
     char *src = cbuf, *dst = cbuf;
     while (*src != '\0' && *src != ';') {
-        if (is_space7((unsigned char)*src) || *src == '(') {
+        if (is_space7(static_cast<unsigned char>(*src)) || *src == '(') {
             SkipWhitespace(&src);
             if (src == NULL) break;
         } else {
@@ -216,7 +219,7 @@ char **ParseContent(char **contentTypep) {
         if (p == NULL) break;
         if (count + 2 > palloced) {
             palloced += 10;
-            param = (char **)xrealloc(param, palloced * sizeof *param);
+            param = static_cast<char **>(xrealloc(param, palloced * sizeof *param));
         }
         param[count++] = p;
         while (*p != '\0' && *p != ';') {
@@ -248,7 +251,7 @@ char **ParseContent(char **contentTypep) {
     }
     if (palloced == 0) {
         palloced = 10;
-        param = (char **)xmalloc(palloced * sizeof *param);
+        param = static_cast<char **>(xmalloc(palloced * sizeof *param));
     }
     param[count] = NULL;
     return param;
@@ -262,13 +265,13 @@ static char *copy_value(const char *p, const char *limit, char **buf, int32_t *s
     auto put = [&](char c) {
         if (n + 1 >= *size) {
             *size += 100;
-            *buf = (char *)xrealloc(*buf, *size);
+            *buf = static_cast<char *>(xrealloc(*buf, *size));
         }
         (*buf)[n++] = c;
     };
     if (*buf == NULL) {
         *size = 100;
-        *buf = (char *)xmalloc(*size);
+        *buf = static_cast<char *>(xmalloc(*size));
     }
     if (*p == '"') {
         p++;
@@ -282,7 +285,7 @@ static char *copy_value(const char *p, const char *limit, char **buf, int32_t *s
             put(*p++);
         }
     } else {
-        while (p < limit && *p != '\0' && !is_space7((unsigned char)*p) &&
+        while (p < limit && *p != '\0' && !is_space7(static_cast<unsigned char>(*p)) &&
                !(stop_at_special && (*p == '(' || *p == ';')))
             put(*p++);
     }
@@ -297,12 +300,13 @@ char *getParam(char **contentParams, const char *key) {
     size_t klen = strlen(key);
     for (char **e = contentParams; *e != NULL; e++) {
         char *p = *e;
-        if (cistrncmp(p, key, klen) != 0 || (p[klen] != '=' && !is_space7((unsigned char)p[klen]))) continue;
+        if (cistrncmp(p, key, klen) != 0 || (p[klen] != '=' && !is_space7(static_cast<unsigned char>(p[klen]))))
+            continue;
         p += klen;
-        while (is_space7((unsigned char)*p)) p++;
+        while (is_space7(static_cast<unsigned char>(*p))) p++;
         if (*p != '=') return NULL;
         p++;
-        while (is_space7((unsigned char)*p)) p++;
+        while (is_space7(static_cast<unsigned char>(*p))) p++;
         if (*p == '\0') return NULL;
         return copy_value(p, p + strlen(p), &value, &size, false);
     }
@@ -341,7 +345,8 @@ char *getDispositionFilename(char *disposition) {
         p++;
         SkipWhitespace(&p);
         if (p == NULL || p >= end) return NULL;
-        if (cistrncmp(p, "filename", 8) != 0 || !(is_space7((unsigned char)p[8]) || p[8] == '=' || p[8] == '('))
+        if (cistrncmp(p, "filename", 8) != 0 ||
+            !(is_space7(static_cast<unsigned char>(p[8])) || p[8] == '=' || p[8] == '('))
             continue;
         p += 8;
         SkipWhitespace(&p);

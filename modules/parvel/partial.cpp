@@ -24,7 +24,7 @@ static void write_outer_headers(FILE *out, const char *headers) {
     const char *line = headers + 1;  // past the block's leading newline
     while (*line != '\0') {
         const char *nl = strchr(line, '\n');
-        size_t len = nl != NULL ? (size_t)(nl - line) : strlen(line);
+        size_t len = nl != NULL ? static_cast<size_t>(nl - line) : strlen(line);
         if (line[0] != ' ' && line[0] != '\t')
             copy = cistrncmp(line, "Content-", 8) != 0 && cistrncmp(line, "Message-ID:", 11) != 0;
         if (copy) {
@@ -51,7 +51,7 @@ static bool write_inner_headers(FILE *out, part *inpart) {
             }
             if (cistrncmp(buf, "content-", 8) == 0 || cistrncmp(buf, "message-id:", 11) == 0)
                 copy = true;
-            else if (!is_space7((unsigned char)buf[0]))
+            else if (!is_space7(static_cast<unsigned char>(buf[0])))
                 copy = false;
         }
         if (copy) fputs(buf, out);

@@ -14,7 +14,7 @@ static bool at_end(const char *s) { return *s == '\0' || *s == '\n'; }
 
 int32_t read_number(const char *s, const char **endp) {
     int32_t n = 0;
-    for (; is_digit7((unsigned char)*s); s++)
+    for (; is_digit7(static_cast<unsigned char>(*s)); s++)
         if (n <= NUMBER_TOO_BIG) n = n * 10 + (*s - '0');
     if (endp != NULL) *endp = s;
     return n > NUMBER_TOO_BIG ? NUMBER_TOO_BIG : n;
@@ -22,7 +22,7 @@ int32_t read_number(const char *s, const char **endp) {
 
 // The number whose run of digits holds the digit at p (the run cannot reach before start).
 static int32_t number_around(const char *start, const char *p) {
-    while (p > start && is_digit7((unsigned char)p[-1])) p--;
+    while (p > start && is_digit7(static_cast<unsigned char>(p[-1]))) p--;
     return read_number(p, NULL);
 }
 
@@ -50,12 +50,12 @@ static char *subject_start(char *s) {
 // is passed over.
 static char *first_word(char *s, char **fnamep, bool *hasdot) {
     for (;;) {
-        while (!at_end(s) && is_print7((unsigned char)*s) && !is_alpha7((unsigned char)*s) &&
-               !is_digit7((unsigned char)*s) && *s != '_')
+        while (!at_end(s) && is_print7(static_cast<unsigned char>(*s)) && !is_alpha7(static_cast<unsigned char>(*s)) &&
+               !is_digit7(static_cast<unsigned char>(*s)) && *s != '_')
             s++;
         *fnamep = s;
         char *word = s;
-        for (; is_namechar((unsigned char)*s); s++)
+        for (; is_namechar(static_cast<unsigned char>(*s)); s++)
             if (*s == '.') *hasdot = true;
         if (at_end(s)) {
             *s = '\0';
@@ -66,7 +66,7 @@ static char *first_word(char *s, char **fnamep, bool *hasdot) {
             s++;
             continue;
         }
-        if (word[0] == 'v' && is_digit7((unsigned char)word[1]) && *s == ':')
+        if (word[0] == 'v' && is_digit7(static_cast<unsigned char>(word[1])) && *s == ':')
             continue;  // the search goes on from the ':'
         return end_word(s);
     }
@@ -78,17 +78,19 @@ static char *first_word(char *s, char **fnamep, bool *hasdot) {
 static char *dotted_name(char *subject, char *s, char **fnamep) {
     char *p = s;
     while (!at_end(p)) {
-        while (is_space7((unsigned char)*p) && *p != '\n') p++;
+        while (is_space7(static_cast<unsigned char>(*p)) && *p != '\n') p++;
         char *w = p;
         bool counts = false;
-        for (; is_namechar((unsigned char)*p); p++)
-            if (*p == '.' && !(p > subject && is_digit7((unsigned char)p[-1]) && is_digit7((unsigned char)p[1])))
+        for (; is_namechar(static_cast<unsigned char>(*p)); p++)
+            if (*p == '.' && !(p > subject && is_digit7(static_cast<unsigned char>(p[-1])) &&
+                               is_digit7(static_cast<unsigned char>(p[1]))))
                 counts = true;
         if (counts) {
             *fnamep = w;
             return end_word(p);
         }
-        while (!at_end(p) && !is_alpha7((unsigned char)*p) && !is_digit7((unsigned char)*p)) p++;
+        while (!at_end(p) && !is_alpha7(static_cast<unsigned char>(*p)) && !is_digit7(static_cast<unsigned char>(*p)))
+            p++;
     }
     return s;
 }
@@ -96,37 +98,37 @@ static char *dotted_name(char *subject, char *s, char **fnamep) {
 // After the digit of a part number: "/", " /", " of", "-of", or "o" and a digit.
 static bool before_total(const char *n) {
     return *n == '/' || strncmp(n, " /", 2) == 0 || strncmp(n, " of", 3) == 0 || strncmp(n, "-of", 3) == 0 ||
-           (*n == 'o' && is_digit7((unsigned char)n[1]));
+           (*n == 'o' && is_digit7(static_cast<unsigned char>(n[1])));
 }
 
 // The part number and the total, from start on: "2/3", "2 of 3", "part 2", "3 parts".
 static void numbers(const char *subject, const char *start, int32_t *part, int32_t *nparts) {
     const char *p = start;
     while (!at_end(p)) {
-        if (*p == 'v' && is_digit7((unsigned char)p[1])) {
+        if (*p == 'v' && is_digit7(static_cast<unsigned char>(p[1]))) {
             // A version number is no part number; the character after it is still looked at
             // below, but never as the start of another version.
             p++;
-            while (is_digit7((unsigned char)*p)) p++;
+            while (is_digit7(static_cast<unsigned char>(*p))) p++;
             if (at_end(p)) break;
         }
-        if (is_digit7((unsigned char)*p) && before_total(p + 1)) {
+        if (is_digit7(static_cast<unsigned char>(*p)) && before_total(p + 1)) {
             const char *n;
             *part = number_around(start, p);
             read_number(p, &n);
-            while (!at_end(n) && !is_digit7((unsigned char)*n)) n++;
-            if (is_digit7((unsigned char)*n)) *nparts = read_number(n, NULL);
+            while (!at_end(n) && !is_digit7(static_cast<unsigned char>(*n))) n++;
+            if (is_digit7(static_cast<unsigned char>(*n))) *nparts = read_number(n, NULL);
             return;
         }
         if (cistrncmp(p, "part", 4) == 0) {
             if (p[4] == 's') {
                 const char *q = p;
-                while (q > subject && !is_digit7((unsigned char)*q)) q--;
-                if (is_digit7((unsigned char)*q) && q != subject) *nparts = number_around(subject, q);
+                while (q > subject && !is_digit7(static_cast<unsigned char>(*q))) q--;
+                if (is_digit7(static_cast<unsigned char>(*q)) && q != subject) *nparts = number_around(subject, q);
             } else {
                 const char *q = p + 4;
-                while (!at_end(q) && !is_digit7((unsigned char)*q)) q++;
-                if (is_digit7((unsigned char)*q)) {
+                while (!at_end(q) && !is_digit7(static_cast<unsigned char>(*q))) q++;
+                if (is_digit7(static_cast<unsigned char>(*q))) {
                     *part = read_number(q, NULL);
                     p = q;  // a form of "2/3" that begins here is still found
                     continue;
@@ -150,8 +152,8 @@ int16_t parseSubject(char *subject, char **fnamep, int16_t *partp, int16_t *npar
 
     // Numbers beyond the 16-bit range name no part.
     if (nparts == 0 || part < 0 || part > nparts || nparts > INT16_MAX) return 1;
-    *partp = (int16_t)part;
-    *npartsp = (int16_t)nparts;
+    *partp = static_cast<int16_t>(part);
+    *npartsp = static_cast<int16_t>(nparts);
     return 0;
 }
 

@@ -40,7 +40,7 @@ static int16_t store(part *inpart, char *dir, int16_t part, int16_t nparts, cons
         if (ct != NULL) {
             if (fgets(buf, sizeof buf, ct) != NULL && buf[0] != '-') {
                 int32_t n = read_number(buf, NULL);
-                nparts = n > INT16_MAX ? 0 : (int16_t)n;
+                nparts = n > INT16_MAX ? 0 : static_cast<int16_t>(n);
             }
             fclose(ct);
         }
@@ -170,10 +170,10 @@ enum { go_on, handed_over, data_ended, no_output };
 // The name of a begin line "begin MODE NAME", ended in place.
 static char *begin_name(char *buf) {
     char *p = buf + 6;
-    while (*p != '\0' && !is_space7((unsigned char)*p)) p++;
-    while (is_space7((unsigned char)*p)) p++;
+    while (*p != '\0' && !is_space7(static_cast<unsigned char>(*p))) p++;
+    while (is_space7(static_cast<unsigned char>(*p))) p++;
     char *name = p;
-    while (*p != '\0' && !is_space7((unsigned char)*p)) p++;
+    while (*p != '\0' && !is_space7(static_cast<unsigned char>(*p))) p++;
     *p = '\0';
     return name;
 }
@@ -206,7 +206,7 @@ static void data_line(const char *buf, int16_t len) {
         state = st_inactive;
     } else {
         // Perhaps the short last line: it counts only when the end follows.
-        memcpy(lastline, buf, (size_t)len + 1);
+        memcpy(lastline, buf, static_cast<size_t>(len) + 1);
         state = zero_count(buf[0]) ? st_last : st_nextlast;
     }
 }
@@ -225,7 +225,7 @@ static int take_line(char *buf, int16_t len, FILE *infile, int part, int nparts)
     case st_decode: data_line(buf, len); break;
     case st_nextlast: state = zero_count(buf[0]) ? st_last : st_inactive; break;
     case st_last:
-        if (strncmp(buf, "end", 3) == 0 && is_space7((unsigned char)buf[3])) {
+        if (strncmp(buf, "end", 3) == 0 && is_space7(static_cast<unsigned char>(buf[3]))) {
             uudecodeline(lastline, outfile);
             return data_ended;
         }
@@ -253,7 +253,7 @@ static int read_part(FILE *infile, int part, int nparts) {
     char buf[LINE];
     bool tentative = false;  // the end of the data carried on from the part before
     for (bool first = true; fgets(buf, sizeof buf, infile) != NULL; first = false) {
-        int16_t len = (int16_t)strlen(buf);  // lines are at most 1023 bytes
+        int16_t len = static_cast<int16_t>(strlen(buf));  // lines are at most 1023 bytes
         if (first && resumes_end(buf, len)) {
             state = carried;
             tentative = true;
@@ -311,8 +311,8 @@ void uudecodeline(const char *line, FILE *outfile) {
     if (outfile == NULL) return;  // data with no begin line before them have nowhere to go
     size_t len = strcspn(line, "\n");
     if (len == 0) return;
-    int count = ((unsigned char)line[0] - 32) & 63;
-    const unsigned char *data = (const unsigned char *)line + 1;
+    int count = (static_cast<unsigned char>(line[0]) - 32) & 63;
+    const unsigned char *data = reinterpret_cast<const unsigned char *>(line) + 1;
     len--;
     for (size_t i = 0; count > 0; i += 4) {
         int v[4];

@@ -12,8 +12,8 @@
 static unsigned char bchar[256];
 
 static void init_bchar() {
-    if (bchar[(unsigned char)'a']) return;
-    for (const char *c = " '()+,-./:=?_#"; *c != '\0'; c++) bchar[(unsigned char)*c] = 1;
+    if (bchar[static_cast<unsigned char>('a')]) return;
+    for (const char *c = " '()+,-./:=?_#"; *c != '\0'; c++) bchar[static_cast<unsigned char>(*c)] = 1;
     for (int c = '0'; c <= '9'; c++) bchar[c] = 1;
     for (int c = 'A'; c <= 'Z'; c++) bchar[c] = bchar[c + 'a' - 'A'] = 1;
 }
@@ -23,14 +23,14 @@ static bool begins(const char *s, const char *prefix) { return strncmp(s, prefix
 
 static bool header_shaped(const char *s) {
     const char *p = s;
-    while (is_headerchar((unsigned char)*p)) p++;
+    while (is_headerchar(static_cast<unsigned char>(*p))) p++;
     return p > s && *p == ':';
 }
 
 // A number of a posting line; 0 (no part) for none and for one past the 16-bit range.
 static int16_t line_number(const char *s, const char **endp) {
     int32_t n = read_number(s, endp);
-    return n > INT16_MAX ? 0 : (int16_t)n;
+    return n > INT16_MAX ? 0 : static_cast<int16_t>(n);
 }
 
 // The name that begins at p and ends at the next blank, which becomes its end mark; null when no
@@ -44,7 +44,7 @@ static char *name_to_blank(char *p, char **after) {
 
 // "x-part: 3": leading white space, a sign, digits; 0 for anything not above 0 or too big.
 static int16_t header_number(const char *s) {
-    while (is_space7((unsigned char)*s)) s++;
+    while (is_space7(static_cast<unsigned char>(*s))) s++;
     bool negative = *s == '-';
     if (*s == '-' || *s == '+') s++;
     int16_t n = line_number(s, NULL);
@@ -72,18 +72,19 @@ static int found(posting *p, char *blank, int16_t n, int16_t m) {
 static int posting_line(char *buf, posting *p) {
     const char *q;
     char *blank;
-    if (begins(buf, "section ") && is_digit7((unsigned char)buf[8])) {
+    if (begins(buf, "section ") && is_digit7(static_cast<unsigned char>(buf[8]))) {
         int16_t n = line_number(buf + 8, &q);
         if (n == 0) return 0;
         if (begins(q, " of ")) {
-            char *file = strstr((char *)q + 4, " of file ");
+            char *file = strstr(const_cast<char *>(q) + 4, " of file ");
             if (file == NULL || (p->name = name_to_blank(file + 9, &blank)) == NULL) return 0;
             return found(p, blank, n, 0);
         }
-        if (q[0] == '/' && is_digit7((unsigned char)q[1])) {
+        if (q[0] == '/' && is_digit7(static_cast<unsigned char>(q[1]))) {
             int16_t m = line_number(q + 1, &q);
-            while (is_space7((unsigned char)*q)) q++;
-            if (m == 0 || n > m || !begins(q, "file ") || (p->name = name_to_blank((char *)q + 5, &blank)) == NULL)
+            while (is_space7(static_cast<unsigned char>(*q))) q++;
+            if (m == 0 || n > m || !begins(q, "file ") ||
+                (p->name = name_to_blank(const_cast<char *>(q) + 5, &blank)) == NULL)
                 return 0;
             return found(p, blank, n, m);
         }
@@ -112,8 +113,9 @@ static int posting_line(char *buf, posting *p) {
         if (n == 0) return 0;
         if (*q != '\0') q++;
         int16_t m = line_number(q, &q);
-        while (is_space7((unsigned char)*q)) q++;
-        if (m == 0 || n > m || !begins(q, "File: ") || (p->name = name_to_blank((char *)q + 6, &blank)) == NULL)
+        while (is_space7(static_cast<unsigned char>(*q))) q++;
+        if (m == 0 || n > m || !begins(q, "File: ") ||
+            (p->name = name_to_blank(const_cast<char *>(q) + 6, &blank)) == NULL)
             return 0;
         return found(p, blank, n, m);
     }
@@ -135,10 +137,10 @@ static int posting_line(char *buf, posting *p) {
 static size_t boundary_line(const char *buf) {
     if (!begins(buf, "--")) return 0;
     const char *p = buf + 2;
-    while (bchar[(unsigned char)*p]) p++;
+    while (bchar[static_cast<unsigned char>(*p)]) p++;
     if (*p != '\n') return 0;
     while (p > buf + 2 && p[-1] == ' ') p--;
-    size_t end = (size_t)(p - buf);
+    size_t end = static_cast<size_t>(p - buf);
     return end >= 3 && end <= 72 ? end - 2 : 0;
 }
 
@@ -152,7 +154,7 @@ static bool zero_line(const char *s) { return (s[0] == '`' || s[0] == ' ') && st
 static bool end_line(const char *s) {
     if (strncmp(s, "end", 3) != 0) return false;
     for (s += 3; *s != '\0'; s++)
-        if (!is_space7((unsigned char)*s)) return false;
+        if (!is_space7(static_cast<unsigned char>(*s))) return false;
     return true;
 }
 
@@ -192,8 +194,9 @@ struct posted {
 
 // A uuencode begin line: "begin 644 name".
 static bool begin_line(const char *buf) {
-    return begins(buf, "begin ") && is_digit7((unsigned char)buf[6]) && is_digit7((unsigned char)buf[7]) &&
-           is_digit7((unsigned char)buf[8]) && buf[9] == ' ';
+    return begins(buf, "begin ") && is_digit7(static_cast<unsigned char>(buf[6])) &&
+           is_digit7(static_cast<unsigned char>(buf[7])) && is_digit7(static_cast<unsigned char>(buf[8])) &&
+           buf[9] == ' ';
 }
 
 // The data of a part the subject or the headers named begin here.
@@ -208,7 +211,8 @@ static bool data_start(const char *buf, part *inpart, const posted *ps) {
 static bool posting_header(const char *buf, posted *ps) {
     if (cistrncmp(buf, "x-file-name: ", 13) == 0) {
         size_t n = 0;
-        for (const char *s = buf + 13; *s != '\0' && !is_space7((unsigned char)*s) && n < FNAME_ROOM - 1; s++)
+        for (const char *s = buf + 13; *s != '\0' && !is_space7(static_cast<unsigned char>(*s)) && n < FNAME_ROOM - 1;
+             s++)
             ps->fnamebuf[n++] = *s;
         ps->fnamebuf[n] = '\0';
         ps->fname = ps->fnamebuf;
@@ -240,7 +244,7 @@ static bool posting_header(const char *buf, posted *ps) {
 static bool body_header(const char *buf) {
     if (cistrncmp(buf, "content-", 8) != 0) return false;
     const char *p = buf + 8;
-    while (is_headerchar((unsigned char)*p)) p++;
+    while (is_headerchar(static_cast<unsigned char>(*p))) p++;
     return *p == ':';
 }
 
@@ -253,7 +257,8 @@ static bool headless_multipart(const char *buf, part *inpart) {
     part_ungets(buf2, inpart);
     if (!header_shaped(buf2)) return false;
     char header[LINE];
-    snprintf(header, sizeof header, "Content-type: multipart/mixed; boundary=\"%.*s\"\n\n", (int)blen, buf + 2);
+    snprintf(header, sizeof header, "Content-type: multipart/mixed; boundary=\"%.*s\"\n\n", static_cast<int>(blen),
+             buf + 2);
     part_ungets(buf, inpart);
     part_ungets(header, inpart);
     return true;
@@ -264,7 +269,7 @@ static bool headless_multipart(const char *buf, part *inpart) {
 static void description_line(const char *buf, posted *ps) {
     if (ps->wantdescfile && ps->descfile == NULL) {
         const char *p = buf;
-        while (is_space7((unsigned char)*p)) p++;
+        while (is_space7(static_cast<unsigned char>(*p))) p++;
         if (*p == '\0') return;
         if (cistrncmp(p, "x-", 2) == 0 && header_shaped(p)) return;
         if (!descEnd(buf)) {
@@ -317,18 +322,18 @@ int16_t handleUuencode(part *inpart, char *subject, int16_t extractText) {
             if (posting_header(buf, &ps)) continue;
             if (strcmp(buf, kBinHexMarker) == 0) {
                 close_desc(&ps.descfile);
-                return (int16_t)os_binhex(inpart, 1, 1);
+                return static_cast<int16_t>(os_binhex(inpart, 1, 1));
             }
             if (body_header(buf)) {
                 close_desc(&ps.descfile);
                 part_ungets(buf, inpart);
-                return (int16_t)handleMessage(inpart, "text/plain", 0, extractText);
+                return static_cast<int16_t>(handleMessage(inpart, "text/plain", 0, extractText));
             }
         }
 
         if (headless_multipart(buf, inpart)) {
             close_desc(&ps.descfile);
-            return (int16_t)handleMessage(inpart, "text/plain", 0, extractText);
+            return static_cast<int16_t>(handleMessage(inpart, "text/plain", 0, extractText));
         }
         description_line(buf, &ps);
     }
