@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev qt6-base-dev libmd-dev python3 clang libclang-rt-14-dev
+packages=(cmake g++ make libgtest-dev qt6-base-dev libmd-dev python3 clang clang-format libclang-rt-14-dev
           sharutils uudeview macutils time)
 missing=()
 for p in "${packages[@]}"; do

@@ -6,8 +6,9 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
 
-echo "== layer check"
+echo "== layer and format checks"
 scripts/check-layers.py
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 scripts/build.sh
 ctest --test-dir build --output-on-failure --timeout 300 -j"$jobs"
