@@ -13,6 +13,11 @@
 namespace {
 
 constexpr int kLineLength = 78;
+// Input is read, and its text written, a block at a time: large blocks, as fewer trips into the
+// system measured clearly faster.  The text of a block: five digits at most a group, and room for
+// the line ends.
+constexpr size_t kReadBlock = 262144;
+constexpr size_t kTextRoom = kReadBlock / 4 * 6;
 
 int16_t unix_lines;
 char source[NAME_SLOT], destination[NAME_SLOT];
@@ -20,13 +25,16 @@ int positional;
 
 const char *const words[] = {"--quicktermination", "-u", "-c"};
 
+// The checksums and the text of a block, carried from one block of input to the next.
 struct Encoder {
     FILE *out;
-    uint32_t eor, sum, rot;
-    uint32_t word;
-    int count;   // bytes in word
-    int column;  // characters on the current line
-    char line[kLineLength + 1];
+    const char *eol;  // CR LF, or LF with -u: the output is binary, its line ends are ours
+    size_t eol_len;
+    uint32_t eor_words, sum, rot;  // eor_words: the XOR of the groups as words, folded at the end
+    int column;                    // characters on the current line
+    bool failed;                   // a write did not go through: nothing more is written
+    char text[kTextRoom];
+    size_t len;
 };
 
 void on_token(char *token, void *) {
@@ -42,60 +50,102 @@ void on_token(char *token, void *) {
     positional++;
 }
 
-void put_char(Encoder &e, char c) {
-    e.line[e.column++] = c;
-    if (e.column == kLineLength) {
-        fwrite(e.line, 1, kLineLength, e.out);
-        putc('\n', e.out);
-        e.column = 0;
+void flush_text(Encoder &e) {
+    if (e.len > 0 && !e.failed && fwrite(e.text, 1, e.len, e.out) != e.len) e.failed = true;
+    e.len = 0;
+}
+
+// The two digits of every value below 85 squared, so a group takes two look-ups, not five
+// divisions.
+char digit_pairs[7225][2];
+
+void build_digit_pairs() {
+    for (int v = 0; v < 7225; v++) {
+        digit_pairs[v][0] = static_cast<char>('!' + v / 85);
+        digit_pairs[v][1] = static_cast<char>('!' + v % 85);
     }
 }
 
-void put_word(Encoder &e) {
-    if (e.word == 0) {
-        put_char(e, 'z');
-    } else {
-        char digits[5];
-        uint32_t w = e.word;
-        for (int i = 4; i >= 0; i--) {
-            digits[i] = static_cast<char>('!' + w % 85);
-            w /= 85;
+// Whole groups of four bytes onto the text: five digits a group, "z" for a zero group, in lines
+// of 78.  The checksums take the bytes in order, as the decoder counts them.
+void encode_groups(Encoder &e, const unsigned char *p, size_t groups) {
+    uint32_t eor = e.eor_words, sum = e.sum, rot = e.rot;
+    char *o = e.text + e.len;
+    char *line_end = o + (kLineLength - e.column);
+    for (size_t g = 0; g < groups; g++, p += 4) {
+        uint32_t b0 = p[0], b1 = p[1], b2 = p[2], b3 = p[3];
+        uint32_t w = b0 << 24 | b1 << 16 | b2 << 8 | b3;
+        eor ^= w;
+        sum += b0 + b1 + b2 + b3 + 4;
+        rot = ((rot << 1) | (rot >> 31)) + b0;
+        rot = ((rot << 1) | (rot >> 31)) + b1;
+        rot = ((rot << 1) | (rot >> 31)) + b2;
+        rot = ((rot << 1) | (rot >> 31)) + b3;
+        if (w == 0) {
+            *o++ = 'z';
+        } else {
+            // The last two digits, then the first three: one digit and a pair.
+            uint32_t high = w / 7225;
+            memcpy(o + 3, digit_pairs[w % 7225], 2);
+            o[0] = static_cast<char>('!' + high / 7225);
+            memcpy(o + 1, digit_pairs[high % 7225], 2);
+            o += 5;
         }
-        for (char d : digits) put_char(e, d);
+        if (o >= line_end) {
+            // The line is full: digits of the group past its end move behind the line end.
+            size_t over = static_cast<size_t>(o - line_end);
+            for (size_t i = over; i-- > 0;) line_end[i + e.eol_len] = line_end[i];
+            for (size_t i = 0; i < e.eol_len; i++) line_end[i] = e.eol[i];
+            o += e.eol_len;
+            line_end = o - over + kLineLength;
+        }
     }
-    e.word = 0;
-    e.count = 0;
-}
-
-// The padding of the last group enters the checksums, as the decoder counts it.
-void encode_byte(Encoder &e, unsigned c) {
-    e.eor ^= c;
-    e.sum += c + 1;
-    e.rot = ((e.rot << 1) | (e.rot >> 31)) + c;
-    e.word = (e.word << 8) | c;
-    if (++e.count == 4) put_word(e);
+    e.eor_words = eor;
+    e.sum = sum;
+    e.rot = rot;
+    e.column = kLineLength - static_cast<int>(line_end - o);
+    e.len = static_cast<size_t>(o - e.text);
 }
 
 int encode(FILE *in, FILE *out) {
-    Encoder e{};
+    static Encoder e;
+    static unsigned char buf[kReadBlock + 4];
+    e = Encoder{};
+    build_digit_pairs();
     e.out = out;
+    e.eol = unix_lines ? "\n" : "\r\n";
+    e.eol_len = strlen(e.eol);
     long n = 0;
-    unsigned char buf[65536];
+    size_t have = 0;  // bytes in buf, less than a group left from the block before
     size_t got;
 
-    fprintf(out, "xbtoa Begin\n");
-    while ((got = fread(buf, 1, sizeof buf, in)) > 0) {
-        for (size_t i = 0; i < got; i++) encode_byte(e, buf[i]);
+    fprintf(out, "xbtoa Begin%s", e.eol);
+    while (!e.failed && (got = fread(buf + have, 1, kReadBlock, in)) > 0) {
         n += static_cast<long>(got);
+        have += got;
+        size_t groups = have / 4;
+        encode_groups(e, buf, groups);
+        flush_text(e);
+        memmove(buf, buf + groups * 4, have - groups * 4);
+        have -= groups * 4;
     }
     if (ferror(in)) return -1;
-    while (e.count != 0) encode_byte(e, 0);
-    if (e.column != 0) {
-        fwrite(e.line, 1, static_cast<size_t>(e.column), out);
-        putc('\n', out);
+    // The padding of the last group enters the checksums, as the decoder counts it.
+    if (have != 0) {
+        memset(buf + have, 0, 4 - have);
+        encode_groups(e, buf, 1);
     }
-    fprintf(out, "xbtoa End N %ld %lx E %lx S %lx R %lx\n", n, static_cast<unsigned long>(n),
-            static_cast<unsigned long>(e.eor), static_cast<unsigned long>(e.sum), static_cast<unsigned long>(e.rot));
+    if (e.column != 0) {
+        memcpy(e.text + e.len, e.eol, e.eol_len);
+        e.len += e.eol_len;
+    }
+    flush_text(e);
+    // The XOR of all bytes is the XOR of the four bytes of eor_words.
+    uint32_t eor = e.eor_words ^ e.eor_words >> 16;
+    eor = (eor ^ eor >> 8) & 0xFF;
+    fprintf(out, "xbtoa End N %ld %lx E %lx S %lx R %lx%s", n, static_cast<unsigned long>(n),
+            static_cast<unsigned long>(eor), static_cast<unsigned long>(e.sum), static_cast<unsigned long>(e.rot),
+            e.eol);
     return 0;
 }
 
@@ -111,7 +161,7 @@ int run() {
     if (confirm_overwrite(destination) == 0) return 0;
     // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
     FILE *in = dos_fopen_file(source, "rb");
-    FILE *out = in != NULL ? dos_fopen(destination, unix_lines ? "wb" : "w") : NULL;
+    FILE *out = in != NULL ? dos_fopen(destination, "wb") : NULL;
     if (in == NULL || out == NULL) {
         module_box("File opening error!", MB_OK | MB_ICONEXCLAMATION);
         if (in != NULL) fclose(in);

@@ -24,8 +24,23 @@ RunResult fenx(const Sandbox &sb, const std::string &opts, const std::string &na
     return sb.run_module("fenx", module_path("fenx.exe") + opts + " " + names, "");
 }
 
+// Every line between the begin line and the trailer holds 78 characters, the last one 1 to 78.
+void expect_full_lines(const std::string &text, const std::string &eol) {
+    size_t at = text.find(eol) + eol.size(), end = text.rfind("xbtoa End");
+    while (at < end) {
+        size_t next = text.find(eol, at);
+        ASSERT_NE(next, std::string::npos);
+        size_t len = next - at;
+        at = next + eol.size();
+        if (at < end)
+            ASSERT_EQ(len, 78u) << "line at " << at;
+        else
+            ASSERT_TRUE(len >= 1 && len <= 78) << len;
+    }
+}
+
 TEST(Btoa, RoundTripThroughFenxByteExact) {
-    const size_t sizes[] = {0, 1, 2, 3, 4, 5, 10, 77, 78 * 4, 4096 + 3, 3u << 20};
+    const size_t sizes[] = {0, 1, 2, 3, 4, 5, 10, 77, 78 * 4, 4096 + 3, 262143, 262147, 3u << 20};
     Sandbox sb;
     for (const char *opts : {"", " -u"}) {
         for (size_t n : sizes) {
@@ -34,11 +49,15 @@ TEST(Btoa, RoundTripThroughFenxByteExact) {
             // Runs of zero bytes make "z" groups, also at the very end.
             if (n > 64) data.replace(8, 40, 40, '\0');
             if (n > 8) data.replace(n - 8, 8, 8, '\0');
+            // In large files zero groups all through: at line ends, across blocks of the programs.
+            for (size_t g = 4096; g + 4 <= n; g += 4 * 13) data.replace(g, 4, 4, '\0');
             sb.write("IN.BIN", data);
             RunResult e = btoa(sb, opts, "C:\\IN.BIN C:\\MID.B2A");
             ASSERT_EQ(e.status, 0) << e.err;
             std::string text = sb.read("MID.B2A");
-            ASSERT_EQ(text.find(std::string(opts).empty() ? "xbtoa Begin\r\n" : "xbtoa Begin\n"), 0u);
+            std::string eol = std::string(opts).empty() ? "\r\n" : "\n";
+            ASSERT_EQ(text.find("xbtoa Begin" + eol), 0u);
+            expect_full_lines(text, eol);
             RunResult d = fenx(sb, "", "C:\\MID.B2A C:\\OUT.BIN");
             ASSERT_EQ(d.status, 0) << d.err;
             EXPECT_EQ(d.err, "");
