@@ -7,4 +7,8 @@ enum {
     BEGIN_LINE_ROOM = 100,
     // The text after the "x" that starts the trailer: far more than a trailer needs.
     TRAILER_MAX = 255,
+    // Input is read, and output written, in blocks this large: fewer trips into the system.  The
+    // output block holds the bytes of a whole input block.
+    READ_BLOCK = 1 << 18,
+    WRITE_BLOCK = 1 << 18,
 };

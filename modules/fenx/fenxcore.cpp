@@ -18,7 +18,8 @@ void fenx_reset() {
 }
 
 // Output through a buffer of our own: every byte passes byteout.
-static unsigned char wbuf[1 << 17];
+static unsigned char wbuf[WRITE_BLOCK];
+static_assert((READ_BLOCK / 5 + 1) * 4 <= WRITE_BLOCK, "the bytes of a whole input block fit the output block");
 static size_t wlen;
 bool fenx_write_failed;
 
@@ -79,49 +80,87 @@ int bdecode(int c) {
     return 0;
 }
 
+// The value of every character that is a digit, 0xFF for every other: one look-up tells both.
+static unsigned char digit_value[256];
+
+static void build_digit_values() {
+    memset(digit_value, 0xFF, sizeof digit_value);
+    for (int c = '!'; c <= 'u'; c++) digit_value[c] = static_cast<unsigned char>(c - '!');
+}
+
+// The next group of five digits from p[*at] on; false, *at unchanged, when a character that is
+// not a digit or the end of the block comes first.
+static inline bool next_group(const unsigned char *p, size_t n, size_t *at, uint32_t *value) {
+    size_t i = *at;
+    if (i + 5 <= n) {
+        uint32_t d0 = digit_value[p[i]], d1 = digit_value[p[i + 1]], d2 = digit_value[p[i + 2]];
+        uint32_t d3 = digit_value[p[i + 3]], d4 = digit_value[p[i + 4]];
+        if (((d0 | d1 | d2 | d3 | d4) & 0x80) == 0) {
+            *value = (((d0 * 85 + d1) * 85 + d2) * 85 + d3) * 85 + d4;
+            *at = i + 5;
+            return true;
+        }
+    }
+    // A group broken over two lines: its digits are gathered across the line feed.
+    uint32_t v = 0;
+    int got = 0;
+    for (; i < n; i++) {
+        if (p[i] == '\n') continue;
+        uint32_t d = digit_value[p[i]];
+        if (d == 0xFF) return false;
+        v = v * 85 + d;
+        if (++got == 5) {
+            *at = i + 1;
+            *value = v;
+            return true;
+        }
+    }
+    return false;
+}
+
 // The fast road for runs of whole groups of digits, the bulk of every file: the same steps as
 // bdecode and flush_held, with the state in registers.  Returns the characters used.
 static size_t fast_groups(const unsigned char *p, size_t n) {
-    uint32_t eor = Ceor, sum = Csum, rot = Crot, held = lastword;
-    bool have = wrcount != 0;
-    if (wlen > sizeof wbuf - (n / 5 + 1) * 4) flush_out();
-    unsigned char *o = wbuf + wlen;
     size_t i = 0;
-    for (; i + 5 <= n; i += 5) {
-        uint32_t d0 = p[i] - 33u, d1 = p[i + 1] - 33u, d2 = p[i + 2] - 33u, d3 = p[i + 3] - 33u, d4 = p[i + 4] - 33u;
-        if (d0 > 84 || d1 > 84 || d2 > 84 || d3 > 84 || d4 > 84) break;
-        if (have) {
-            uint32_t b0 = held >> 24, b1 = (held >> 16) & 0xFF, b2 = (held >> 8) & 0xFF, b3 = held & 0xFF;
-            eor ^= b0 ^ b1 ^ b2 ^ b3;
-            sum += b0 + b1 + b2 + b3 + 4;
-            rot = ((rot << 1) | (rot >> 31)) + b0;
-            rot = ((rot << 1) | (rot >> 31)) + b1;
-            rot = ((rot << 1) | (rot >> 31)) + b2;
-            rot = ((rot << 1) | (rot >> 31)) + b3;
-            o[0] = static_cast<unsigned char>(b0);
-            o[1] = static_cast<unsigned char>(b1);
-            o[2] = static_cast<unsigned char>(b2);
-            o[3] = static_cast<unsigned char>(b3);
-            o += 4;
-        }
-        held = (((d0 * 85 + d1) * 85 + d2) * 85 + d3) * 85 + d4;
-        have = true;
-    }
-    wlen = static_cast<size_t>(o - wbuf);
-    Ceor = eor;
-    Csum = sum;
-    Crot = rot;
-    if (have) {
+    uint32_t held = lastword, value;
+    if (wrcount == 0) {
+        // The first group of the file: held, nothing to write yet.
+        if (!next_group(p, n, &i, &held)) return 0;
         lastword = held;
         wrcount = 4;
     }
+    uint32_t sum = Csum, rot = Crot;
+    uint32_t eor_words = 0;  // the XOR of the groups written, as words: folded into Ceor at the end
+    if (wlen > sizeof wbuf - (n / 5 + 1) * 4) flush_out();
+    unsigned char *o = wbuf + wlen;
+    while (next_group(p, n, &i, &value)) {
+        uint32_t b0 = held >> 24, b1 = (held >> 16) & 0xFF, b2 = (held >> 8) & 0xFF, b3 = held & 0xFF;
+        eor_words ^= held;
+        sum += b0 + b1 + b2 + b3 + 4;
+        rot = ((rot << 1) | (rot >> 31)) + b0;
+        rot = ((rot << 1) | (rot >> 31)) + b1;
+        rot = ((rot << 1) | (rot >> 31)) + b2;
+        rot = ((rot << 1) | (rot >> 31)) + b3;
+        o[0] = static_cast<unsigned char>(b0);
+        o[1] = static_cast<unsigned char>(b1);
+        o[2] = static_cast<unsigned char>(b2);
+        o[3] = static_cast<unsigned char>(b3);
+        o += 4;
+        held = value;
+    }
+    wlen = static_cast<size_t>(o - wbuf);
+    eor_words ^= eor_words >> 16;
+    Ceor ^= (eor_words ^ eor_words >> 8) & 0xFF;
+    Csum = sum;
+    Crot = rot;
+    lastword = held;
     return i;
 }
 
 // The data, read in blocks, up to the "x" that starts the trailer; the text after that "x" (at
 // most TRAILER_MAX characters) goes to tail.
 static int read_data(char *tail) {
-    static unsigned char ibuf[65536];
+    static unsigned char ibuf[READ_BLOCK];
     size_t n, i;
     for (;;) {
         n = fenx_write_failed ? 0 : fread(ibuf, 1, sizeof ibuf, bin);
@@ -173,6 +212,7 @@ int fenx_stream() {
     char tail[TRAILER_MAX + 1];
 
     fenx_reset();
+    build_digit_values();
     wlen = 0;
     fenx_write_failed = false;
     for (;;) {
