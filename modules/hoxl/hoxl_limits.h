@@ -9,4 +9,8 @@ enum {
     PATH_ROOM = 256,
     // A line of the older forms, and of the text before the data, read at a time.
     LINE_ROOM = 512,
+    // Input is read, and every output written, in blocks this large: fewer trips into the system.
+    IO_BLOCK = 1 << 18,
+    // The bytes of the BinHex 4.0 6-bit layer decoded at a time: 4096 groups of four characters.
+    RAW_ROOM = 3 * 4096,
 };

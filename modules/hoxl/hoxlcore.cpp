@@ -20,14 +20,14 @@ jmp_buf *hoxl_catch;
 namespace {
 
 // Input, read through our own buffer: the decoder looks at every character.
-unsigned char ibuf[65536];
+unsigned char ibuf[IO_BLOCK];
 size_t ipos, ilen;
 bool icrlf, ieof;
 int pushback = -1;
 
 FILE *ofp;          // the output being written, so an ending can close it
 const char *opath;  // its name, for the error line of a write that fails
-unsigned char wbuf[65536];
+unsigned char wbuf[IO_BLOCK];
 size_t wlen;
 
 bool name_from_header;
@@ -35,10 +35,10 @@ char input_name[PATH_ROOM];
 const char *input_path;  // the input file; none for standard input
 
 // BinHex 4.0 state.
-unsigned char obuf[3];
-int op, ocount;  // next byte of obuf, bytes it holds
-int16_t xseof;   // the last group gave only this many bytes
-bool qend;       // end of data seen: nothing after it is read
+unsigned char obuf[RAW_ROOM];  // bytes of the 6-bit layer: many groups of four characters at once
+int op, ocount;                // next byte of obuf, bytes it holds
+int16_t xseof;                 // the last group gave only this many bytes
+bool qend;                     // end of data seen: nothing after it is read
 int16_t rep, lastc;
 
 const char kEnded[] = "The file being decoded ended unexpectedly.\n";
@@ -77,6 +77,23 @@ int hgetc() {
 // fgets on the input: at most size - 1 characters, the line end kept.
 char *hgets(char *buf, int size) {
     int n = 0, c = 0;
+    // Without a character pushed back or line ends to translate, the line is copied from the
+    // buffer up to its line feed, not taken a character at a time.
+    while (pushback < 0 && !icrlf && n < size - 1) {
+        if (ipos == ilen && fill() == EOF) break;
+        size_t take = ilen - ipos;
+        if (take > static_cast<size_t>(size - 1 - n)) take = static_cast<size_t>(size - 1 - n);
+        const unsigned char *from = ibuf + ipos;
+        const void *lf = memchr(from, '\n', take);
+        if (lf != NULL) take = static_cast<size_t>(static_cast<const unsigned char *>(lf) - from) + 1;
+        memcpy(buf + n, from, take);
+        n += static_cast<int>(take);
+        ipos += take;
+        if (lf != NULL) {
+            buf[n] = '\0';
+            return buf;
+        }
+    }
     while (n < size - 1 && (c = hgetc()) != EOF) {
         buf[n++] = static_cast<char>(c);
         if (c == '\n') break;
@@ -158,35 +175,56 @@ void put4(unsigned char *p, uint32_t v) {
 
 // ---- BinHex 4.0 ----
 
-// Values of the characters 0x20 to 0x72; 0xFF for none.
-unsigned char trlookup[83];
+// What every character is to the 6-bit layer: its value (0 to 63), a blank or line end that is
+// skipped, or anything else, which ends the data.
+enum { SIX_SKIP = 0x40, SIX_STOP = 0x80 };
+unsigned char sixbit[256];
 
-void build_trlookup() {
+void build_sixbit() {
     static const char alphabet[] = "!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr";
-    memset(trlookup, 0xFF, sizeof trlookup);
-    for (int i = 0; alphabet[i] != '\0'; i++) trlookup[alphabet[i] - 0x20] = static_cast<unsigned char>(i);
+    memset(sixbit, SIX_STOP, sizeof sixbit);
+    for (int i = 0; alphabet[i] != '\0'; i++)
+        sixbit[static_cast<unsigned char>(alphabet[i])] = static_cast<unsigned char>(i);
+    for (unsigned char c : {'\t', '\n', '\r', ' '}) sixbit[c] = SIX_SKIP;
 }
 
 // CRC-16/XMODEM by table: the same value as shifting each bit in and ending with two zero bytes.
-uint16_t crctab[256];
+// crctab[k][x] is the check value of the byte x followed by k zero bytes, so that eight bytes at a
+// time need eight independent look-ups rather than a chain of eight.
+uint16_t crctab[8][256];
 
 void build_crctab() {
     for (int i = 0; i < 256; i++) {
         uint16_t v = static_cast<uint16_t>(i << 8);
         for (int b = 0; b < 8; b++) v = static_cast<uint16_t>((v & 0x8000) ? (v << 1) ^ 0x1021 : v << 1);
-        crctab[i] = v;
+        crctab[0][i] = v;
     }
+    for (int k = 1; k < 8; k++)
+        for (int i = 0; i < 256; i++)
+            crctab[k][i] = static_cast<uint16_t>((crctab[k - 1][i] << 8) ^ crctab[0][crctab[k - 1][i] >> 8]);
 }
 
-inline void comp_q_crc(int c) { crc = static_cast<uint16_t>((crc << 8) ^ crctab[((crc >> 8) ^ c) & 0xFF]); }
+inline void comp_q_crc(int c) { crc = static_cast<uint16_t>((crc << 8) ^ crctab[0][((crc >> 8) ^ c) & 0xFF]); }
+
+// comp_q_crc for n bytes in a row.
+void comp_q_crc_block(const unsigned char *p, size_t n) {
+    uint32_t v = crc;
+    for (; n >= 8; n -= 8, p += 8)
+        v = crctab[7][(v >> 8) ^ p[0]] ^ crctab[6][(v & 0xFF) ^ p[1]] ^ crctab[5][p[2]] ^ crctab[4][p[3]] ^
+            crctab[3][p[4]] ^ crctab[2][p[5]] ^ crctab[1][p[6]] ^ crctab[0][p[7]];
+    for (; n > 0; n--, p++) v = ((v << 8) ^ crctab[0][((v >> 8) ^ *p) & 0xFF]) & 0xFFFF;
+    crc = static_cast<uint16_t>(v);
+}
 
 int get6bits() {
     if (qend) return EOF;
     for (;;) {
         int c = hgetc();
-        if (c == '\t' || c == '\n' || c == '\r' || c == ' ') continue;
-        if (c == ':' || c == EOF) break;
-        if (c > 0x20 && c <= 0x72 && trlookup[c - 0x20] != 0xFF) return trlookup[c - 0x20];
+        if (c == EOF) break;
+        int v = sixbit[c];
+        if (v == SIX_SKIP) continue;
+        if (v < 64) return v;
+        if (c == ':') break;
         fprintf(stderr, "Invalid Character Discovered: '%c'\n", c);
         break;
     }
@@ -194,23 +232,71 @@ int get6bits() {
     return EOF;
 }
 
-int getq_raw() {
-    if (op == ocount) {
-        if (xseof != 0) return EOF;
-        int v[4];
-        int got = 0;
-        while (got < 4 && (v[got] = get6bits()) != EOF) got++;
-        if (got < 2) return EOF;
-        for (int i = got; i < 4; i++) v[i] = 0;
-        obuf[0] = static_cast<unsigned char>(v[0] << 2 | v[1] >> 4);
-        obuf[1] = static_cast<unsigned char>(v[1] << 4 | v[2] >> 2);
-        obuf[2] = static_cast<unsigned char>(v[2] << 6 | v[3]);
-        op = 0;
-        ocount = got - 1;
-        if (got < 4) xseof = static_cast<int16_t>(ocount);
+// Whole groups of four characters straight from the input buffer, the bulk of the data, into
+// out: the bytes get6bits and getq_raw would make of them, many groups at a time.  Stops before
+// anything get6bits must see for itself (a ":", a character without a value, the buffer's end
+// inside a group), so what it says and when stays the same.
+size_t decode_groups(unsigned char *out, size_t room) {
+    // The position in locals: every store through out could change a global, to be read again.
+    const size_t end = ilen;
+    size_t pos = ipos, n = 0;
+    while (n + 3 <= room) {
+        size_t p = pos;
+        unsigned v0 = SIX_STOP, v1 = 0, v2 = 0, v3 = 0;  // fewer than four characters left: one by one
+        if (end - p >= 4) {
+            v0 = sixbit[ibuf[p]], v1 = sixbit[ibuf[p + 1]], v2 = sixbit[ibuf[p + 2]], v3 = sixbit[ibuf[p + 3]];
+            p += 4;
+        }
+        if (((v0 | v1 | v2 | v3) & (SIX_SKIP | SIX_STOP)) != 0) {
+            // A group with a line end or a blank inside: its values one by one.
+            unsigned v[4];
+            int got = 0;
+            for (p = pos; got < 4 && p < end; p++) {
+                unsigned x = sixbit[ibuf[p]];
+                if (x == SIX_STOP) break;
+                if (x != SIX_SKIP) v[got++] = x;
+            }
+            if (got < 4) break;
+            v0 = v[0], v1 = v[1], v2 = v[2], v3 = v[3];
+        }
+        out[n] = static_cast<unsigned char>(v0 << 2 | v1 >> 4);
+        out[n + 1] = static_cast<unsigned char>(v1 << 4 | v2 >> 2);
+        out[n + 2] = static_cast<unsigned char>(v2 << 6 | v3);
+        n += 3;
+        pos = p;
     }
-    return obuf[op++];
+    ipos = pos;
+    return n;
 }
+
+// Makes obuf hold bytes when it is used up: many groups at once where the input allows, else one
+// group through get6bits.  false at the end of data.
+bool fill_raw() {
+    if (op < ocount) return true;
+    if (xseof != 0) return false;
+    if (pushback < 0 && !qend) {
+        size_t n = decode_groups(obuf, sizeof obuf);
+        if (n > 0) {
+            op = 0;
+            ocount = static_cast<int>(n);
+            return true;
+        }
+    }
+    int v[4];
+    int got = 0;
+    while (got < 4 && (v[got] = get6bits()) != EOF) got++;
+    if (got < 2) return false;
+    for (int i = got; i < 4; i++) v[i] = 0;
+    obuf[0] = static_cast<unsigned char>(v[0] << 2 | v[1] >> 4);
+    obuf[1] = static_cast<unsigned char>(v[1] << 4 | v[2] >> 2);
+    obuf[2] = static_cast<unsigned char>(v[2] << 6 | v[3]);
+    op = 0;
+    ocount = got - 1;
+    if (got < 4) xseof = static_cast<int16_t>(ocount);
+    return true;
+}
+
+int getq_raw() { return fill_raw() ? obuf[op++] : EOF; }
 
 int getq_nocrc() {
     for (;;) {
@@ -273,15 +359,38 @@ void do_q_fork(const char *path, uint32_t len) {
     ask_overwrite(path);
     open_output(path);
     crc = 0;
-    for (uint32_t i = 0; i < len; i++) {
-        int c = getq_nocrc();
-        if (c == EOF) {
-            close_output();
-            fputs(kEnded, stderr);
-            hoxl_end(2);
+    for (uint32_t left = len; left > 0;) {
+        if (wlen == sizeof wbuf) flush_output();
+        size_t k = sizeof wbuf - wlen;
+        if (k > left) k = left;
+        unsigned char *to = wbuf + wlen;
+        // The run-length layer a stretch at a time: the copies of a run, or the bytes up to the
+        // next run marker, go out whole; a marker goes through getq_nocrc.
+        if (rep > 0) {
+            if (k > static_cast<size_t>(rep)) k = static_cast<size_t>(rep);
+            memset(to, lastc, k);
+            rep = static_cast<int16_t>(rep - static_cast<int16_t>(k));
+        } else if (fill_raw() && obuf[op] != 0x90) {
+            const unsigned char *from = obuf + op;
+            if (k > static_cast<size_t>(ocount - op)) k = static_cast<size_t>(ocount - op);
+            const void *mark = memchr(from, 0x90, k);
+            if (mark != NULL) k = static_cast<size_t>(static_cast<const unsigned char *>(mark) - from);
+            memcpy(to, from, k);
+            op += static_cast<int>(k);
+            lastc = from[k - 1];
+        } else {
+            int c = getq_nocrc();
+            if (c == EOF) {
+                close_output();
+                fputs(kEnded, stderr);
+                hoxl_end(2);
+            }
+            *to = static_cast<unsigned char>(c);
+            k = 1;
         }
-        comp_q_crc(c);
-        put_output(c);
+        comp_q_crc_block(to, k);
+        wlen += k;
+        left -= static_cast<uint32_t>(k);
     }
     close_output();
     uint16_t calc = crc;
@@ -433,7 +542,7 @@ void hoxl_reset() {
     rep = lastc = 0;
     name_from_header = false;
     input_path = NULL;
-    build_trlookup();
+    build_sixbit();
     build_crctab();
 }
 

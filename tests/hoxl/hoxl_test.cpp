@@ -123,6 +123,14 @@ TEST(Hoxl, MacutilsBinhexDecodesToIdenticalForks) {
         {"empty data fork", "", ovtest::random_bytes(77, 3)},
         {"empty resource fork", ovtest::random_bytes(1, 4), ""},
         {"both empty", "", ""},
+        {"larger than the blocks read and written, runs across them",
+         [] {
+             std::string d = ovtest::random_bytes(700000, 5);
+             for (size_t at : {262144 - 100, 524288 - 7}) d.replace(at, 600, 600, '\x90');
+             d.replace(400000, 5000, 5000, 'r');
+             return d;
+         }(),
+         ovtest::random_bytes(300000, 6)},
     };
     Sandbox sb;
     std::filesystem::create_directories(sb.host("OUT"));
@@ -430,6 +438,17 @@ TEST(Hoxl, StandardInput) {
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("Converting stdin ==> C:\\S.{info,data,rsrc}"), std::string::npos) << out;
     EXPECT_EQ(sb.read("S.data"), "Hi!");
+
+    // BinHex 4.0 with CR LF line ends, long enough that groups are cut by line ends throughout.
+    std::string data = ovtest::random_bytes(20000, 8);
+    std::string q = q_text(q_stream("n", {data, ""}, {"R", ""})), crlf;
+    for (char c : q) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    sb.write("IN.TXT", crlf);
+    cmd = sb.command_file(module_path("hoxl.exe") + " -n C:\\Q -");
+    status = ovtest::run_host((ovtest::bin_dir() / "hoxl").string() + " '" + cmd + "' < IN.TXT 2>&1", sb.c(), &out);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_TRUE(sb.read("Q.data") == data);
+    EXPECT_EQ(sb.read("Q.rsrc"), "R");
 }
 
 // One run of the decoder in this process, without a name from the command line; false when the
