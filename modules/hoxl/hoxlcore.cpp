@@ -135,9 +135,11 @@ void flush_output() {
     wlen = 0;
 }
 
-inline void put_output(int c) {
-    wbuf[wlen++] = static_cast<unsigned char>(c);
-    if (wlen == sizeof wbuf) flush_output();
+// Room for n more bytes in the output buffer, written out first when they would not fit: the
+// bytes of a line then go in without a check each.
+unsigned char *output_room(size_t n) {
+    if (wlen + n > sizeof wbuf) flush_output();
+    return wbuf + wlen;
 }
 
 void close_output() {
@@ -408,23 +410,45 @@ int hexit(int c) {
     hoxl_end(4);
 }
 
-inline void comp_e_crc(int c) { crc = static_cast<uint16_t>(crc + c); }
+// hexit as a table: the value of every digit, 0xFF for every other character.
+unsigned char hexval[256];
 
-inline void comp_c_crc(int c) {
-    crc = static_cast<uint16_t>(crc + c);
-    crc = static_cast<uint16_t>((crc << 3) | (crc >> 13));
+void build_hexval() {
+    memset(hexval, 0xFF, sizeof hexval);
+    for (int c = 0; c < 256; c++)
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) hexval[c] = static_cast<unsigned char>(hexit(c));
+}
+
+// One step of a check value v for the byte c.  The lines keep v in a local while their bytes are
+// stored, as a store through a byte pointer could otherwise change crc and have it read again.
+inline uint16_t comp_e_crc(uint16_t v, int c) { return static_cast<uint16_t>(v + c); }
+
+inline uint16_t comp_c_crc(uint16_t v, int c) {
+    v = static_cast<uint16_t>(v + c);
+    return static_cast<uint16_t>((v << 3) | (v >> 13));
 }
 
 // The last character is taken as the line end, present or not.
 long hex_to_bin(char *line) {
     long len = static_cast<long>(strlen(line)) - 1;
+    if (len < 2) return 0;
+    unsigned char *o = output_room(static_cast<size_t>(len / 2));
+    uint16_t v = crc;
     long n = 0;
     for (long i = 0; i + 1 < len; i += 2) {
-        int b = hexit(static_cast<unsigned char>(line[i])) << 4 | hexit(static_cast<unsigned char>(line[i + 1]));
-        comp_e_crc(b);
-        put_output(b);
-        n++;
+        unsigned hi = hexval[static_cast<unsigned char>(line[i])], lo = hexval[static_cast<unsigned char>(line[i + 1])];
+        if (((hi | lo) & 0xF0) != 0) {
+            // What was decoded stays; hexit names the digit and ends the run.
+            wlen += static_cast<size_t>(n);
+            hexit(static_cast<unsigned char>(line[i]));
+            hexit(static_cast<unsigned char>(line[i + 1]));
+        }
+        int b = static_cast<int>(hi << 4 | lo);
+        v = comp_e_crc(v, b);
+        o[n++] = static_cast<unsigned char>(b);
     }
+    crc = v;
+    wlen += static_cast<size_t>(n);
     return n;
 }
 
@@ -447,10 +471,14 @@ long comp_to_bin(char *line) {
         bytes[nb++] = static_cast<unsigned char>(v1 << 4 | v2 >> 2);
         bytes[nb++] = static_cast<unsigned char>(v2 << 6 | v3);
     }
+    unsigned char *o = output_room(static_cast<size_t>(count));
+    uint16_t v = crc;
     for (int i = 1; i <= count; i++) {
-        comp_c_crc(bytes[i]);
-        put_output(bytes[i]);
+        v = comp_c_crc(v, bytes[i]);
+        o[i - 1] = bytes[i];
     }
+    crc = v;
+    wlen += static_cast<size_t>(count);
     return count;
 }
 
@@ -544,6 +572,7 @@ void hoxl_reset() {
     input_path = NULL;
     build_sixbit();
     build_crctab();
+    build_hexval();
 }
 
 void hoxl_input(FILE *fp, bool crlf) {
