@@ -310,6 +310,10 @@ TEST(Hoxl, OldHexAndCompressedForms) {
     std::string b1 = std::string(100, 'q'), b2 = "\x01\x02\x03";
     std::string compfile = std::string(kOld) + "#APPLWXYZ$8001\n***COMPRESSED\n***DATA\n" + comp_line(b1) +
                            comp_line("") + comp_line(b2) + "***END\n***CRC:" + hexnum(comp_sum(b1 + b2)) + "\n";
+    // Forks larger than the blocks the decoder writes, in lines as the tools write them.
+    std::string big = ovtest::random_bytes(300000, 11), bighex, bigcomp;
+    for (size_t i = 0; i < big.size(); i += 32) bighex += hex_line(big.substr(i, 32));
+    for (size_t i = 0; i < big.size(); i += 45) bigcomp += comp_line(big.substr(i, 45));
     // A line that lost its trailing blanks in transit: "\x05" gives a last group "  " to lose.
     std::string lost = comp_line(std::string("ab\x00\x00\x00", 5));
     while (lost[lost.size() - 2] == ' ') lost.erase(lost.size() - 2, 1);
@@ -339,6 +343,17 @@ TEST(Hoxl, OldHexAndCompressedForms) {
         {"***COMPRESSED after ***DATA has no effect",
          std::string(kOld) + "#TEXTMACA$0000\n***DATA\n" + hex_line("A") + "***END\n***COMPRESSED\n***CHECKSUM:41\n", 0,
          "A", "", "TEXTMACA", "", 0},
+        {"hex form larger than the output block",
+         std::string(kOld) + "#TEXTMACA$0000\n***DATA\n" + bighex +
+             "***END\n***CHECKSUM:" + hexnum(hex_sum(big) & 0xFF) + "\n",
+         0, big, "", "TEXTMACA", "", 0},
+        {"compressed form larger than the output block",
+         std::string(kOld) + "#TEXTMACA$0000\n***COMPRESSED\n***DATA\n" + bigcomp +
+             "***END\n***CRC:" + hexnum(comp_sum(big)) + "\n",
+         0, big, "", "TEXTMACA", "", 0},
+        {"illegal digit after a block was written: what was decoded stays",
+         std::string(kOld) + "#TEXTMACA$0000\n***DATA\n" + bighex + "414G42\n***END\n***CHECKSUM:0\n", 4, big + "A", "",
+         "", "An illegal hex digit was found: G", 0},
         {"lower-case hex digit", std::string(kOld) + "#TEXTMACA$0000\n***DATA\n4a\n***END\n***CHECKSUM:4A\n", 4, "?",
          "", "", "An illegal hex digit was found: a", 0},
         {"hex file closed by ***CRC:", std::string(kOld) + "#TEXTMACA$0000\n***DATA\n41\n***END\n***CRC:41\n", 3, "A",
