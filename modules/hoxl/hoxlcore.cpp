@@ -234,6 +234,13 @@ int get6bits() {
     return EOF;
 }
 
+// Four 6-bit values make three bytes, the first value highest.
+inline void six_to_bytes(unsigned char *out, unsigned v0, unsigned v1, unsigned v2, unsigned v3) {
+    out[0] = static_cast<unsigned char>(v0 << 2 | v1 >> 4);
+    out[1] = static_cast<unsigned char>(v1 << 4 | v2 >> 2);
+    out[2] = static_cast<unsigned char>(v2 << 6 | v3);
+}
+
 // Whole groups of four characters straight from the input buffer, the bulk of the data, into
 // out: the bytes get6bits and getq_raw would make of them, many groups at a time.  Stops before
 // anything get6bits must see for itself (a ":", a character without a value, the buffer's end
@@ -261,9 +268,7 @@ size_t decode_groups(unsigned char *out, size_t room) {
             if (got < 4) break;
             v0 = v[0], v1 = v[1], v2 = v[2], v3 = v[3];
         }
-        out[n] = static_cast<unsigned char>(v0 << 2 | v1 >> 4);
-        out[n + 1] = static_cast<unsigned char>(v1 << 4 | v2 >> 2);
-        out[n + 2] = static_cast<unsigned char>(v2 << 6 | v3);
+        six_to_bytes(out + n, v0, v1, v2, v3);
         n += 3;
         pos = p;
     }
@@ -289,9 +294,8 @@ bool fill_raw() {
     while (got < 4 && (v[got] = get6bits()) != EOF) got++;
     if (got < 2) return false;
     for (int i = got; i < 4; i++) v[i] = 0;
-    obuf[0] = static_cast<unsigned char>(v[0] << 2 | v[1] >> 4);
-    obuf[1] = static_cast<unsigned char>(v[1] << 4 | v[2] >> 2);
-    obuf[2] = static_cast<unsigned char>(v[2] << 6 | v[3]);
+    six_to_bytes(obuf, static_cast<unsigned>(v[0]), static_cast<unsigned>(v[1]), static_cast<unsigned>(v[2]),
+                 static_cast<unsigned>(v[3]));
     op = 0;
     ocount = got - 1;
     if (got < 4) xseof = static_cast<int16_t>(ocount);
@@ -465,11 +469,10 @@ long comp_to_bin(char *line) {
     unsigned char bytes[258];
     int nb = 0;
     for (size_t i = 0; i + 4 <= need; i += 4) {
-        int v0 = (line[i] - 0x20) & 0x3F, v1 = (line[i + 1] - 0x20) & 0x3F;
-        int v2 = (line[i + 2] - 0x20) & 0x3F, v3 = (line[i + 3] - 0x20) & 0x3F;
-        bytes[nb++] = static_cast<unsigned char>(v0 << 2 | v1 >> 4);
-        bytes[nb++] = static_cast<unsigned char>(v1 << 4 | v2 >> 2);
-        bytes[nb++] = static_cast<unsigned char>(v2 << 6 | v3);
+        unsigned v0 = (line[i] - 0x20) & 0x3F, v1 = (line[i + 1] - 0x20) & 0x3F;
+        unsigned v2 = (line[i + 2] - 0x20) & 0x3F, v3 = (line[i + 3] - 0x20) & 0x3F;
+        six_to_bytes(bytes + nb, v0, v1, v2, v3);
+        nb += 3;
     }
     unsigned char *o = output_room(static_cast<size_t>(count));
     uint16_t v = crc;
