@@ -22,7 +22,8 @@ const char kDistHost[] = "ftp.ovarine.org";
 // The boundary: the single character '-', so "---" opens a body part and "-----" closes.
 const char kBoundary[] = "-";
 
-enum { IO_BUF = 1 << 16 };
+// The host file system takes writes of half a megabyte several times faster than writes of 64 KiB.
+enum { IO_BUF = 1 << 19 };
 
 // What stands in the first file where its digest goes, until the input has been read to its end.
 const char kDigestPlace[] = "                        ";

@@ -35,8 +35,10 @@ int positional = 0;
 int16_t write_failed = 0;  // a part could not be written whole: the run ends with status 1
 
 // One run of 45 input bytes becomes at most 62 characters and a line end; the buffers hold many
-// lines so that the loop makes one read and one write per block, not per byte or per line.
-enum { LINE_BYTES = 45, BLOCK_LINES = 1456, OUT_ROOM = 1 << 16 };
+// lines so that the loop makes one read and one write per block, not per byte or per line.  The
+// output block is the larger: the host file system takes writes of half a megabyte several times
+// faster than writes of 64 KiB.
+enum { LINE_BYTES = 45, BLOCK_LINES = 1456, OUT_ROOM = 1 << 19 };
 unsigned char inbuf[LINE_BYTES * BLOCK_LINES + 3];
 char outbuf[OUT_ROOM];
 size_t outlen = 0;
