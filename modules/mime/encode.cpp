@@ -25,8 +25,10 @@ const char kBoundary[] = "-";
 // The host file system takes writes of half a megabyte several times faster than writes of 64 KiB.
 enum { IO_BUF = 1 << 19 };
 
-// What stands in the first file where its digest goes, until the input has been read to its end.
-const char kDigestPlace[] = "                        ";
+// What stands in the first file where its digest goes until the input has been read to its end:
+// the text of a digest of zero bits, which no input is known to have, so that a message cut short
+// by a kill before then fails the check of its reader.
+const char kDigestPlace[] = "AAAAAAAAAAAAAAAAAAAAAA==";
 static_assert(sizeof kDigestPlace == 25, "a Content-MD5 text is 24 characters");
 
 // The first file's buffer and the one of the files after it: the first stays open to the end.
