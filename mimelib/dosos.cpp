@@ -29,6 +29,10 @@ const char *const device_names[] = {"aux", "con", "nul", "prn", "com1", "com2", 
 
 int16_t filesuffix = 0;
 
+// The stream buffer of the typed output file: one is open at a time (os_newtypedfile to
+// os_closetypedfile).
+char typed_buffer[1 << 19];
+
 bool name_char(char c) { return c != '\0' && strchr(fname_alphabet, c) != nullptr; }
 
 // Is the len characters at s a device name?
@@ -388,6 +392,9 @@ FILE *os_newtypedfile(char *fname, const char *contentType, int flags, const voi
     }
 
     FILE *out = dos_fopen(name, (flags & 1) ? "wb" : "w");
+    // A decoded file is written half a megabyte at a time, which the host file system takes
+    // several times faster than the small writes of a stream's own buffer.
+    if (out) setvbuf(out, typed_buffer, _IOFBF, sizeof typed_buffer);
     if (!out) {
         // The input fails as after a failed write: a series keeps its parts for another try.
         perror(name);

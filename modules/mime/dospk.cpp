@@ -22,8 +22,6 @@ int32_t segsize = 0;
 int16_t iShowSummary = 0;  // "-z": accepted, read by nothing
 int positional = 0;
 
-char inbuf[1 << 16];
-
 const char *const kWords[] = {"--quicktermination", "-s", "-d", "-m", "-t", "-o", "-c", "-z", "-u"};
 
 // The text of an option line after the word and its blank; quoteless drops every '"'.
@@ -81,7 +79,8 @@ int main(int argc, char **argv) {
         os_perror(inname);
         module_exit(1);
     }
-    setvbuf(infile, inbuf, _IOFBF, sizeof inbuf);
+    // The encoder reads whole blocks of lines: a stream buffer would only copy them once more.
+    setvbuf(infile, nullptr, _IONBF, 0);
     FILE *descfile = nullptr;
     if (descname[0]) {
         descfile = dos_fopen_file(descname, "r");

@@ -8,6 +8,8 @@
 #include "frame/helpers.h"
 #include "frame/module.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,9 +22,17 @@ const char kDistHost[] = "ftp.ovarine.org";
 // The boundary: the single character '-', so "---" opens a body part and "-----" closes.
 const char kBoundary[] = "-";
 
-enum { IO_BUF = 1 << 16 };
+// The host file system takes writes of half a megabyte several times faster than writes of 64 KiB.
+enum { IO_BUF = 1 << 19 };
 
-char outbuf[IO_BUF];
+// What stands in the first file where its digest goes until the input has been read to its end:
+// the text of a digest of zero bits, which no input is known to have, so that a message cut short
+// by a kill before then fails the check of its reader.
+const char kDigestPlace[] = "AAAAAAAAAAAAAAAAAAAAAA==";
+static_assert(sizeof kDigestPlace == 25, "a Content-MD5 text is 24 characters");
+
+// The first file's buffer and the one of the files after it: the first stays open to the end.
+char outbuf[2][IO_BUF];
 
 const char *dist_host() {
     const char *host = getenv("OVARINE_DISTHOST");
@@ -52,6 +62,13 @@ int32_t write_description(FILE *out, FILE *descfile) {
     return written;
 }
 
+// The input's length, for the part count (a file beyond 2 GiB counts INT32_MAX).
+int32_t input_size(FILE *infile) {
+    long size = fseek(infile, 0, SEEK_END) == 0 ? ftell(infile) : 0;
+    rewind(infile);
+    return size < 0 ? 0 : static_cast<int32_t>(std::min<long>(size, INT32_MAX));
+}
+
 // Name of file number of a series: the name up to the first dot of its file-name part (a dot
 // in a folder name stays), a dot and the number in at least two digits.
 void series_name(char *out, size_t outroom, const char *outfname, int number) {
@@ -68,8 +85,12 @@ int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *
            const char *typeoverride, const char *outfname) {
     const char *base = name_part(fname);
     const char *type = typeoverride ? typeoverride : magic_look(infile);
-    int32_t size = 0;
-    char *digest = md5digest(infile, &size);
+    int32_t size = input_size(infile);
+    // The digest is taken as the input is encoded; its place in the first file is filled in
+    // when the input has been read to its end.
+    MD5_CTX context;
+    MD5Init(&context);
+    char *digest = nullptr;
     char *seriesid = os_genid();
 
     int32_t numparts = 1;
@@ -89,6 +110,9 @@ int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *
     bool data_header = false;
     int result = 0;
     char name[OUT_NAME_ROOM];
+    FILE *first = nullptr;  // the file with the data header, open until its digest is written
+    char firstname[OUT_NAME_ROOM];
+    long digest_at = -1;  // where in it the digest goes
     // Every name of the series is checked before the first file is written, so that "Nothing
     // was written." holds.
     const char *inputs[2] = {fname, descfname};
@@ -115,7 +139,7 @@ int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *
             result = 1;
             break;
         }
-        setvbuf(out, outbuf, _IOFBF, sizeof outbuf);
+        setvbuf(out, outbuf[k == 1 ? 0 : 1], _IOFBF, IO_BUF);
 
         char *id = os_genid();
         fprintf(out, "Message-ID: <%s>\n", id);
@@ -157,16 +181,38 @@ int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *
             fprintf(out, "Content-Type: %s; name=\"%s\"\n", type, base);
             fputs("Content-Transfer-Encoding: base64\n", out);
             fprintf(out, "Content-Disposition: inline; filename=\"%s\"\n", base);
-            fprintf(out, "Content-MD5: %s\n\n", digest);
+            fputs("Content-MD5: ", out);
+            // Only a file that can be gone back into keeps a place for the digest; for any
+            // other the input is read once more, for the digest first.
+            if (fflush(out) == 0) digest_at = ftell(out);
+            if (digest_at < 0) digest = md5digest(infile, nullptr);
+            fprintf(out, "%s\n\n", digest ? digest : kDigestPlace);
             written += 80;
             data_header = true;
         }
         if (written == maxsize) written = maxsize - 1;  // a budget of 0 would mean no limit
-        to64(infile, out, k == numparts ? 0 : maxsize - written);
+        to64_digest(infile, out, k == numparts ? 0 : maxsize - written, digest ? nullptr : &context);
         if (k == numparts) fprintf(out, "\n--%s--\n", kBoundary);
+        if (digest_at >= 0 && !first) {
+            // Kept open until its digest is known; what it holds so far must be on the disk.
+            first = out;
+            snprintf(firstname, sizeof firstname, "%s", name);
+            if (fflush(out) == 0 && ferror(out) == 0) continue;
+            first = nullptr;
+        }
         // A file cut short by a full disk: said so, and no further file of the series is begun.
         if (!output_close(out)) {
             os_perror(name);
+            result = 1;
+        }
+    }
+    if (first) {
+        // The digest covers the whole input, also when the series stopped early.
+        md5feed(infile, &context);
+        digest = md5contextTo64(&context);
+        bool placed = fseek(first, digest_at, SEEK_SET) == 0 && fputs(digest, first) >= 0;
+        if (!output_close(first) || !placed) {
+            os_perror(firstname);
             result = 1;
         }
     }

@@ -136,13 +136,16 @@ int saveToFile(part *inpart, int16_t inAppleDouble, char *contentType, char **co
         ignoreMessage(inpart);
         return 1;
     }
+    // The digest is taken only when there is a Content-MD5 to compare it with: it costs more than
+    // the decoding.
     char *digest = NULL;
+    char **digestp = contentMD5 != NULL ? &digest : NULL;
     if (contentEncoding == enc_qp)
-        fromqp(inpart, outfile, &digest);
+        fromqp(inpart, outfile, digestp);
     else if (contentEncoding == enc_base64)
-        from64(inpart, outfile, &digest, suppressCR);
+        from64(inpart, outfile, digestp, suppressCR);
     else
-        fromnone(inpart, outfile, &digest);
+        fromnone(inpart, outfile, digestp);
     if (contentMD5 != NULL && strncmp(contentMD5, digest, strlen(digest)) != 0) os_warnMD5mismatch();
     free(digest);
     if (os_closetypedfile(outfile) != 0) {

@@ -16,7 +16,9 @@ namespace {
 
 int16_t chtbl[256];  // 6-bit value of each character, -1 for none
 // chtbl as the data loop uses it: a character without a value counts as 0, like the padding.
-unsigned char dvalue[256];
+// Row k holds the value in its place for position k of a group of four characters (24 bits), so
+// that a group is four look-ups and an or.
+uint32_t dgroup[4][256];
 char blank = ' ';   // padding for shortened lines: the character of value 0
 int16_t cdlen[64];  // length of a data line of n bytes without its check character
 char seqch = 'z';   // check character expected next
@@ -39,12 +41,13 @@ int16_t write_failed = 0;  // a decoded file could not be written whole
 // Padding reaches at most position 85.
 char line[LINE_ROOM + 96];
 
-// Big buffers: a whole block of lines per system call.  Two for input, because a part file is
-// opened before the stream it replaces is closed.
-enum { IO_ROOM = 1 << 16 };
-char inbuf[2][IO_ROOM];
-int which_inbuf = 0;
-char outbuf[IO_ROOM];
+// Big buffers: a whole block of lines per system call.  The lines are taken out of the input's
+// block here (fgets would copy each through the stream's buffer and look for its end once more).
+enum { IO_ROOM = 1 << 16, OUT_ROOM = 1 << 19 };
+char inblock[IO_ROOM];
+size_t inpos = 0, inlen = 0;  // the lines not yet taken: inblock[inpos..inlen)
+// The host file system takes writes of half a megabyte several times faster than writes of 64 KiB.
+char outbuf[OUT_ROOM];
 // Decoded bytes are gathered here and written a block at a time.
 unsigned char decoded[IO_ROOM];
 size_t ndecoded = 0;
@@ -58,7 +61,29 @@ const char kCameBack[] = "The data file includes a part file\nthat was read befo
 
 bool starts(const char *text, const char *word) { return strncmp(text, word, strlen(word)) == 0; }
 
-bool next_line() { return fgets(line, LINE_ROOM, in) != nullptr; }
+// The next line of the input into line, as fgets(line, LINE_ROOM, in) reads it: through its line
+// feed, at most LINE_ROOM - 1 characters (a longer line comes as several), the last one without a
+// line feed at the end of the input.  False when nothing was left.
+bool next_line() {
+    size_t n = 0;
+    while (n < LINE_ROOM - 1) {
+        if (inpos == inlen) {
+            inpos = 0;
+            inlen = fread(inblock, 1, sizeof inblock, in);  // a read error ends the input as its end does
+            if (inlen == 0) break;
+        }
+        const char *from = inblock + inpos;
+        size_t span = inlen - inpos < LINE_ROOM - 1 - n ? inlen - inpos : LINE_ROOM - 1 - n;
+        const char *lf = static_cast<const char *>(memchr(from, '\n', span));
+        size_t take = lf ? static_cast<size_t>(lf - from) + 1 : span;
+        memcpy(line + n, from, take);
+        n += take;
+        inpos += take;
+        if (lf) break;
+    }
+    line[n] = '\0';
+    return n > 0;
+}
 
 // Drops the last character: the line end, or the last character of a piece read without one.
 // Returns the length left.
@@ -69,7 +94,10 @@ size_t chop() {
 }
 
 void table_changed() {
-    for (int i = 0; i < 256; ++i) dvalue[i] = static_cast<unsigned char>(chtbl[i] < 0 ? 0 : chtbl[i]);
+    for (int i = 0; i < 256; ++i) {
+        uint32_t v = chtbl[i] < 0 ? 0 : static_cast<uint32_t>(chtbl[i]);
+        for (int k = 0; k < 4; ++k) dgroup[k][i] = v << (18 - 6 * k);
+    }
 }
 
 bool flush_decoded() {
@@ -78,10 +106,8 @@ bool flush_decoded() {
     return ok;
 }
 
-void use_input_buffer(FILE *f) {
-    setvbuf(f, inbuf[which_inbuf], _IOFBF, IO_ROOM);
-    which_inbuf ^= 1;
-}
+// A new input: the lines of the one before, read ahead, are dropped with it.
+void use_input() { inpos = inlen = 0; }
 
 void default_table() {
     for (int i = 0; i < 256; ++i) chtbl[i] = -1;
@@ -205,7 +231,7 @@ int getfile() {
         memcpy(files_read[nread++], if_name, NAME_SLOT);  // opened_parts keeps it in the table
         fclose(in);
         in = f;
-        use_input_buffer(in);
+        use_input();
         char full[NAME_SLOT], shown[NAME_SLOT];
         if (!_fullpath(full, if_name, sizeof full)) snprintf(full, sizeof full, "%s", if_name);
         upper_copy(shown, full, sizeof shown);
@@ -293,13 +319,76 @@ int uudecode() {
         }
         const unsigned char *p = reinterpret_cast<const unsigned char *>(line) + 1;
         unsigned char *o = decoded + ndecoded;
-        for (int made = 0; made < n; made += 3, p += 4) {
-            unsigned v0 = dvalue[p[0]], v1 = dvalue[p[1]], v2 = dvalue[p[2]], v3 = dvalue[p[3]];
-            *o++ = static_cast<unsigned char>(v0 << 2 | v1 >> 4);
-            *o++ = static_cast<unsigned char>(v1 << 4 | v2 >> 2);
-            *o++ = static_cast<unsigned char>(v2 << 6 | v3);
+        for (int made = 0; made < n; made += 3, p += 4, o += 3) {
+            uint32_t w = dgroup[0][p[0]] | dgroup[1][p[1]] | dgroup[2][p[2]] | dgroup[3][p[3]];
+            o[0] = static_cast<unsigned char>(w >> 16);
+            o[1] = static_cast<unsigned char>(w >> 8);
+            o[2] = static_cast<unsigned char>(w);
         }
         ndecoded += static_cast<size_t>(n);
+    }
+}
+
+// The include lines of a file as next_line reads them (pieces of at most LINE_ROOM - 1 characters,
+// CR LF read as LF), found without taking every line: the file is read in binary blocks and only
+// the places where "include" stands are looked at, for this runs over the whole input before
+// every decoding over an existing file.
+enum { PIECE = LINE_ROOM - 1, SCAN_KEEP = 2 * LINE_ROOM };
+char scanblk[IO_ROOM];
+long scan_have, scan_at;  // bytes held; where the search goes on
+long scan_line;           // start of the line scan_at stands in (before the block when it began earlier)
+bool scan_eof;
+
+// Where "include" stands first in [p, end), or null; the search runs on its first letter, which
+// uuencoded data do not hold.
+const char *find_include(const char *p, const char *end) {
+    while ((p = static_cast<const char *>(memchr(p, 'i', static_cast<size_t>(end - p)))) && end - p >= 7) {
+        if (memcmp(p, "include", 7) == 0) return p;
+        ++p;
+    }
+    return nullptr;
+}
+
+void include_scan_start() {
+    scan_have = scan_at = scan_line = 0;
+    scan_eof = false;
+}
+
+// The next piece of f that begins with "include", into text (LINE_ROOM bytes, ended); false at the
+// end of the file.
+bool next_include(FILE *f, char *text) {
+    for (;;) {
+        // Beyond limit a piece could run on past what is held.
+        long limit = scan_eof ? scan_have : scan_have - SCAN_KEEP;
+        while (scan_at < limit) {
+            const char *hit = find_include(scanblk + scan_at, scanblk + scan_have);
+            long at = hit ? hit - scanblk : scan_have;
+            long upto = at < limit ? at : limit;
+            const char *nl = static_cast<const char *>(memrchr(scanblk + scan_at, '\n', upto - scan_at));
+            if (nl) scan_line = nl - scanblk + 1;
+            scan_at = upto;
+            if (at >= limit) break;
+            ++scan_at;
+            // Within a line no CR is dropped: its pieces start every PIECE characters of the file.
+            if ((at - scan_line) % PIECE != 0) continue;
+            size_t n = 0;
+            for (long j = at; n < PIECE && j < scan_have;) {
+                char c = scanblk[j++];
+                if (c == '\r' && j < scan_have && scanblk[j] == '\n') c = scanblk[j++];
+                text[n++] = c;
+                if (c == '\n') break;
+            }
+            text[n] = '\0';
+            return true;
+        }
+        if (scan_eof) return false;
+        memmove(scanblk, scanblk + scan_at, static_cast<size_t>(scan_have - scan_at));
+        scan_have -= scan_at;
+        scan_line -= scan_at;
+        scan_at = 0;
+        size_t got = fread(scanblk + scan_have, 1, sizeof scanblk - static_cast<size_t>(scan_have), f);
+        scan_have += static_cast<long>(got);
+        scan_eof = got == 0;  // a read error ends the file as its end does
     }
 }
 
@@ -313,11 +402,11 @@ int output_is_part(const char *input, const char *output) {
     int n = 0;
     snprintf(chain[n++], NAME_SLOT, "%s", input);
     for (int i = 0; i < n && n <= UU_MAX_PARTS; ++i) {
-        FILE *f = dos_fopen_file(chain[i], "r");
+        FILE *f = dos_fopen_file(chain[i], "rb");
         if (!f) continue;
         char text[LINE_ROOM], part[NAME_SLOT];
-        while (fgets(text, sizeof text, f) && n <= UU_MAX_PARTS) {
-            if (!starts(text, "include")) continue;
+        include_scan_start();
+        while (next_include(f, text) && n <= UU_MAX_PARTS) {
             text[strcspn(text, "\n")] = '\0';
             if (part_name(text, part) != 0 || file_exists(part) != 1) continue;
             bool known = false;
@@ -351,7 +440,7 @@ int decode(const char *input, const char *output) {
         uu_alert("Unable to open input file.");
         return 0;
     }
-    use_input_buffer(in);
+    use_input();
     default_table();
 
     for (;;) {

@@ -6,6 +6,7 @@
 #include "dos/dos.h"
 #include "frame/helpers.h"
 #include "frame/module.h"
+#include "frame/sixbit.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -34,12 +35,13 @@ int positional = 0;
 int16_t write_failed = 0;  // a part could not be written whole: the run ends with status 1
 
 // One run of 45 input bytes becomes at most 62 characters and a line end; the buffers hold many
-// lines so that the loop makes one read and one write per block, not per byte or per line.
-enum { LINE_BYTES = 45, BLOCK_LINES = 1456, OUT_ROOM = 1 << 16 };
+// lines so that the loop makes one read and one write per block, not per byte or per line.  The
+// output block is the larger: the host file system takes writes of half a megabyte several times
+// faster than writes of 64 KiB.
+enum { LINE_BYTES = 45, BLOCK_LINES = 1456, OUT_ROOM = 1 << 19 };
 unsigned char inbuf[LINE_BYTES * BLOCK_LINES + 3];
 char outbuf[OUT_ROOM];
 size_t outlen = 0;
-char iobuf[1 << 16];
 
 const char kTooManyParts[] = "The file needs more than 676\nsegments.  Choose a larger\nsegment size.";
 
@@ -81,14 +83,13 @@ void put_text(const char *text) {
     outlen += n;
 }
 
-// The four characters of three bytes, each 6-bit value v as 0x20 + v.
-inline char *outdec(const unsigned char *p, char *o) {
-    o[0] = static_cast<char>(0x20 + (p[0] >> 2));
-    o[1] = static_cast<char>(0x20 + (((p[0] << 4) & 0x30) | (p[1] >> 4)));
-    o[2] = static_cast<char>(0x20 + (((p[1] << 2) & 0x3C) | (p[2] >> 6)));
-    o[3] = static_cast<char>(0x20 + (p[2] & 0x3F));
-    return o + 4;
-}
+// The character of each 6-bit value v: 0x20 + v.
+constexpr char kUuChars[] = " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_";
+static_assert(sizeof kUuChars == 65 && kUuChars[63] == 0x20 + 63, "one character a 6-bit value");
+constexpr sixbit_pairs uu_pairs = make_sixbit_pairs(kUuChars);
+
+// The four characters of three bytes (and a read of the byte after them: the block has room).
+inline char *outdec(const unsigned char *p, char *o) { return sixbit_group(uu_pairs, p, o); }
 
 // Reads up to n bytes of the input; fewer only at its end (a read error ends it the same way).
 size_t fr(unsigned char *buf, size_t n) { return fread(buf, 1, n, fp); }
@@ -116,7 +117,8 @@ void makename() {
 bool open_output() {
     outp = dos_fopen(ofname, just_cr ? "wb" : "w");
     if (!outp) return false;
-    setvbuf(outp, iobuf, _IOFBF, sizeof iobuf);
+    // Every write is a whole outbuf: buffered again in the stream it would only be copied again.
+    setvbuf(outp, nullptr, _IONBF, 0);
     return true;
 }
 

@@ -1,14 +1,20 @@
 // The MIME encoder run as the shell runs it: a MIME line-form command file, the console lines,
 // the boxes, the exit status and the message files.
+#include "parvel_util.h"
 #include "samefile.h"
 #include "sandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -324,6 +330,66 @@ TEST_F(MimeTest, OverwriteQuestion) {
             EXPECT_EQ(sb.exists("A.03"), c.replaced);
         }
     }
+}
+
+std::string content_md5(const std::string &text) {
+    std::smatch m;
+    return std::regex_search(text, m, std::regex("\r?\nContent-MD5: ([^\r\n]*)\r?\n")) ? m[1].str() : "?";
+}
+
+// The first file of a series carries the digest of the whole input, also when the series stops
+// at a later file: refused, or cut short by a full disk.
+TEST_F(MimeTest, SeriesThatStopsKeepsTheWholeDigest) {
+    const std::string data = ovtest::random_bytes(100000, 9);
+    sb.write("A.BIN", data);
+    const struct {
+        const char *what;
+        const char *stop;  // the file of the series that is not written
+        bool full;         // a full disk there, else a refused overwrite
+    } cases[] = {{"refused at the second", "A.02", false},
+                 {"refused at the third", "A.03", false},
+                 {"full disk at the second", "A.02", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char *f : {"A.01", "A.02", "A.03"}) fs::remove(sb.host(f));
+        if (c.full)
+            fs::create_symlink("/dev/full", sb.host(c.stop));
+        else
+            sb.write(c.stop, "keep");
+        std::vector<std::string> lines{"-s x", "-m46080", "-o C:\\A.M", "C:\\A.BIN"};
+        if (!c.full) lines.insert(lines.begin() + 1, "-c");
+        auto r = mime(lines, "no");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(content_md5(sb.read("A.01")), parveltest::md5b64(data));
+        if (c.full) {
+            EXPECT_NE(r.err.find("the following file:\nC:\\A.02 ["), std::string::npos) << r.err;
+            fs::remove(sb.host(c.stop));
+        }
+    }
+}
+
+// An output that cannot be gone back into (a pipe): the message arrives whole, with its digest.
+TEST_F(MimeTest, OutputThatIsAPipe) {
+    const std::string data = ovtest::random_bytes(70000, 10);
+    sb.write("A.BIN", data);
+    ASSERT_EQ(mkfifo(sb.host("PIPE.M").c_str(), 0600), 0);
+    std::string got;
+    std::thread reader([&] {
+        int fd = open(sb.host("PIPE.M").c_str(), O_RDONLY);
+        char buf[4096];
+        ssize_t n;
+        while (fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+        if (fd >= 0) close(fd);
+    });
+    auto r = mime({"-s x", "-o C:\\PIPE.M", "C:\\A.BIN"});
+    // A module that never opened the pipe leaves the reader waiting for a writer: this is one.
+    int fd = open(sb.host("PIPE.M").c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(content_md5(got), parveltest::md5b64(data));
+    EXPECT_EQ(count_base64(got), (data.size() + 53) / 54);
+    EXPECT_TRUE(got.ends_with("\r\n\r\n-----\r\n"));
 }
 
 TEST_F(MimeTest, DescriptionBlock) {

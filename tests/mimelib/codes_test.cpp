@@ -96,6 +96,49 @@ TEST(Codes, MatchesCoreutils) {
     fclose(out);
 }
 
+// Inputs and budgets around the encoder's block of 512 lines (27,648 bytes): one budget after
+// another, the lines are those coreutils base64 writes, each call writes its budget's whole lines,
+// and the digest taken on the way is that of the input.
+TEST(Codes, LinesAndDigestAcrossBlocks) {
+    if (!ovtest::have_program("base64")) GTEST_SKIP() << "base64 not installed";
+    const size_t block = 512 * 54;
+    const size_t sizes[] = {block - 1, block, block + 1, block + 54, 2 * block, 2 * block + 55};
+    const int32_t budgets[] = {0, 146, 512 * 73 - 1, 512 * 73, 513 * 73, 1024 * 73 + 72};
+    ovtest::Sandbox sb;
+    for (size_t size : sizes) {
+        std::string data = ovtest::random_bytes(size, static_cast<unsigned>(size));
+        sb.write("in.bin", data);
+        std::string expect;
+        ASSERT_EQ(ovtest::run_host("base64 -w 72 in.bin", sb.c(), &expect), 0);
+        MD5_CTX want;
+        MD5Init(&want);
+        MD5Update(&want, reinterpret_cast<const uint8_t *>(data.data()), data.size());
+        char *want_text = md5contextTo64(&want);
+        for (int32_t budget : budgets) {
+            SCOPED_TRACE(testing::Message() << "input " << size << " budget " << budget);
+            FILE *in = stream_of(data);
+            FILE *out = tmpfile();
+            MD5_CTX ctx;
+            MD5Init(&ctx);
+            size_t before = 0;
+            int r;
+            do {
+                r = to64_digest(in, out, budget, &ctx);
+                size_t now = contents(out).size();
+                EXPECT_EQ(now - before, r == 1 ? static_cast<size_t>(budget / 73 * 73) : static_cast<size_t>(r));
+                before = now;
+            } while (r == 1);
+            EXPECT_EQ(contents(out), expect);
+            char *text = md5contextTo64(&ctx);
+            EXPECT_STREQ(text, want_text);
+            free(text);
+            fclose(in);
+            fclose(out);
+        }
+        free(want_text);
+    }
+}
+
 TEST(Codes, Md5Digest) {
     const struct {
         std::string in, md5;

@@ -80,7 +80,7 @@ TEST(ParvelBody, Decoders) {
 // that base64 writers use: the bytes and the digest come out as a byte-at-a-time decoder gives them.
 TEST(ParvelBody, LargeBase64BodiesAcrossBlocks) {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (size_t size : {8191u, 8192u, 8193u, 40000u}) {
+    for (size_t size : {8191u, 8192u, 8193u, 40000u, 65535u, 65536u, 65537u, 3u * 65536u + 1u}) {
         for (size_t width : {4u, 76u, 1024u}) {
             std::string bytes;
             for (size_t i = 0; i < size; ++i) bytes += (i % 7 == 3) ? '\r' : static_cast<char>((i * 131) & 0xFF);

@@ -65,4 +65,44 @@ TEST(UuSameFile, OutputIsAnInput) {
     }
 }
 
+// The include lines are found where the decoder reads them, line by line in pieces of at most 255
+// characters with CR LF as LF: at a line's start, at the start of a piece of a long line, at the
+// end of the file, and on either side of the blocks the search reads; never inside a line.
+TEST(UuSameFile, IncludeLinesWhereverTheyStand) {
+    const std::string include = "include DATA.UAB";
+    // Lines of filler before the include line, so that it starts near offset 'at' of the file.
+    auto after = [&](size_t at, const std::string &end) {
+        std::string text = "begin 644 x\n";
+        while (text.size() + 61 < at) text += std::string(60, 'M') + "\n";
+        text += std::string(at - text.size() - 1, 'M') + "\n";
+        return text + include + end;
+    };
+    const struct {
+        std::string what, input;
+        bool refused;
+    } cases[] = {
+        {"CR LF line ends", crlf("begin 644 x\n#86)C\n" + include + "\n"), true},
+        {"after a long line", "begin 644 x\n" + std::string(300, 'M') + "\n" + include + "\n", true},
+        {"at the start of a long line's second piece", "begin 644 x\n" + std::string(255, 'M') + include + "\n", true},
+        {"the same with CR LF", crlf("begin 644 x\n" + std::string(255, 'M') + include + "\n"), true},
+        {"inside a long line", "begin 644 x\n" + std::string(254, 'M') + include + "\n", false},
+        {"inside a line", "begin 644 x\nM" + include + "\n", false},
+        {"at the end, without a line end", "begin 644 x\n#86)C\n" + include, true},
+        {"before the search's first block ends", after(65536 - 600, "\n"), true},
+        {"across the end of what the search takes of a block", after(65536 - 515, "\n"), true},
+        {"across the end of the first block", after(65536 - 5, "\n"), true},
+        {"at the start of the second block", after(65536, "\n"), true},
+        {"in the second block, at the end of the file", after(65536 + 700, ""), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        UuSandbox sb;
+        sb.write("IN/DATA.UAA", c.input);
+        sb.write("IN/DATA.UAB", kPartB);
+        auto r = sb.run_module("ekh", ekh_line("", "C:\\IN\\DATA.UAA", "C:\\IN\\DATA.UAB"));
+        EXPECT_EQ(r.err == ovtest::same_file_box("EKH"), c.refused) << r.err;
+        EXPECT_EQ(sb.read("IN/DATA.UAB") == kPartB, c.refused);
+    }
+}
+
 }  // namespace

@@ -17,7 +17,10 @@ namespace {
 
 std::set<FILE *> text_streams;  // ours, which the host's freopen cannot take over
 
-constexpr size_t IO_BUF = 64 * 1024, RAW_BUF = 64 * 1024;
+// The stdio buffer, the untranslated read-ahead, and the translation of what is written, which
+// goes out when less than OUT_MIN_ROOM is left in it.  The host file system takes writes of half
+// a megabyte several times faster than writes of 64 KiB.
+constexpr size_t IO_BUF = 512 * 1024, RAW_BUF = 64 * 1024, OUT_ROOM = IO_BUF + 128 * 1024, OUT_MIN_ROOM = 128 * 1024;
 
 struct text_file {
     FILE *file;
@@ -25,8 +28,8 @@ struct text_file {
     bool eof;           // the host file gave end of file for the current read-ahead
     size_t rpos, rlen;  // untranslated bytes read ahead: raw[rpos..rlen)
     char raw[RAW_BUF];
-    char out[2 * IO_BUF];  // room for a whole stdio buffer of LFs
-    char io[IO_BUF];       // the stdio buffer itself
+    char out[OUT_ROOM];
+    char io[IO_BUF];  // the stdio buffer itself
 };
 
 // Drop the read-ahead and put the host position back where the reader stands.
@@ -94,11 +97,17 @@ bool write_all(int fd, const char *p, size_t n) {
 ssize_t text_write(void *cookie, const char *buf, size_t size) {
     text_file *t = (text_file *)cookie;
     if (t->rlen && !unread(t)) return 0;
-    size_t done = 0;
-    while (done < size) {
-        size_t chunk = size - done < IO_BUF ? size - done : IO_BUF;
-        const char *p = buf + done, *end = p + chunk;
-        char *o = t->out;
+    // The translation is gathered into writes as large as the caller hands it, one a call at least.
+    size_t written = 0, taken = 0;  // input bytes on the disk, input bytes translated into out
+    char *o = t->out;
+    while (taken < size) {
+        if ((size_t)(t->out + OUT_ROOM - o) < OUT_MIN_ROOM) {
+            if (!write_all(t->fd, t->out, o - t->out)) return (ssize_t)written;  // short count = error
+            written = taken;
+            o = t->out;
+        }
+        size_t room = (size_t)(t->out + OUT_ROOM - o) / 2;  // every byte could be an LF
+        const char *p = buf + taken, *end = p + (size - taken < room ? size - taken : room);
         while (p < end) {
             const char *lf = (const char *)memchr(p, '\n', end - p);
             size_t plain = lf ? (size_t)(lf - p) : (size_t)(end - p);
@@ -111,9 +120,9 @@ ssize_t text_write(void *cookie, const char *buf, size_t size) {
                 p++;
             }
         }
-        if (!write_all(t->fd, t->out, o - t->out)) return (ssize_t)done;  // short count = error
-        done += chunk;
+        taken = (size_t)(p - buf);
     }
+    if (o > t->out && !write_all(t->fd, t->out, o - t->out)) return (ssize_t)written;
     return (ssize_t)size;
 }
 
