@@ -192,11 +192,6 @@ static int newline(const char *path, uint32_t used) {
     return 0;
 }
 
-static inline uint32_t load32(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
 // The characters of two digits, the lower first, for every value below 85 * 85.
 static char digit_pairs[7225][2];
 
