@@ -92,6 +92,7 @@ static void shdecode(const char *line, size_t len, cfile *cf) {
         size_t i = 0;
         for (;;) {
             if (len - i >= 8) {
+#pragma GCC unroll 8
                 for (int k = 0; k < 8; ++k, ++i) {
                     uint32_t u = fastunit[p[i]];
                     acc |= static_cast<uint64_t>(u & 0xFF) << an;

@@ -385,6 +385,32 @@ TEST(ShipFormat, LeadingPeriodGetsABlank) {
     EXPECT_GT(seen, 0);
 }
 
+// The CRC closing a file is the CRC-32 of its bytes, also for files long enough to be checked
+// in large pieces: for a size divisible by 4 it is the last group of the last data line.
+TEST(ShipFormat, LastGroupIsTheCrc32OfTheFile) {
+    const std::string alphabet =
+        "{\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz}";
+    Sandbox sb;
+    for (size_t size : {8188u, 8192u, 8196u, 16384u, 40000u, 1u << 20}) {
+        SCOPED_TRACE(size);
+        std::string data = ovtest::random_bytes(size, static_cast<unsigned>(size));
+        uint32_t crc = 0xFFFFFFFFu;  // bit by bit, as the polynomial defines it
+        for (unsigned char c : data) {
+            crc ^= c;
+            for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+        }
+        sb.write("IN\\C.BIN", data);
+        ASSERT_EQ(encode(sb, "", "C:\\IN\\C.BIN", "C:\\OUT\\").err, "");
+        std::vector<std::string> lines = lines_of(sb.read("OUT\\part0001"));
+        ASSERT_GE(lines.size(), 5u);
+        std::string last = lines[lines.size() - 3];
+        ASSERT_GE(last.size(), 5u);
+        uint32_t v = 0;
+        for (int i = 4; i >= 0; --i) v = v * 85 + static_cast<uint32_t>(alphabet.find(last[last.size() - 5 + i]));
+        EXPECT_EQ(v, ~crc);
+    }
+}
+
 // ---- decoder: streams, mail, several files ----
 
 namespace {
