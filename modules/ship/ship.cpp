@@ -130,21 +130,30 @@ static size_t inpos, inlen;
 static uint32_t inbase;  // stream bytes before the current block
 static uint32_t file_total;
 static bool at_crc;
+static size_t crc_pos;  // the block's bytes up to here are in the CRC
+
+// The CRC runs a little ahead of the encoder, a piece a line: its chain of look-ups then overlaps
+// the encoder's work instead of taking a pass of its own.
+static void crc_ahead() {
+    size_t n = inlen - crc_pos < 64 ? inlen - crc_pos : 64;
+    cf->crc = crc_block(cf->crc, inbuf + crc_pos, n);
+    crc_pos += n;
+}
 
 static bool refill() {
     if (at_crc) return false;
+    cf->crc = crc_block(cf->crc, inbuf + crc_pos, inlen - crc_pos);
     inbase += static_cast<uint32_t>(inlen);
-    inpos = 0;
+    inpos = crc_pos = 0;
     size_t n = fread(inbuf, 1, IN_BLOCK, cf->f);
     if (n) {
-        cf->crc = crc_block(cf->crc, inbuf, n);
         file_total += static_cast<uint32_t>(n);
         inlen = n;
         return true;
     }
     uint32_t crc = ~cf->crc;
     for (int i = 0; i < 4; ++i) inbuf[i] = static_cast<uint8_t>(crc >> (8 * i));
-    inlen = 4;
+    inlen = crc_pos = 4;
     at_crc = true;
     return true;
 }
@@ -171,6 +180,7 @@ static void end_line() {
 
 // used: the stream bytes whose bits have been written, wholly or in part.
 static int newline(const char *path, uint32_t used) {
+    crc_ahead();
     end_line();
     ++slns;
     // A full disk: stop at once rather than encode the rest of the file for nothing.
@@ -262,24 +272,40 @@ static inline void fast_unit(uint64_t &v, int &n, char *out) {
 // The character of a unit from its seven low bits (a six-bit unit ignores the seventh).
 static char unit_char[128];
 
+// Bit i set: a unit starting at bit i of v is seven bits long (its low six are below 22).
+static inline uint64_t sevens(uint64_t v) { return ~(v >> 5 | (v >> 4 & (v >> 3 | (v >> 2 & v >> 1)))); }
+
+// The characters of a unit and the unit after it, from their fourteen low bits.
+static char pair_chars[16384][2];
+
 static void make_unit_chars() {
     for (uint32_t i = 0; i < 128; ++i) {
         uint64_t v = i;
         int n = 7;
         fast_unit(v, n, unit_char + i);
     }
+    for (uint32_t i = 0; i < 16384; ++i) {
+        pair_chars[i][0] = unit_char[i & 127];
+        pair_chars[i][1] = unit_char[(i >> (6 + (sevens(i) & 1))) & 127];
+    }
 }
 
 // Up to eight units from v, which holds at least 56 valid bits.  A unit's length hangs on the
-// one before it, so seven (bit i set: a unit starting at bit i is seven bits long) is worked out
-// for every start at once; the chain from unit to unit is then a bit test and an add, and the
-// characters are looked up beside it.  Returns the bits taken.
+// one before it, so seven (bit i: a unit starting at bit i is seven bits long) and next7 (the
+// unit after it is) are worked out for every start at once: the chain is then two bit tests and
+// an add for every two units, whose characters are one look-up beside it.  Returns the bits taken.
 static inline uint32_t fast_units(uint64_t v, int k, char *out) {
-    uint64_t seven = ~(v >> 5 | (v >> 4 & (v >> 3 | (v >> 2 & v >> 1))));
+    uint64_t seven = sevens(v);
+    uint64_t next7 = (seven & seven >> 7) | (~seven & seven >> 6);
     uint32_t p = 0;
-    for (int u = 0; u < k; ++u) {
+    int u = 0;
+    for (; u + 2 <= k; u += 2) {
+        memcpy(out + u, pair_chars[(v >> p) & 16383], 2);
+        p += 12 + (static_cast<uint32_t>(seven >> p) & 1) + (static_cast<uint32_t>(next7 >> p) & 1);
+    }
+    if (u < k) {
         out[u] = unit_char[(v >> p) & 127];
-        p += 6 + ((seven & (uint64_t{1} << p)) != 0);
+        p += 6 + (static_cast<uint32_t>(seven >> p) & 1);
     }
     return p;
 }
@@ -348,7 +374,7 @@ static int ship(const char *path, FILE *stream) {
         return -1;
     }
     ccnt = 0;
-    inpos = inlen = 0;
+    inpos = inlen = crc_pos = 0;
     inbase = file_total = 0;
     at_crc = false;
     int r = 0;
