@@ -130,30 +130,21 @@ static size_t inpos, inlen;
 static uint32_t inbase;  // stream bytes before the current block
 static uint32_t file_total;
 static bool at_crc;
-static size_t crc_pos;  // the block's bytes up to here are in the CRC
-
-// The CRC runs a little ahead of the encoder, a piece a line: its chain of look-ups then overlaps
-// the encoder's work instead of taking a pass of its own.
-static void crc_ahead() {
-    size_t n = inlen - crc_pos < 64 ? inlen - crc_pos : 64;
-    cf->crc = crc_block(cf->crc, inbuf + crc_pos, n);
-    crc_pos += n;
-}
 
 static bool refill() {
     if (at_crc) return false;
-    cf->crc = crc_block(cf->crc, inbuf + crc_pos, inlen - crc_pos);
     inbase += static_cast<uint32_t>(inlen);
-    inpos = crc_pos = 0;
+    inpos = 0;
     size_t n = fread(inbuf, 1, IN_BLOCK, cf->f);
     if (n) {
+        cf->crc = crc_block(cf->crc, inbuf, n);
         file_total += static_cast<uint32_t>(n);
         inlen = n;
         return true;
     }
     uint32_t crc = ~cf->crc;
     for (int i = 0; i < 4; ++i) inbuf[i] = static_cast<uint8_t>(crc >> (8 * i));
-    inlen = crc_pos = 4;
+    inlen = 4;
     at_crc = true;
     return true;
 }
@@ -180,7 +171,6 @@ static void end_line() {
 
 // used: the stream bytes whose bits have been written, wholly or in part.
 static int newline(const char *path, uint32_t used) {
-    crc_ahead();
     end_line();
     ++slns;
     // A full disk: stop at once rather than encode the rest of the file for nothing.
@@ -374,7 +364,7 @@ static int ship(const char *path, FILE *stream) {
         return -1;
     }
     ccnt = 0;
-    inpos = inlen = crc_pos = 0;
+    inpos = inlen = 0;
     inbase = file_total = 0;
     at_crc = false;
     int r = 0;
