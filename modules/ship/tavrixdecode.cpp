@@ -44,7 +44,7 @@ static void write_held(cfile *cf) {
     cf->crc = crc_block(cf->crc, held, n);
     if (fwrite(held, 1, n, cf->f) != n) out_failed = true;
     ccnt += static_cast<uint32_t>(n);
-    memcpy(held, held + n, 4);
+    memmove(held, held + n, 4);
     held_len = 4;
 }
 
