@@ -289,6 +289,7 @@ static inline uint32_t fast_units(uint64_t v, int k, char *out) {
     uint64_t next7 = (seven & seven >> 7) | (~seven & seven >> 6);
     uint32_t p = 0;
     int u = 0;
+#pragma GCC unroll 4
     for (; u + 2 <= k; u += 2) {
         memcpy(out + u, pair_chars[(v >> p) & 16383], 2);
         p += 12 + (static_cast<uint32_t>(seven >> p) & 1) + (static_cast<uint32_t>(next7 >> p) & 1);
