@@ -179,6 +179,12 @@ static bool any_outside(const unsigned char *s, size_t n) {
         memcpy(&w, s + i, 8);
         bad |= (w | ((w - 32 * ones) & ~w)) & high;
     }
+    if (i < n && n >= 8) i = n - 8;  // the last bytes as one word that overlaps the one before
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        memcpy(&w, s + i, 8);
+        bad |= (w | ((w - 32 * ones) & ~w)) & high;
+    }
     for (; i < n; ++i) bad |= static_cast<uint8_t>(s[i] - 32) > 95;
     return bad != 0;
 }
