@@ -41,6 +41,9 @@ static void usage() {
 
 static const char *mode_mark() { return fast ? " f" : ""; }
 
+// Lines end in CR LF in a part file but with -u; on the console in LF.
+static bool crlf;
+
 static int newship() {
     int i = 7;
     for (; i >= 4; --i) {
@@ -60,23 +63,60 @@ static int newship() {
     if (strcmp(shp_name, "part0001") == 0 ? output_is_input(shp_name, &input, 1) : part_is_input(shp_name, &input, 1))
         return -1;
     if (!confirm_overwrite(shp_name)) return -1;
-    FILE *f = dos_fopen(shp_name, just_cr ? "wb" : "w");
+    // Binary either way: the lines carry their own CR LF, so the text leaves in writes of
+    // OUT_BLOCK, which a text stream would cut into small ones.
+    FILE *f = dos_fopen(shp_name, "wb");
     if (!f) {
         shiperr(SHIP_WRITE_ERROR);
         return -1;
     }
+    setvbuf(f, nullptr, _IONBF, 0);  // outbuf is its buffer
     shp_file = f;
+    crlf = !just_cr;
     slns = 0;
     progress_writing(shp_name, true);
     return 0;
 }
 
+// The text leaves in large writes: lines gather here and go out when it is full or the part ends
+// (a call a line, and writes of 64 KiB, were a large share of the run).  The line being built
+// sits right after the text gathered so far, with room for the longest line and its end.
+enum { OUT_BLOCK = 1024 * 1024, LINE_ROOM = 83 };
+static char outbuf[OUT_BLOCK];
+static size_t outlen;
+static char *line = outbuf;  // the current data line, lpos characters
+static bool out_failed;      // a write of the gathered text failed (a full disk)
+
+static void flush_out() {
+    if (outlen && fwrite(outbuf, 1, outlen, shp_file) != outlen) out_failed = true;
+    outlen = 0;
+    line = outbuf;
+}
+
+// n is at most a command line's length, far below OUT_BLOCK.
+static void put(const char *s, size_t n) {
+    if (OUT_BLOCK - outlen < n + LINE_ROOM) flush_out();
+    memcpy(outbuf + outlen, s, n);
+    outlen += n;
+    line = outbuf + outlen;
+}
+
+// The introducer and a command: "$%s\n" and then the command's own line.
+static void put_command(const char *command) {
+    char text[16 + NAME_SLOT + 32];
+    const char *eol = crlf ? "\r\n" : "\n";
+    int n = snprintf(text, sizeof text, "$%s%s%s%s", mode_mark(), eol, command, eol);
+    put(text, n < 0 ? 0 : static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1);
+}
+
 static int endship() {
     FILE *f = shp_file;
-    shp_file = nullptr;
     if (!f) return 0;
+    flush_out();
+    shp_file = nullptr;
     bool ok = f == stdout ? !ferror(f) && fflush(f) == 0 : output_close(f);
-    if (!ok) {
+    if (!ok || out_failed) {
+        out_failed = false;
         write_failure();
         return -1;
     }
@@ -90,7 +130,6 @@ static size_t inpos, inlen;
 static uint32_t inbase;  // stream bytes before the current block
 static uint32_t file_total;
 static bool at_crc;
-static char line[80];  // the current data line
 
 static bool refill() {
     if (at_crc) return false;
@@ -117,10 +156,17 @@ static void sync_counts(uint32_t used) {
 }
 
 static void end_line() {
-    if (line[0] == '.') putc_unlocked(' ', shp_file);
-    fwrite(line, 1, static_cast<size_t>(lpos), shp_file);
-    putc_unlocked('\n', shp_file);
+    if (line[0] == '.') {
+        memmove(line + 1, line, static_cast<size_t>(lpos));
+        line[0] = ' ';
+        ++lpos;
+    }
+    if (crlf) line[lpos++] = '\r';
+    line[lpos] = '\n';
+    outlen += static_cast<size_t>(lpos) + 1;
     lpos = 0;
+    if (OUT_BLOCK - outlen < LINE_ROOM) flush_out();
+    line = outbuf + outlen;
 }
 
 // used: the stream bytes whose bits have been written, wholly or in part.
@@ -128,46 +174,73 @@ static int newline(const char *path, uint32_t used) {
     end_line();
     ++slns;
     // A full disk: stop at once rather than encode the rest of the file for nothing.
-    if (ferror(shp_file)) {
+    if (out_failed) {
         endship();
         return -1;
     }
     if (slmax == 0 || slmax - 2 > slns) return 0;
-    fprintf(shp_file, "$%s\nmore\n", mode_mark());
+    put_command("more");
     if (endship() || newship()) return -1;
     // Counts every byte of the stream taken so far, the CRC bytes too: that is what the decoder
     // has decoded when a part ends among the CRC bytes.
     sync_counts(used);
-    fprintf(shp_file, "$%s\ncont %lu %s\n", mode_mark(),
-            static_cast<unsigned long>(ccnt + static_cast<uint32_t>(cf->count)), name_part(path));
+    char cont[NAME_SLOT + 32];
+    snprintf(cont, sizeof cont, "cont %lu %s", static_cast<unsigned long>(ccnt + static_cast<uint32_t>(cf->count)),
+             name_part(path));
+    put_command(cont);
     slns += 2;
     return 0;
 }
 
+// The characters of two digits, the lower first, for every value below 85 * 85.
+static char digit_pairs[7225][2];
+
+static void make_digit_pairs() {
+    for (int i = 0; i < 7225; ++i) {
+        digit_pairs[i][0] = safe[i % 85];
+        digit_pairs[i][1] = safe[i / 85];
+    }
+}
+
+// The five digits of a whole group, least significant first: two pairs and the top digit.  Both
+// quotients come from v itself, so neither division waits for the other.
+static inline void group_chars(uint32_t v, char *out) {
+    uint32_t q = v / 7225, top = v / 52200625;
+    memcpy(out, digit_pairs[v - q * 7225], 2);
+    memcpy(out + 2, digit_pairs[q - top * 7225], 2);
+    out[4] = safe[top];
+}
+
 static int encode_normal(const char *path) {
+    if (digit_pairs[0][0] == 0) make_digit_pairs();
     int16_t groups = 0;
     for (;;) {
+        // A whole line at once where its 60 bytes are in the block.
+        if (groups == 0 && inlen - inpos >= 60) {
+            const uint8_t *p = inbuf + inpos;
+            for (int g = 0; g < 15; ++g) group_chars(load32(p + 4 * g), line + 5 * g);
+            inpos += 60;
+            lpos = 75;
+            if (newline(path, inbase + static_cast<uint32_t>(inpos))) return -1;
+            continue;
+        }
         uint32_t v = 0;
         int k = 0;
-        if (inlen - inpos >= 4) {
-            const uint8_t *p = inbuf + inpos;
-            v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-                static_cast<uint32_t>(p[3]) << 24;
-            inpos += 4;
-            k = 4;
-        } else {
-            for (; k < 4; ++k) {
-                if (inpos == inlen && !refill()) break;
-                v |= static_cast<uint32_t>(inbuf[inpos++]) << (8 * k);
-            }
+        for (; k < 4; ++k) {
+            if (inpos == inlen && !refill()) break;
+            v |= static_cast<uint32_t>(inbuf[inpos++]) << (8 * k);
         }
         if (k == 0) break;
-        int digits = k == 4 ? 5 : k + 1;
-        for (int d = 0; d < digits; ++d) {
-            line[lpos++] = safe[v % 85];
-            v /= 85;
+        if (k == 4) {
+            group_chars(v, line + lpos);
+            lpos = static_cast<int16_t>(lpos + 5);
+        } else {
+            for (int d = 0; d <= k; ++d) {
+                line[lpos++] = safe[v % 85];
+                v /= 85;
+            }
+            break;
         }
-        if (k < 4) break;
         if (++groups == 15) {
             groups = 0;
             if (newline(path, inbase + static_cast<uint32_t>(inpos))) return -1;
@@ -189,24 +262,41 @@ static inline void fast_unit(uint64_t &v, int &n, char *out) {
 // The character of a unit from its seven low bits (a six-bit unit ignores the seventh).
 static char unit_char[128];
 
+// Bit i set: a unit starting at bit i of v is seven bits long (its low six are below 22).
+static inline uint64_t sevens(uint64_t v) { return ~(v >> 5 | (v >> 4 & (v >> 3 | (v >> 2 & v >> 1)))); }
+
+// The characters of a unit and the unit after it, from their fourteen low bits.
+static char pair_chars[16384][2];
+
 static void make_unit_chars() {
     for (uint32_t i = 0; i < 128; ++i) {
         uint64_t v = i;
         int n = 7;
         fast_unit(v, n, unit_char + i);
     }
+    for (uint32_t i = 0; i < 16384; ++i) {
+        pair_chars[i][0] = unit_char[i & 127];
+        pair_chars[i][1] = unit_char[(i >> (6 + (sevens(i) & 1))) & 127];
+    }
 }
 
 // Up to eight units from v, which holds at least 56 valid bits.  A unit's length hangs on the
-// one before it, so seven (bit i set: a unit starting at bit i is seven bits long) is worked out
-// for every start at once; the chain from unit to unit is then a bit test and an add, and the
-// characters are looked up beside it.  Returns the bits taken.
+// one before it, so seven (bit i: a unit starting at bit i is seven bits long) and next7 (the
+// unit after it is) are worked out for every start at once: the chain is then two bit tests and
+// an add for every two units, whose characters are one look-up beside it.  Returns the bits taken.
 static inline uint32_t fast_units(uint64_t v, int k, char *out) {
-    uint64_t seven = ~(v >> 5 | (v >> 4 & (v >> 3 | (v >> 2 & v >> 1))));
+    uint64_t seven = sevens(v);
+    uint64_t next7 = (seven & seven >> 7) | (~seven & seven >> 6);
     uint32_t p = 0;
-    for (int u = 0; u < k; ++u) {
+    int u = 0;
+#pragma GCC unroll 4
+    for (; u + 2 <= k; u += 2) {
+        memcpy(out + u, pair_chars[(v >> p) & 16383], 2);
+        p += 12 + (static_cast<uint32_t>(seven >> p) & 1) + (static_cast<uint32_t>(next7 >> p) & 1);
+    }
+    if (u < k) {
         out[u] = unit_char[(v >> p) & 127];
-        p += 6 + ((seven & (uint64_t{1} << p)) != 0);
+        p += 6 + (static_cast<uint32_t>(seven >> p) & 1);
     }
     return p;
 }
@@ -283,7 +373,9 @@ static int ship(const char *path, FILE *stream) {
         if (endship() || newship()) r = -1;
     }
     if (r == 0) {
-        fprintf(shp_file, "$%s\nship %s\n", mode_mark(), name_part(path));
+        char command[NAME_SLOT + 8];
+        snprintf(command, sizeof command, "ship %s", name_part(path));
+        put_command(command);
         slns += 2;
         lpos = 0;
         r = fast ? encode_fast(path) : encode_normal(path);
@@ -293,7 +385,7 @@ static int ship(const char *path, FILE *stream) {
             end_line();
             ++slns;
         }
-        fprintf(shp_file, "$%s\nend\n", mode_mark());
+        put_command("end");
         slns += 2;
         if (endship()) r = -1;
     }
@@ -341,6 +433,7 @@ static int ship_setup(const char *path) {
         return -1;
     }
     shp_file = stdout;
+    crlf = false;
     slns = 0;
     int r = ship(path, in);
     fclose(in);

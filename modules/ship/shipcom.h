@@ -7,8 +7,8 @@
 #include <cstdio>
 
 // Reading record.  The encoder keeps the input's CRC and the number of CRC bytes it has taken
-// after the end of the file in count; the decoder keeps the output's CRC, the last four decoded
-// bytes in window (oldest in the low byte) and their number in count.
+// after the end of the file in count; the decoder keeps the output's CRC (its window of the last
+// four decoded bytes is the end of its block of decoded bytes).
 struct cfile {
     FILE *f;
     uint32_t crc;
@@ -33,6 +33,12 @@ enum {
 
 inline uint32_t crc_add(uint32_t crc, int byte) {
     return crctab[(crc ^ static_cast<uint32_t>(byte)) & 0xFF] ^ (crc >> 8);
+}
+
+// Four stream bytes as one number, the first in the low byte.
+inline uint32_t load32(const uint8_t *p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
 }
 
 // The register after n more bytes.

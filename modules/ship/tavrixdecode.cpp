@@ -29,72 +29,42 @@ static void mkinv() {
         invsafe[static_cast<uint8_t>(aliases[i])] = invsafe[static_cast<uint8_t>(aliases[i + 1])];
 }
 
-// Per character of the fast alphabet: the bits it stands for and their number (0: skipped).
-static uint8_t fastval[256];
-static uint8_t fastlen[256];
+// Decoded bytes wait in held until it is full or the file ends; then all but the last four
+// leave it for the CRC and the output, in one write (a write and a CRC call a line were a large
+// share of the run).  The four that stay are the window: at "end" they are the file's CRC.  A
+// line gives at most one byte per character, so a line always fits after HELD_BLOCK bytes.
+enum { HELD_BLOCK = 1024 * 1024 };
+static uint8_t held[HELD_BLOCK + static_cast<size_t>(LINE_MAX_READ) + 8];
+static size_t held_len;
+static bool out_failed;  // a write to the output failed (a full disk)
+
+static void write_held(cfile *cf) {
+    if (held_len <= 4) return;
+    size_t n = held_len - 4;
+    cf->crc = crc_block(cf->crc, held, n);
+    if (fwrite(held, 1, n, cf->f) != n) out_failed = true;
+    ccnt += static_cast<uint32_t>(n);
+    memmove(held, held + n, 4);
+    held_len = 4;
+}
+
+// The bytes of a fast-mode character: its bits in the low byte, their number (0: skipped)
+// above them, one look-up for both.
+static uint16_t fastunit[256];
 
 static void mkfast() {
     for (int c = 0; c < 256; ++c) {
         uint32_t i = invsafe[c];
-        fastval[c] = static_cast<uint8_t>(i > 85 ? 0 : i < 22 ? i : i < 44 ? i - 22 + 64 : i - 22);
-        fastlen[c] = static_cast<uint8_t>(i > 85 ? 0 : i < 44 ? 7 : 6);
+        uint32_t val = i > 85 ? 0 : i < 22 ? i : i < 44 ? i - 22 + 64 : i - 22;
+        uint32_t len = i > 85 ? 0 : i < 44 ? 7 : 6;
+        fastunit[c] = static_cast<uint16_t>(val | len << 8);
     }
 }
 
-// The window (cf->count bytes, oldest first) and the bytes decoded from the current line after
-// it.  A line gives at most one byte per character, so this holds any line.
-static uint8_t held[4 + static_cast<size_t>(LINE_MAX_READ) + 8];
+static const uint32_t power[5] = {1u, 85u, 7225u, 614125u, 52200625u};
 
-// The line's bytes enter after the window; all but the last four leave it for the CRC and the
-// output, in one write.
-static bool out_failed;  // a write to the output failed (a full disk)
-
-static void take_line(cfile *cf, size_t n) {
-    size_t total = static_cast<size_t>(cf->count) + n;
-    if (total > 4) {
-        size_t out = total - 4;
-        cf->crc = crc_block(cf->crc, held, out);
-        if (fwrite(held, 1, out, cf->f) != out) out_failed = true;
-        ccnt += static_cast<uint32_t>(out);
-        memmove(held, held + out, 4);
-        total = 4;
-    }
-    cf->count = static_cast<int16_t>(total);
-    cf->window = 0;
-    for (size_t i = 0; i < total; ++i) cf->window |= static_cast<uint32_t>(held[i]) << (8 * i);
-}
-
-static void shdecode(const char *line, size_t len, cfile *cf) {
-    uint8_t *o = held + cf->count;
-    const uint8_t *p = reinterpret_cast<const uint8_t *>(line);
-    if (fast) {
-        // Eight characters add at most 56 bits to the fewer than 8 pending; whole bytes then
-        // leave, as an 8-byte store of which the bytes past them are overwritten later.
-        uint64_t acc = decb;
-        uint32_t an = static_cast<uint32_t>(decn);
-        size_t i = 0;
-        for (;;) {
-            size_t m = len - i < 8 ? len - i : 8;
-            for (size_t k = 0; k < m; ++k, ++i) {
-                acc |= static_cast<uint64_t>(fastval[p[i]]) << an;
-                an += fastlen[p[i]];
-            }
-            uint64_t w = acc;
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-            w = __builtin_bswap64(w);
-#endif
-            memcpy(o, &w, 8);
-            o += an >> 3;
-            acc >>= an & ~7u;
-            an &= 7;
-            if (i == len) break;
-        }
-        decb = static_cast<uint16_t>(acc);
-        decn = static_cast<int16_t>(an);
-        take_line(cf, static_cast<size_t>(o - (held + cf->count)));
-        return;
-    }
-    static const uint32_t power[5] = {1u, 85u, 7225u, 614125u, 52200625u};
+// The digits of a normal-mode line, skipping what is no digit; returns the end of its bytes.
+static uint8_t *decode_digits(const uint8_t *p, size_t len, uint8_t *o) {
     uint32_t v = 0;
     int k = 0;
     for (size_t i = 0; i < len; ++i) {
@@ -108,7 +78,64 @@ static void shdecode(const char *line, size_t len, cfile *cf) {
         }
     }
     for (int j = 0; j < k - 1; ++j) *o++ = static_cast<uint8_t>(v >> (8 * j));
-    take_line(cf, static_cast<size_t>(o - (held + cf->count)));
+    return o;
+}
+
+static void shdecode(const char *line, size_t len, cfile *cf) {
+    uint8_t *o = held + held_len;
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(line);
+    if (fast) {
+        // Eight characters add at most 56 bits to the fewer than 8 pending; whole bytes then
+        // leave, as an 8-byte store of which the bytes past them are overwritten later.
+        uint64_t acc = decb;
+        uint32_t an = static_cast<uint32_t>(decn);
+        size_t i = 0;
+        for (;;) {
+            if (len - i >= 8) {
+#pragma GCC unroll 8
+                for (int k = 0; k < 8; ++k, ++i) {
+                    uint32_t u = fastunit[p[i]];
+                    acc |= static_cast<uint64_t>(u & 0xFF) << an;
+                    an += u >> 8;
+                }
+            } else {
+                for (; i < len; ++i) {
+                    uint32_t u = fastunit[p[i]];
+                    acc |= static_cast<uint64_t>(u & 0xFF) << an;
+                    an += u >> 8;
+                }
+            }
+            uint64_t w = acc;
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            w = __builtin_bswap64(w);
+#endif
+            memcpy(o, &w, 8);
+            o += an >> 3;
+            acc >>= an & ~7u;
+            an &= 7;
+            if (i == len) break;
+        }
+        decb = static_cast<uint16_t>(acc);
+        decn = static_cast<int16_t>(an);
+    } else {
+        // The usual line holds digits only: its groups are five characters each, read without
+        // a test a character.  One that holds anything else is read again, skipping that.
+        size_t n = len && p[len - 1] == '\n' ? len - 1 : len;
+        uint32_t bad = 0;
+        uint8_t *q = o;
+        size_t i = 0;
+        for (; i + 5 <= n; i += 5) {
+            uint32_t d0 = invsafe[p[i]], d1 = invsafe[p[i + 1]], d2 = invsafe[p[i + 2]], d3 = invsafe[p[i + 3]],
+                     d4 = invsafe[p[i + 4]];
+            bad |= (d0 + 43) | (d1 + 43) | (d2 + 43) | (d3 + 43) | (d4 + 43);  // bit 7: above 84
+            uint32_t v = d0 + d1 * power[1] + d2 * power[2] + d3 * power[3] + d4 * power[4];
+            for (int j = 0; j < 4; ++j) q[j] = static_cast<uint8_t>(v >> (8 * j));
+            q += 4;
+        }
+        o = bad & 128 ? decode_digits(p, len, o) : decode_digits(p + i, len - i, q);
+    }
+    held_len = static_cast<size_t>(o - held);
+    if (held_len >= HELD_BLOCK) write_held(cf);
 }
 
 // The input is read in blocks; a piece is at most LINE_MAX_READ characters, up to and with the
@@ -147,6 +174,12 @@ static bool any_outside(const unsigned char *s, size_t n) {
     const uint64_t ones = 0x0101010101010101u, high = 0x8080808080808080u;
     uint64_t bad = 0;
     size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        memcpy(&w, s + i, 8);
+        bad |= (w | ((w - 32 * ones) & ~w)) & high;
+    }
+    if (i < n && n >= 8) i = n - 8;  // the last bytes as one word that overlaps the one before
     for (; i + 8 <= n; i += 8) {
         uint64_t w;
         memcpy(&w, s + i, 8);
@@ -249,8 +282,7 @@ static int open_output(const char *name, int n) {
     if (output_is_input(outname, inputs, n) || !confirm_overwrite(outname)) return END_QUIETLY;
     FILE *f = dos_fopen(outname, "wb");
     if (!f) return SHIP_WRITE_ERROR;
-    static char outbuf[64 * 1024];  // the lines' bytes leave in large writes
-    setvbuf(f, outbuf, _IOFBF, sizeof outbuf);
+    setvbuf(f, nullptr, _IONBF, 0);  // held is its buffer
     out = chook(f);
     if (!out) {
         fclose(f);
@@ -270,16 +302,17 @@ static int open_output(const char *name, int n) {
     decb = 0;
     decn = 0;
     ccnt = 0;
+    held_len = 0;
     return 0;
 }
 
 // "cont COUNT NAME": a further part of the open file.  COUNT is everything decoded before this
-// part: written, held in the window, and the byte whose first bits are pending.
+// part: written, held, and the byte whose first bits are pending.
 static int continuation(const char *rest) {
     if (!out) return SHIP_BAD_FORMAT;
     const char *blank = strchr(rest, ' ');
     uint32_t count = static_cast<uint32_t>(text_to_long(rest));
-    if (!blank || count != ccnt + static_cast<uint32_t>(out->count) + (decn ? 1u : 0u) || strcmp(blank + 1, shipname))
+    if (!blank || count != ccnt + static_cast<uint32_t>(held_len) + (decn ? 1u : 0u) || strcmp(blank + 1, shipname))
         return SHIP_WRONG_SEQUENCE;
     return 0;
 }
@@ -287,7 +320,9 @@ static int continuation(const char *rest) {
 // "end": the window holds the CRC of the file; the output is complete.
 static int close_output() {
     if (!out) return SHIP_BAD_FORMAT;
-    if (out->count != 4 || out->window != ~out->crc) return SHIP_BAD_CRC;
+    write_held(out);
+    if (out_failed) return END_WRITE_FAILED;
+    if (held_len != 4 || load32(held) != ~out->crc) return SHIP_BAD_CRC;
     bool ok = output_close(out->f);
     free(out);
     out = nullptr;
@@ -330,6 +365,7 @@ static int finish(int err) {
     if (in) fclose(in);
     in = nullptr;
     if (out) {
+        if (!out_failed) write_held(out);
         fclose(out->f);
         free(out);
         out = nullptr;
@@ -357,7 +393,7 @@ int tavrix(int n) {
         bool ended = len && line[len - 1] == '\n';
         switch (state) {
         case st_data:
-            if (!strcmp(line, fast ? "$ f\n" : "$\n")) {
+            if (line[0] == '$' && !strcmp(line, fast ? "$ f\n" : "$\n")) {
                 state = st_command;
                 break;
             }

@@ -385,6 +385,59 @@ TEST(ShipFormat, LeadingPeriodGetsABlank) {
     EXPECT_GT(seen, 0);
 }
 
+// Every data line but the last is full, also where the input is read in several blocks and the
+// text leaves in several writes.
+TEST(ShipFormat, DataLinesAreFullAcrossBlocks) {
+    Sandbox sb;
+    std::string data = ovtest::random_bytes(1500000, 9);
+    sb.write("IN\\L.BIN", data);
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "normal");
+        ASSERT_EQ(encode(sb, fast ? "-f -u" : "-u", "C:\\IN\\L.BIN", "C:\\OUT\\").err, "");
+        std::vector<std::string> lines = lines_of(sb.read("OUT\\part0001"), "\n");
+        ASSERT_GT(lines.size(), 5u);
+        size_t full = fast ? 79 : 75, chars = 0;
+        for (size_t i = 2; i + 2 < lines.size(); ++i) {
+            size_t n = lines[i].size() - (lines[i][0] == ' ' ? 1 : 0);
+            if (i + 3 < lines.size()) {
+                ASSERT_EQ(n, full) << "line " << i;
+            }
+            chars += n;
+        }
+        if (!fast) {
+            EXPECT_EQ(chars, (data.size() + 4) / 4 * 5);
+        }
+        ASSERT_EQ(decode(sb, "C:\\OUT\\PART0001 C:\\L.OUT").err, "");
+        ASSERT_TRUE(sb.read("L.OUT") == data);
+    }
+}
+
+// The CRC closing a file is the CRC-32 of its bytes, also for files long enough to be checked
+// in large pieces: for a size divisible by 4 it is the last group of the last data line.
+TEST(ShipFormat, LastGroupIsTheCrc32OfTheFile) {
+    const std::string alphabet =
+        "{\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz}";
+    Sandbox sb;
+    for (size_t size : {8188u, 8192u, 8196u, 16384u, 40000u, 1u << 20}) {
+        SCOPED_TRACE(size);
+        std::string data = ovtest::random_bytes(size, static_cast<unsigned>(size));
+        uint32_t crc = 0xFFFFFFFFu;  // bit by bit, as the polynomial defines it
+        for (unsigned char c : data) {
+            crc ^= c;
+            for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+        }
+        sb.write("IN\\C.BIN", data);
+        ASSERT_EQ(encode(sb, "", "C:\\IN\\C.BIN", "C:\\OUT\\").err, "");
+        std::vector<std::string> lines = lines_of(sb.read("OUT\\part0001"));
+        ASSERT_GE(lines.size(), 5u);
+        std::string last = lines[lines.size() - 3];
+        ASSERT_GE(last.size(), 5u);
+        uint32_t v = 0;
+        for (int i = 4; i >= 0; --i) v = v * 85 + static_cast<uint32_t>(alphabet.find(last[last.size() - 5 + i]));
+        EXPECT_EQ(v, ~crc);
+    }
+}
+
 // ---- decoder: streams, mail, several files ----
 
 namespace {
@@ -454,6 +507,36 @@ TEST(TavrixStream, AliasesDecodeAsTheirPartners) {
     sb.write("IN\\PART0001", text);
     ASSERT_EQ(decode(sb, "C:\\IN\\PART0001 C:\\OUT.BIN").err, "");
     EXPECT_EQ(sb.read("OUT.BIN"), data);
+}
+
+// Characters outside the alphabet inside data lines are passed over, wherever they stand; in
+// normal mode "}" too, and a stray digit after a line's last group gives nothing.
+TEST(TavrixStream, CharactersOutsideTheCodeArePassedOver) {
+    struct Case {
+        const char *opts;
+        std::string extra;
+        bool at_end;  // after the line's last character, else among its characters
+    };
+    const Case cases[] = {{"-u", " ", false}, {"-u", "~", false},    {"-u", "}", false},    {"-u", "\x01\xe9", false},
+                          {"-u", "a", true},  {"-u -f", " ", false}, {"-u -f", "~", false}, {"-u -f", "\x80", false}};
+    Sandbox sb;
+    std::string data = ovtest::random_bytes(5000, 8);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.opts) + " [" + c.extra + "]" + (c.at_end ? " at the end" : ""));
+        std::vector<std::string> lines = lines_of(shipped(sb, data, c.opts)[0], "\n");
+        ASSERT_GT(lines.size(), 20u);
+        std::string text;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            std::string line = lines[i];
+            // every third data line, at a place that moves along the line
+            if (i >= 2 && i + 3 < lines.size() && i % 3 == 0)
+                line.insert(c.at_end ? line.size() : 1 + (i * 7) % (line.size() - 1), c.extra);
+            text += line + "\n";
+        }
+        sb.write("IN\\PART0001", text);
+        ASSERT_EQ(decode(sb, "C:\\IN\\PART0001 C:\\OUT.BIN").err, "");
+        EXPECT_TRUE(sb.read("OUT.BIN") == data);
+    }
 }
 
 TEST(TavrixStream, ConfirmationKeepsOrReplacesTheOutput) {
