@@ -226,13 +226,14 @@ void show_files(const std::string &dir, const std::string &prefix) {
     }
 }
 
-// The command file as the shell writes it: in text mode.
-void write_command_file(const std::string &text) {
+// The command file as the shell writes it: in text mode.  False when it cannot be made (an
+// input's folder of that name): the shell would not start the module then either.
+bool write_command_file(const std::string &text) {
     dos_reset();
     FILE *f = dos_fopen(arg1, "w");
-    if (!f) abort();
+    if (!f) return false;
     fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
+    return fclose(f) == 0;
 }
 
 __attribute__((noinline)) int call_main() {
@@ -244,7 +245,7 @@ __attribute__((noinline)) int call_main() {
 }
 
 void run_once(const std::string &command, const std::vector<int> &answers) {
-    write_command_file(command);
+    if (!write_command_file(command)) return;
     dos_reset();
     if (_chdrive(3) != 0 || dos_chdir("C:\\") != 0) abort();
     drain(channel[0]);  // answers a run before did not take
