@@ -308,25 +308,35 @@ TEST_F(DosEnv, TmpUnsetIsPrivate) {
 using DosFolderListing = DosSandbox;
 
 // A program making thousands of files in one folder (a split into parts) must not read the
-// whole folder once per new name.
+// whole folder once per new name, nor, when one of its names has a blank, work out the folder's
+// aliases again for each: beside such a name it takes about as long as in an empty folder.
 TEST_F(DosFolderListing, ManyNewFilesInOneFolderStayFast) {
-    mkdirs("c/Parts");
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 1; i <= 5000; ++i) {
-        char name[32];
-        snprintf(name, sizeof name, "C:\\PARTS\\part%04d", i);
+    double secs[2];
+    for (int k = 0; k < 2; ++k) {
+        std::string dir = k ? "c/Parts2" : "c/Parts";
+        mkdirs(dir);
+        if (k) put(dir + "/long name.txt");
+        const char *dos = k ? "C:\\PARTS2" : "C:\\PARTS";
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 1; i <= 5000; ++i) {
+            char name[32];
+            snprintf(name, sizeof name, "%s\\part%04d", dos, i);
+            dos_stat_t st;
+            ASSERT_NE(dos_stat(name, &st), 0) << name;
+            FILE *f = dos_fopen(name, "w");
+            ASSERT_NE(f, nullptr) << name;
+            fclose(f);
+        }
+        secs[k] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(entries(dos), 5000 + k);
+        EXPECT_TRUE(exists(top + "/" + dir + "/part2500"));
         dos_stat_t st;
-        ASSERT_NE(dos_stat(name, &st), 0) << name;
-        FILE *f = dos_fopen(name, "w");
-        ASSERT_NE(f, nullptr) << name;
-        fclose(f);
+        EXPECT_EQ(dos_stat((std::string(dos) + "\\PART2500").c_str(), &st), 0);
     }
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(secs, 5.0);
-    EXPECT_EQ(entries("C:\\PARTS"), 5000);
-    EXPECT_TRUE(exists(c + "/Parts/part2500"));
+    EXPECT_LT(secs[0], 5.0);
+    EXPECT_LT(secs[1], 3 * secs[0] + 0.5);
     dos_stat_t st;
-    EXPECT_EQ(dos_stat("C:\\parts\\PART2500", &st), 0);
+    EXPECT_EQ(dos_stat("C:\\parts2\\LONGNA~1.TXT", &st), 0);
 }
 
 // The kept listing of a folder follows the layer's own changes and, through the folder's times,

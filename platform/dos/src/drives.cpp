@@ -314,7 +314,9 @@ std::string find_kept(const std::string &dir, const std::string &name) {
     std::string found;
     if (it != l->by_lower.end()) {
         found = *it->second.begin();  // the first in listing order, as a scan finds it
-    } else if (l->need_alias) {
+    } else if (l->need_alias && name.find('~') != std::string::npos) {
+        // Every alias holds a '~': a name without one is none, and a folder that grows by new
+        // names (a series of parts beside one with a blank) is not aliased again for each.
         if (!l->aliases_ok) {
             l->by_alias.clear();
             for (auto &[n, a] : folder_aliases(std::vector<std::string>(l->entries.begin(), l->entries.end())))
