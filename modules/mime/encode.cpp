@@ -77,6 +77,65 @@ void series_name(char *out, size_t outroom, const char *outfname, int number) {
     int cut = static_cast<int>(dot ? dot - outfname : static_cast<long>(strlen(outfname)));
     snprintf(out, outroom, "%.*s.%02d", cut, outfname, number);
 }
+
+// Name of file k of a run of numparts: the destination itself when there is one file.
+void file_name(char *out, size_t outroom, const char *outfname, int32_t k, int32_t numparts) {
+    if (numparts == 1)
+        snprintf(out, outroom, "%s", outfname);
+    else
+        series_name(out, outroom, outfname, static_cast<int>(k));
+}
+
+// The series' ids: the first part's Message-ID and the last three, for the References lines.
+struct References {
+    char *ids[4] = {nullptr, nullptr, nullptr, nullptr};
+    ~References() {
+        for (char *id : ids) free(id);
+    }
+};
+
+// The headers of the message that carries file k: for a series, those of a message/partial.
+void write_message_headers(FILE *out, int32_t k, int32_t numparts, const char *subject, const char *seriesid,
+                           References &refs) {
+    char *id = os_genid();
+    fprintf(out, "Message-ID: <%s>\n", id);
+    fputs("Mime-Version: 1.0\n", out);
+    if (numparts == 1) {
+        free(id);
+        return;
+    }
+    fprintf(out, "Subject: %s (%02d/%02d)\n", subject, static_cast<int>(k), static_cast<int>(numparts));
+    if (k == 1) {
+        refs.ids[0] = id;
+    } else {
+        fprintf(out, "References: <%s>\n", refs.ids[0]);
+        for (int i = 1; i < 4; ++i)
+            if (refs.ids[i]) fprintf(out, "\t <%s>\n", refs.ids[i]);
+        free(refs.ids[1]);
+        refs.ids[1] = refs.ids[2];
+        refs.ids[2] = refs.ids[3];
+        refs.ids[3] = id;
+    }
+    fprintf(out, "Content-Type: message/partial; number=%d; total=%d;\n", static_cast<int>(k),
+            static_cast<int>(numparts));
+    fprintf(out, "\t id=\"%s\"\n\n", seriesid);
+}
+
+// The multipart message's own headers, its preamble and the description; returns the
+// characters they count against the first file's size.
+int32_t write_multipart_start(FILE *out, int32_t numparts, const char *subject, const char *seriesid, FILE *descfile) {
+    if (numparts > 1) {
+        fprintf(out, "Message-ID: <%s>\n", seriesid);
+        fputs("MIME-Version: 1.0\n", out);
+    }
+    fprintf(out, "Subject: %s\n", subject);
+    fprintf(out, "Content-Type: multipart/mixed; boundary=\"%s\"\n\n", kBoundary);
+    write_preamble(out);
+    int32_t written = 300;
+    if (descfile) written += write_description(out, descfile);
+    fprintf(out, "--%s\n", kBoundary);
+    return written;
+}
 }  // namespace
 
 const char *descfname = nullptr;
@@ -106,7 +165,7 @@ int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *
         numparts = n < 1 ? 1 : static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n);
     }
 
-    char *refs[4] = {nullptr, nullptr, nullptr, nullptr};
+    References refs;
     bool data_header = false;
     int result = 0;
     char name[OUT_NAME_ROOM];
@@ -117,18 +176,12 @@ int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *
     // was written." holds.
     const char *inputs[2] = {fname, descfname};
     for (int32_t k = 1; k <= numparts && result == 0; ++k) {
-        if (numparts == 1)
-            snprintf(name, sizeof name, "%s", outfname);
-        else
-            series_name(name, sizeof name, outfname, k);
+        file_name(name, sizeof name, outfname, k, numparts);
         if (output_is_input(name, inputs, 2)) result = 1;
     }
     for (int32_t k = 1; k <= numparts && result == 0; ++k) {
         int32_t written = 0;
-        if (numparts == 1)
-            snprintf(name, sizeof name, "%s", outfname);
-        else
-            series_name(name, sizeof name, outfname, k);
+        file_name(name, sizeof name, outfname, k, numparts);
         if (!confirm_overwrite(name)) {
             result = numparts == 1 ? 1 : -1;
             break;
@@ -141,42 +194,8 @@ int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *
         }
         setvbuf(out, outbuf[k == 1 ? 0 : 1], _IOFBF, IO_BUF);
 
-        char *id = os_genid();
-        fprintf(out, "Message-ID: <%s>\n", id);
-        fputs("Mime-Version: 1.0\n", out);
-        if (numparts > 1) {
-            fprintf(out, "Subject: %s (%02d/%02d)\n", subject, static_cast<int>(k), static_cast<int>(numparts));
-            if (k == 1) {
-                refs[0] = id;
-                id = nullptr;
-            } else {
-                fprintf(out, "References: <%s>\n", refs[0]);
-                for (int i = 1; i < 4; ++i)
-                    if (refs[i]) fprintf(out, "\t <%s>\n", refs[i]);
-                free(refs[1]);
-                refs[1] = refs[2];
-                refs[2] = refs[3];
-                refs[3] = id;
-                id = nullptr;
-            }
-            fprintf(out, "Content-Type: message/partial; number=%d; total=%d;\n", static_cast<int>(k),
-                    static_cast<int>(numparts));
-            fprintf(out, "\t id=\"%s\"\n\n", seriesid);
-        }
-        free(id);
-
-        if (k == 1) {
-            if (numparts > 1) {
-                fprintf(out, "Message-ID: <%s>\n", seriesid);
-                fputs("MIME-Version: 1.0\n", out);
-            }
-            fprintf(out, "Subject: %s\n", subject);
-            fprintf(out, "Content-Type: multipart/mixed; boundary=\"%s\"\n\n", kBoundary);
-            write_preamble(out);
-            written = 300;
-            if (descfile) written += write_description(out, descfile);
-            fprintf(out, "--%s\n", kBoundary);
-        }
+        write_message_headers(out, k, numparts, subject, seriesid, refs);
+        if (k == 1) written = write_multipart_start(out, numparts, subject, seriesid, descfile);
         if (!data_header) {
             fprintf(out, "Content-Type: %s; name=\"%s\"\n", type, base);
             fputs("Content-Transfer-Encoding: base64\n", out);
@@ -216,7 +235,6 @@ int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *
             result = 1;
         }
     }
-    for (char *ref : refs) free(ref);
     free(seriesid);
     free(digest);
     return result;
