@@ -119,7 +119,12 @@ void shell_fuzz_file(const char *name, const std::string &data) {
     std::string host;
     if (!dos_to_host(name, host)) abort();
     FILE *f = fopen(host.c_str(), "wb");
-    if (!f) abort();
+    if (!f) {
+        // The input's own files made a folder of that name: the shell meets the folder there.
+        struct stat st;
+        if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+        abort();
+    }
     fwrite(data.data(), 1, data.size(), f);
     fclose(f);
 }

@@ -22,5 +22,6 @@ extern void (*shell_fuzz_dialog)(win16_test::Opened &o);
 void shell_fuzz_default_files(const std::vector<std::string> &names);
 // The next of the input's texts, or "" with false when none is left.
 bool shell_fuzz_text(std::string &text);
-// Writes a file of drive C (a DOS name below its root) as it stands, bytes unchanged.
+// Writes a file of drive C (a DOS name below its root) as it stands, bytes unchanged; where the
+// input made a folder of that name, the folder stays.
 void shell_fuzz_file(const char *name, const std::string &data);
