@@ -326,32 +326,18 @@ int os_donewithdir(char *dir) {
 }
 
 FILE *os_partopen(const char *path, int binary) {
-    char temp[PATH_ROOM + 8];
-    snprintf(temp, sizeof temp, "%s%s", path, temp_suffix);
-    dos_remove(temp);
-    FILE *f = dos_fopen(temp, binary ? "wbx" : "wx");
+    FILE *f = dos_output_open(path, binary ? "wbn" : "wn");
     if (!f) os_writefailed(path);
     return f;
 }
 
 bool os_partcommit(FILE *f, const char *path) {
-    char temp[PATH_ROOM + 8];
-    snprintf(temp, sizeof temp, "%s%s", path, temp_suffix);
-    bool ok = output_close(f);
-    if (ok && dos_replace(temp, path) == 0) return true;
-    int err = errno;
-    dos_remove(temp);
-    errno = err != 0 ? err : EIO;
+    if (dos_output_commit(f) == 0) return true;
     os_writefailed(path);
     return false;
 }
 
-void os_partdiscard(FILE *f, const char *path) {
-    char temp[PATH_ROOM + 8];
-    snprintf(temp, sizeof temp, "%s%s", path, temp_suffix);
-    fclose(f);
-    dos_remove(temp);
-}
+void os_partdiscard(FILE *f, const char *) { dos_output_discard(f); }
 
 FILE *os_newtypedfile(char *fname, const char *contentType, int flags, const void *) {
     char empty[1] = "";
@@ -391,7 +377,8 @@ FILE *os_newtypedfile(char *fname, const char *contentType, int flags, const voi
         if (module_box(alerts6a, MB_YESNO | MB_ICONQUESTION) == IDNO) module_exit(0);
     }
 
-    FILE *out = dos_fopen(name, (flags & 1) ? "wb" : "w");
+    // The name comes from the message: its folders are entered without following links.
+    FILE *out = dos_output_open(name, (flags & 1) ? "wbn" : "wn");
     // A decoded file is written half a megabyte at a time, which the host file system takes
     // several times faster than the small writes of a stream's own buffer.
     if (out) setvbuf(out, typed_buffer, _IOFBF, sizeof typed_buffer);
@@ -419,7 +406,7 @@ FILE *os_newtypedfile(char *fname, const char *contentType, int flags, const voi
     return out;
 }
 
-int os_closetypedfile(FILE *outfile) { return output_close(outfile) ? 0 : EOF; }
+int os_closetypedfile(FILE *outfile) { return dos_output_commit(outfile) == 0 ? 0 : EOF; }
 
 int os_binhex(part *, int, int) { return 1; }
 

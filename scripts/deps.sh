@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev qt6-base-dev libmd-dev python3 clang clang-format libclang-rt-14-dev
-          sharutils uudeview macutils time)
+          sharutils uudeview macutils time strace)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

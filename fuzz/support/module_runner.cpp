@@ -270,7 +270,8 @@ void run_once(const std::string &command, const std::vector<int> &answers) {
     if (!ended) note_held(nullptr, nullptr);
     tracking = FREES;
 
-    // What exit() does: every stream flushed and closed.
+    // What exit() does: the outputs the run did not place go, every stream flushed and closed.
+    dos_output_discard_all();
     std::vector<FILE *> now = open_streams();
     for (FILE *f : now)
         if (std::find(before.begin(), before.end(), f) == before.end()) fclose(f);

@@ -203,6 +203,15 @@ void write_error_box(const char *name) {
     module_box(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
+static int overwrite_taken(char *, size_t) {
+    if (!confirmo) return DOS_TAKEN_REPLACE;
+    return module_box(alerts6a, MB_YESNO | MB_ICONQUESTION) == IDNO ? DOS_TAKEN_KEEP : DOS_TAKEN_REPLACE;
+}
+
+int output_commit(FILE *f) { return dos_output_commit(f, overwrite_taken); }
+
+int output_place() { return dos_output_place(overwrite_taken); }
+
 int confirm_overwrite(const char *name) {
     if (!confirmo || file_exists(name) != 1) return 1;
     return module_box(alerts6a, MB_YESNO | MB_ICONQUESTION) == IDNO ? 0 : 1;
@@ -213,6 +222,7 @@ void (*module_exit_hook)(int status) = nullptr;
 #endif
 
 void module_exit(int status) {
+    dos_output_discard_all();  // what the run did not place stays unwritten
     fflush(stdout);
     if (iQuick) PostQuitMessage(0);
 #ifdef OVARINE_FUZZ_BUILD

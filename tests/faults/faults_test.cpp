@@ -1,5 +1,6 @@
 // Faults every program meets alike, run as the shell runs them: a disk that is full, an input
 // that is not a file, a series of output names that reaches an input.
+#include "faults.h"
 #include "parvel_util.h"
 #include "sandbox.h"
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,11 +43,19 @@ std::string filter_lines(const std::string &input, const std::string &output) {
     return "-s BEGIN\n-e END\n-d \n-cs 0\n-ce 0\n" + input + "\n-o " + output;
 }
 
-// A name below C:\ that leads to a host device: writes to /dev/full fail as on a full disk.
+// A name below C:\ that leads to a host device.
 void link_to(const Sandbox &sb, const std::string &rel, const char *device) {
     fs::create_directories(sb.host(rel).parent_path());
     fs::create_symlink(device, sb.host(rel));
 }
+
+// C:\OUT as a disk with room for `pages` pages of files, the rest taken by a file of its own.
+struct FullOut {
+    ovtest::SmallDisk disk;
+    FullOut(const Sandbox &sb, int pages) : disk(sb.host("OUT"), 4096 * static_cast<size_t>(pages + 1)) {
+        if (disk.ok()) sb.write("OUT/.filler", std::string(4096, 'f'));
+    }
+};
 
 const char kHello[] = "xbtoa Begin\n87cURD_*#?FDkS2z@:B3:\nxbtoa End N 18 12 E 74 S 4de R 56ae390\n";
 const char kBinHex[] =
@@ -63,7 +73,7 @@ std::string mail_with(const std::string &name, const std::string &bytes) {
 struct FullDisk {
     const char *what;
     const char *program;
-    std::function<void(const Sandbox &)> setup;  // inputs, and the output names that lead to /dev/full
+    std::function<void(const Sandbox &)> setup;  // the inputs, and the pages C:\OUT has room for
     std::string command;
     int form;  // command file form: 0 token, 1 MIME line, 2 filter line
     const char *answers;
@@ -77,13 +87,14 @@ struct FullDisk {
 // Every program that writes, with its output on a full disk: the failure is said, the run ends
 // with a status other than 0, and an encoder stops instead of making empty parts.
 TEST(Faults, FullDiskIsReportedByEveryWriter) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     const std::string big = ovtest::random_bytes(1 << 20, 1), small = ovtest::random_bytes(3000, 2);
     auto input = [&](const std::string &bytes) { return [&bytes](const Sandbox &sb) { sb.write("IN/A.BIN", bytes); }; };
-    auto with_full = [](std::function<void(const Sandbox &)> first, std::string rel) {
-        return [first, rel](const Sandbox &sb) {
+    // C:\OUT is full, or has room for the files before the one that fails (a page each).
+    std::unique_ptr<FullOut> out;
+    auto with_full = [&out](std::function<void(const Sandbox &)> first, std::string, int pages = 0) {
+        return [first, pages, &out](const Sandbox &sb) {
             first(sb);
-            link_to(sb, rel, "/dev/full");
+            out = std::make_unique<FullOut>(sb, pages);
         };
     };
     auto ship_text = [&](const Sandbox &sb) {
@@ -194,7 +205,7 @@ TEST(Faults, FullDiskIsReportedByEveryWriter) {
          {}},
         {"hoxl, the header file",
          "hoxl",
-         with_full([](const Sandbox &sb) { sb.write("IN/A.HEX", kBinHex); }, "OUT/PIC.info"),
+         with_full([](const Sandbox &sb) { sb.write("IN/A.HEX", kBinHex); }, "OUT/PIC.info", 1),
          token_line("hoxl", "-n C:\\OUT\\PIC C:\\IN\\A.HEX"),
          0,
          "",
@@ -241,10 +252,10 @@ TEST(Faults, FullDiskIsReportedByEveryWriter) {
          "parvel",
          with_full(
              [&](const Sandbox &sb) {
-                 sb.write("IN/ONE.EML", mail_with("one.bin", small));
+                 sb.write("IN/ONE.EML", mail_with("one.bin", big));
                  sb.write("IN/TWO.EML", mail_with("two.bin", "second"));
              },
-             "OUT/one.bin"),
+             "OUT/one.bin", 3),
          token_line("parvel", "-c C:\\IN\\ONE.EML C:\\IN\\TWO.EML"),
          0,
          "yes",
@@ -272,11 +283,13 @@ TEST(Faults, FullDiskIsReportedByEveryWriter) {
         Sandbox sb;
         fs::create_directories(sb.host("OUT"));
         c.setup(sb);
+        if (!out->disk.ok()) GTEST_SKIP() << "cannot mount a small disk here";
         RunResult r = sb.run_module(c.program, c.command, c.answers, c.form, c.cwd);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.status, c.status) << r.err;
         for (const std::string &rel : c.absent) EXPECT_FALSE(fs::is_symlink(sb.host(rel)) || sb.exists(rel)) << rel;
         for (const auto &[rel, bytes] : c.written) EXPECT_EQ(sb.read(rel), bytes) << rel;
+        out.reset();
     }
 }
 

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "faults.h"
 #include "parvel_uu_util.h"
 #include "sandbox.h"
 
@@ -110,35 +111,6 @@ bool wait_for(const std::function<bool()> &cond, int ms = 20000) {
     return true;
 }
 
-// A named pipe where the decoded file goes: the child blocks as it opens it, which is how the test
-// holds a run that decodes.
-struct Fifo {
-    fs::path path;
-    int fd = -1;
-    Fifo(const Sandbox &sb, const std::string &rel) : path(sb.host(rel)) {
-        fs::create_directories(path.parent_path());
-        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-        signal(SIGPIPE, SIG_IGN);
-    }
-    ~Fifo() { close_write(); }
-    // Writes once the child has opened the pipe for reading.
-    void write(const std::string &bytes) {
-        if (fd < 0) {
-            ASSERT_TRUE(wait_for([&] { return (fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }));
-            fcntl(fd, F_SETFL, 0);  // blocking again; close-on-exec stays, so no child keeps it open
-        }
-        for (size_t done = 0; done < bytes.size();) {
-            ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) return;
-            done += static_cast<size_t>(n);
-        }
-    }
-    void close_write() {
-        if (fd >= 0) close(fd);
-        fd = -1;
-    }
-};
-
 // The parts directories now there, and the names in the one of them there is.
 std::vector<std::string> dirs(const Sandbox &sb) { return sb.list("TMP/parts"); }
 std::vector<std::string> files_in_only_dir(const Sandbox &sb) {
@@ -193,15 +165,14 @@ void expect_completes(const Sandbox &sb, const Kind &k, size_t i) {
     EXPECT_TRUE(dirs(sb).empty()) << "left behind";
 }
 
-// A run storing message i, held halfway: stopped as soon as its part's temporary file appears
-// (inputs are ordinary files only, and the parts are large, so the part is still being written).
-// let_go continues it.
+// A run storing message i, held halfway: stopped as soon as its part is being written (the parts
+// are large, so it is still being written then).  let_go continues it.
 Child held_storing(const Sandbox &sb, const Kind &k, size_t i, const std::string &dir) {
     const std::string part = "TMP/parts/" + dir + "/" + std::to_string(i + 1);
     Child c = start(sb, deliver(sb, k.messages[i], 300 + i));
-    EXPECT_TRUE(wait_for([&] { return sb.exists(part + ".$$$"); }));
+    EXPECT_TRUE(wait_for([&] { return ovtest::writing_unnamed(c.pid, sb.host("TMP/parts/" + dir)); }));
     kill(c.pid, SIGSTOP);
-    EXPECT_TRUE(sb.exists(part + ".$$$") && !sb.exists(part)) << "stored before the test could hold it";
+    EXPECT_FALSE(sb.exists(part)) << "stored before the test could hold it";
     return c;
 }
 
@@ -226,48 +197,31 @@ TEST(ParvelPartsFaults, KilledWhileStoring) {
     }
 }
 
-// A run killed while it decodes a complete series (held as it opens the output, which the test
-// made a named pipe) keeps every part: the last part again makes the file.
+// A run killed while it decodes a complete series, as soon as it writes the joined message or
+// the decoded file, or in the middle of a large one, keeps every part and leaves no file: the last
+// part again makes the file.
 TEST(ParvelPartsFaults, KilledWhileJoining) {
-    for (const Kind &k : kinds(60000)) {
-        SCOPED_TRACE(k.what);
-        Sandbox sb;
-        std::string dir = stored(sb, k, 2);
-        Fifo output(sb, "OUT/" + k.output);
-        Child c = start(sb, deliver(sb, k.messages[2], 2));
-        // The decoder looks whether the name is taken: opening the pipe holds it there.
-        ASSERT_TRUE(wait_for([&] {
-            auto in = files_in_only_dir(sb);
-            return std::set<std::string>(in.begin(), in.end()).count("3") == 1 && running(c);
-        }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(running(c));
-        kill_child(c);
-        fs::remove(output.path);
-        expect_all_parts(sb, dir);
-        expect_completes(sb, k, 2);
-    }
-}
-
-// The same, killed by timing in the middle of writing a large file: the parts stay until the file
-// is complete.
-TEST(ParvelPartsFaults, KilledWhileWritingTheFile) {
-    for (const Kind &k : kinds(24 << 20)) {
-        SCOPED_TRACE(k.what);
-        Sandbox sb;
-        std::string dir = stored(sb, k, 2);
-        Child c = start(sb, deliver(sb, k.messages[2], 2));
-        bool midway = wait_for([&] {
-            std::error_code ec;
-            auto size = fs::file_size(sb.host("OUT/" + k.output), ec);
-            return (!ec && size > (1u << 20)) || !running(c);
-        });
-        ASSERT_TRUE(midway);
-        if (!running(c)) GTEST_SKIP() << "the run ended before the test could stop it";
-        kill_child(c);
-        expect_all_parts(sb, dir);
-        fs::remove(sb.host("OUT/" + k.output));
-        expect_completes(sb, k, 2);
+    for (long midway : {1L, 1L << 20}) {
+        for (const Kind &k : kinds(midway > 1 ? 24 << 20 : 60000)) {
+            SCOPED_TRACE(std::string(k.what) + (midway > 1 ? ", midway" : ""));
+            Sandbox sb;
+            std::string dir = stored(sb, k, 2);
+            Child c = start(sb, deliver(sb, k.messages[2], 2));
+            const fs::path parts = sb.host("TMP/parts/" + dir);
+            bool held = wait_for([&] {
+                if (!running(c)) return true;
+                if (midway > 1) return ovtest::writing_unnamed(c.pid, sb.host("OUT"), midway);
+                // Part 3 stored, the joined message or the file begun.
+                return fs::exists(parts / "3") &&
+                       (ovtest::writing_unnamed(c.pid, sb.host("OUT")) || ovtest::writing_unnamed(c.pid, parts));
+            });
+            ASSERT_TRUE(held);
+            if (!running(c)) GTEST_SKIP() << "the run ended before the test could stop it";
+            kill_child(c);
+            EXPECT_TRUE(sb.list("OUT").empty());
+            expect_all_parts(sb, dir);
+            expect_completes(sb, k, 2);
+        }
     }
 }
 

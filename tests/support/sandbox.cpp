@@ -113,7 +113,8 @@ std::string Sandbox::command_file(const std::string &cmdline, int form) const {
 RunResult Sandbox::run(const std::string &program, const std::vector<std::string> &args, const std::string &answers,
                        const std::string &cwd) const {
     fs::path exe = program.find('/') == std::string::npos ? bin_dir() / program : fs::path(program);
-    std::vector<std::string> argv_s{exe.string()};
+    std::vector<std::string> argv_s = wrap_;
+    argv_s.push_back(exe.string());
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (auto &a : argv_s) argv.push_back(a.data());
@@ -138,7 +139,7 @@ RunResult Sandbox::run(const std::string &program, const std::vector<std::string
     fs::create_directories(dir);
     fs::current_path(dir);
     pid_t pid;
-    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
     fs::current_path(old);
     posix_spawn_file_actions_destroy(&fa);
     close(outp[1]);

@@ -51,10 +51,13 @@ public:
     // From now on a program still running after this many seconds is killed (status 128 + 9,
     // and "[killed]" on its standard error); 0, the start, lets it run.
     void time_limit(int seconds) { limit_ = seconds; }
+    // From now on programs run under this command (a fault injector, see faults.h); empty: none.
+    void wrap(std::vector<std::string> prefix) { wrap_ = std::move(prefix); }
 
 private:
     std::filesystem::path root_, c_;
     int limit_ = 0;
+    std::vector<std::string> wrap_;
 };
 
 // The module path the shell writes at the start of a command line: its module folder

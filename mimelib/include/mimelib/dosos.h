@@ -48,13 +48,12 @@ void os_leavedir(const char *dir);
 // but its KEY and leftovers of killed runs remain in it; 0, or -1 while other files remain.
 int os_donewithdir(char *dir);
 
-// Files of a parts directory are written under a temporary name and put into place whole, so a
-// run killed or a disk full never leaves one that looks whole but is not.  os_partopen creates the
-// temporary file for path (exclusively, never through a link; a leftover of a killed run is
-// dropped first), in binary mode when binary is set, else text.  os_partcommit ends it and renames
-// it over path; false when a write, the close or the rename failed: then it is reported
-// (os_writefailed with path), the temporary file is gone and path is as it was.  os_partdiscard
-// drops it.  A failed os_partopen is reported and gives null.
+// Files of a parts directory are outputs of the DOS layer (dos_output_open): nothing is under
+// path until the file is whole, so a run killed or a disk full never leaves one that looks whole
+// but is not.  os_partopen opens the output for path (never through a link), in binary mode when
+// binary is set, else text.  os_partcommit ends it and puts it over path; false when a write, the
+// close or the placing failed: then it is reported (os_writefailed with path) and path is as it
+// was.  os_partdiscard drops it.  A failed os_partopen is reported and gives null.
 FILE *os_partopen(const char *path, int binary);
 bool os_partcommit(FILE *f, const char *path);
 void os_partdiscard(FILE *f, const char *path);
@@ -65,7 +64,8 @@ void os_partdiscard(FILE *f, const char *path);
 // contentParams is accepted and not read.  Prints "Writing:  name (contentType)".  Null also
 // when the name is one of os_input_names (after the box; overwriting would lose the input).
 FILE *os_newtypedfile(char *fname, const char *contentType, int flags, const void *contentParams);
-// Closes it: 0 when every write, the flush and the close succeeded, else EOF (a full disk).
+// Ends it and puts it under its name: 0 when every write, the flush, the close and the placing
+// succeeded, else EOF (a full disk), and then the name is as it was.
 int os_closetypedfile(FILE *outfile);
 
 // Hook for BinHex text found in a message: does nothing and returns 1.

@@ -143,6 +143,12 @@ struct dir_hold {
 std::map<int, dir_hold> holds;  // by handle, the descriptor that carries the lock
 }  // namespace
 
+bool dosrt::holds_folder(dev_t dev, ino_t ino) {
+    for (auto &[handle, h] : holds)
+        if (h.dev == dev && h.ino == ino) return true;
+    return false;
+}
+
 int dos_lockdir(const char *dir) {
     std::string host;
     if (!dos_to_host(dir, host)) return -1;

@@ -1,7 +1,9 @@
 // Shared by the pieces of the DOS run-time; not part of its API.
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace dosrt {
@@ -45,5 +47,22 @@ bool resolve(int drive, const std::vector<std::string> &comps, std::string &host
 // Current folder of a drive as components (the stored, canonical DOS spelling).
 std::vector<std::string> &cwd_of(int drive);
 int current_drive();
+
+// A stream mode as the C run-time took it ("w", "rb", "r+"...) and the letters of the layer's own
+// ('x', 'n'), as open(2) flags.
+struct open_mode {
+    int flags;
+    bool binary;
+    bool guarded;  // 'x' or 'n': opened by flags the host's fopen does not take
+    char host[4];  // the mode for fdopen: kind and '+'
+};
+bool parse_mode(const char *mode, open_mode &m);
+
+// The stream of an output (text mode translated as text_over's): it never closes fd, and keeps the
+// errno of the first write that failed in *first_error.
+FILE *output_stream(int fd, bool binary, int *first_error);
+
+// Whether this process holds the folder (device, inode) through dos_lockdir.
+bool holds_folder(dev_t dev, ino_t ino);
 
 }  // namespace dosrt

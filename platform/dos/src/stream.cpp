@@ -1,5 +1,6 @@
 // Streams: binary mode is the host's own FILE; text mode is a FILE over a cookie that turns
-// LF into CR LF on the way out and CR LF into LF on the way in, a buffer at a time.
+// LF into CR LF on the way out and CR LF into LF on the way in, a buffer at a time.  Outputs
+// (output.cpp) are cookies in both modes, which keep the first write error.
 #include "dos/dos.h"
 #include "internal.h"
 
@@ -25,6 +26,8 @@ constexpr size_t IO_BUF = 512 * 1024, RAW_BUF = 64 * 1024, OUT_ROOM = IO_BUF + 1
 struct text_file {
     FILE *file;
     int fd;
+    bool keeps_fd;      // an output's: the descriptor outlives the stream
+    int *first_error;   // an output's: the errno of the first failed write
     bool eof;           // the host file gave end of file for the current read-ahead
     size_t rpos, rlen;  // untranslated bytes read ahead: raw[rpos..rlen)
     char raw[RAW_BUF];
@@ -81,11 +84,12 @@ ssize_t text_read(void *cookie, char *buf, size_t size) {
     }
 }
 
-bool write_all(int fd, const char *p, size_t n) {
+bool write_all(int fd, const char *p, size_t n, int *first_error = nullptr) {
     while (n > 0) {
         ssize_t w = write(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
+            if (first_error && !*first_error) *first_error = errno;
             return false;
         }
         p += w;
@@ -102,7 +106,7 @@ ssize_t text_write(void *cookie, const char *buf, size_t size) {
     char *o = t->out;
     while (taken < size) {
         if ((size_t)(t->out + OUT_ROOM - o) < OUT_MIN_ROOM) {
-            if (!write_all(t->fd, t->out, o - t->out)) return (ssize_t)written;  // short count = error
+            if (!write_all(t->fd, t->out, o - t->out, t->first_error)) return (ssize_t)written;  // short = error
             written = taken;
             o = t->out;
         }
@@ -122,7 +126,7 @@ ssize_t text_write(void *cookie, const char *buf, size_t size) {
         }
         taken = (size_t)(p - buf);
     }
-    if (o > t->out && !write_all(t->fd, t->out, o - t->out)) return (ssize_t)written;
+    if (o > t->out && !write_all(t->fd, t->out, o - t->out, t->first_error)) return (ssize_t)written;
     return (ssize_t)size;
 }
 
@@ -140,17 +144,37 @@ int text_seek(void *cookie, off64_t *pos, int whence) {
 int text_close(void *cookie) {
     text_file *t = (text_file *)cookie;
     text_streams.erase(t->file);
-    int r = close(t->fd);
+    int r = t->keeps_fd ? 0 : close(t->fd);
     free(t);
     return r;
 }
 
-struct open_mode {
-    int flags;
-    bool binary;
-    bool guarded;  // 'x' or 'n': opened by flags the host's fopen does not take
-    char host[4];
+// An output in binary mode: the bytes as they are, the first failure's errno kept.
+struct binary_out {
+    int fd;
+    int *first_error;
 };
+
+ssize_t binary_write(void *cookie, const char *buf, size_t size) {
+    binary_out *b = (binary_out *)cookie;
+    return write_all(b->fd, buf, size, b->first_error) ? (ssize_t)size : 0;
+}
+
+int binary_seek(void *cookie, off64_t *pos, int whence) {
+    off_t r = lseek(((binary_out *)cookie)->fd, (off_t)*pos, whence);
+    if (r < 0) return -1;
+    *pos = r;
+    return 0;
+}
+
+int binary_close(void *cookie) {
+    free(cookie);
+    return 0;
+}
+
+}  // namespace
+
+namespace dosrt {
 
 bool parse_mode(const char *mode, open_mode &m) {
     if (!mode) return false;
@@ -184,21 +208,22 @@ bool parse_mode(const char *mode, open_mode &m) {
     return true;
 }
 
-// A text stream over an open descriptor, which it then owns (closed on failure too).
-FILE *text_over(int fd, const open_mode &m) {
+static FILE *text_stream(int fd, const char *mode, bool keeps_fd, int *first_error) {
     text_file *t = (text_file *)malloc(sizeof(text_file));
     if (!t) {
-        close(fd);
+        if (!keeps_fd) close(fd);
         errno = ENOMEM;
         return nullptr;
     }
     t->fd = fd;
+    t->keeps_fd = keeps_fd;
+    t->first_error = first_error;
     t->eof = false;
     t->rpos = t->rlen = 0;
     cookie_io_functions_t io = {text_read, text_write, text_seek, text_close};
-    FILE *f = fopencookie(t, m.host, io);
+    FILE *f = fopencookie(t, mode, io);
     if (!f) {
-        close(fd);
+        if (!keeps_fd) close(fd);
         free(t);
         return nullptr;
     }
@@ -210,6 +235,35 @@ FILE *text_over(int fd, const open_mode &m) {
     text_streams.insert(f);
     return f;
 }
+
+FILE *output_stream(int fd, bool binary, int *first_error) {
+    if (!binary) return text_stream(fd, "w", true, first_error);
+    binary_out *b = (binary_out *)malloc(sizeof(binary_out));
+    if (!b) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    b->fd = fd;
+    b->first_error = first_error;
+    cookie_io_functions_t io = {nullptr, binary_write, binary_seek, binary_close};
+    FILE *f = fopencookie(b, "w", io);
+    if (!f) {
+        free(b);
+        return nullptr;
+    }
+    if (__libc_single_threaded) __fsetlocking(f, FSETLOCKING_BYCALLER);
+    return f;
+}
+
+}  // namespace dosrt
+
+namespace {
+
+using dosrt::open_mode;
+using dosrt::parse_mode;
+
+// A text stream over an open descriptor, which it then owns (closed on failure too).
+FILE *text_over(int fd, const open_mode &m) { return dosrt::text_stream(fd, m.host, false, nullptr); }
 
 FILE *open_text(const std::string &host, const open_mode &m) {
     int fd = open(host.c_str(), m.flags | O_CLOEXEC, 0666);

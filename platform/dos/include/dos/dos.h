@@ -55,6 +55,43 @@ FILE *dos_freopen(const char *path, const char *mode, FILE *stream);
 // such as /dev/zero would otherwise never end.  A creating mode fails with EINVAL.
 FILE *dos_fopen_file(const char *path, const char *mode);
 
+// ---- output files ----
+//
+// Every file the system writes is made where no one sees it and put under its name only when it
+// is whole: a file under its final name is whole, and a run that fails or is killed, or a power
+// loss, leaves the old file (or none) under that name and nothing else behind.
+
+// Opens a new output for path in mode "w" (text) or "wb"; with 'n' as well, the folders of the
+// path below the current folder (or the drive's root) are entered without following a symbolic
+// link, for a name taken from received data.  The stream is an ordinary FILE.  A name that is a
+// symbolic link is replaced when the file is placed, never followed.
+FILE *dos_output_open(const char *path, const char *mode);
+
+// A name that was free when its output was opened may be taken by the time the file is placed
+// (another run made it).  Then the taker is asked, with the output's DOS path in path (room bytes):
+// DOS_TAKEN_REPLACE puts the file over what is there, DOS_TAKEN_RENAMED puts it under the other
+// name of the same folder that the taker wrote into path (asked again if that is taken too),
+// DOS_TAKEN_KEEP leaves what is there and drops the output.  Without a taker the file replaces
+// what is there.  A name that was taken at the open is replaced without asking.
+enum { DOS_TAKEN_REPLACE, DOS_TAKEN_RENAMED, DOS_TAKEN_KEEP };
+typedef int (*dos_taken_fn)(char *path, size_t room);
+
+// Ends the output and puts it under its name: every write, the flush and the close checked, the
+// data synced, the name placed, the folder synced.  0 placed; 1 dropped by the taker; -1 failed
+// (errno), and then nothing was placed.  The stream is closed in every case.
+int dos_output_commit(FILE *f, dos_taken_fn taken = nullptr);
+// Ends the output as commit does but leaves it waiting, whole, for dos_output_place: the files of
+// a series are placed together when all are written.  0, or -1 (errno; the output is dropped).
+int dos_output_finish(FILE *f);
+// Places every waiting output, in the order they were opened, after one sync for all of them; the
+// ending signals (SIGTERM, SIGINT, SIGHUP, SIGQUIT) wait until the last is placed.  0, or -1
+// (errno) when one could not be placed (the others are).
+int dos_output_place(dos_taken_fn taken = nullptr);
+// Drops an output being written: nothing is placed, its name stays as it was.
+void dos_output_discard(FILE *f);
+// Drops every output being written or waiting (a run that ends without placing them).
+void dos_output_discard_all();
+
 // ---- files and folders ----
 
 struct dos_stat_t {

@@ -81,6 +81,13 @@ int file_exists(const char *name);
 // With confirmo set and the file present: the Yes/No overwrite question.  1 go on, 0 abandon.
 int confirm_overwrite(const char *name);
 
+// Puts a finished output under its name (dos_output_commit).  A name that was free when the
+// output was opened and that another run took meanwhile is the overwrite question's when confirmo
+// is set, else replaced.  0 placed, 1 the user kept the other file, -1 failed (errno).
+int output_commit(FILE *f);
+// The same for every output of a series that waits (dos_output_finish, then dos_output_place).
+int output_place();
+
 // Before an output is created: 1 when output names the same file as one of the n inputs (any
 // spelling, alias or drive), after the box "The output file is the same as an input file...";
 // else 0.  Opening it for writing would empty the input.  Null inputs are skipped.
@@ -95,7 +102,8 @@ void write_error_box(const char *name);
 // Message box with the module caption; returns the button.
 int module_box(const char *text, unsigned style);
 
-// End of a run: the quit message when iQuick is set, then exit with status.
+// End of a run: outputs not yet placed are dropped, the quit message when iQuick is set, then
+// exit with status.
 [[noreturn]] void module_exit(int status);
 #ifdef OVARINE_FUZZ_BUILD
 // The fuzz build runs a module's main many times in one process: when set, the end of a run is
