@@ -19,15 +19,14 @@ const char *const *os_input_names = nullptr;
 int os_input_count = 0;
 int16_t os_perror_box = 0;
 int16_t writefailed = 0;
-// No name made from message data can be this one (a part before the dot keeps at most 8
-// characters), so no attachment meets it.
-const char desc_scratch[] = "~tempdesc.txt";
+int16_t runfailed = 0;
+void (*os_declined)() = nullptr;
 
 namespace {
 const char fname_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_^$~!#%&{}@`'()";
 const char *const device_names[] = {"aux", "con", "nul", "prn", "com1", "com2", "com3", "com4", "lpt1", "lpt2", "lpt3"};
 
-int16_t filesuffix = 0;
+int filesuffix = 0;  // 1 to NUMBERED_MAX; once there, no number is left
 
 // The stream buffer of the typed output file: one is open at a time (os_newtypedfile to
 // os_closetypedfile).
@@ -91,10 +90,27 @@ void clean_name(char *name) {
     name[w] = '\0';
 }
 
-// The first "part%d" that names no readable file.
-void generated_name(char *out, size_t room) {
-    do snprintf(out, room, "part%d", ++filesuffix);
-    while (can_read(out));
+// The first "part%d" that names no readable file; false when no number is left.
+bool generated_name(char *out, size_t room) {
+    while (filesuffix < NUMBERED_MAX) {
+        snprintf(out, room, "part%d", ++filesuffix);
+        if (!can_read(out)) return true;
+    }
+    return false;
+}
+
+// The first "%s.%d" of name (cut at the first dot of its last component) that names no readable
+// file: 1; 0 when no number is left; -1 when the numbered form does not fit in room.
+int numbered_name(const char *name, char *out, size_t room) {
+    const char *last = strrchr(name, '\\');
+    const char *dot = strchr(last ? last : name, '.');
+    int cut = dot ? static_cast<int>(dot - name) : static_cast<int>(strlen(name));
+    while (filesuffix < NUMBERED_MAX) {
+        int n = snprintf(out, room, "%.*s.%d", cut, name, ++filesuffix);
+        if (n <= 0 || static_cast<size_t>(n) >= room) return -1;
+        if (!can_read(out)) return 1;
+    }
+    return 0;
 }
 }  // namespace
 
@@ -243,6 +259,14 @@ char *os_idtodir(const char *id) {
         os_writefailed(dir);
         return nullptr;
     }
+    // In a shared TMP another user may have put a link, or a folder of theirs, in its place: the
+    // series would be kept where they can reach them.  Locking it is what checks that it is ours.
+    int handle = dos_lockdir(dir);
+    if (handle < 0) {
+        os_writefailed(dir);
+        return nullptr;
+    }
+    dos_unlockdir(handle);
     dir[len++] = '\\';
     char name[16];
     size_t n = 0;
@@ -339,10 +363,135 @@ bool os_partcommit(FILE *f, const char *path) {
 
 void os_partdiscard(FILE *f, const char *) { dos_output_discard(f); }
 
+namespace {
+// The description waiting for the next output file, and the one the open output file took.
+struct held_text {
+    char *text = nullptr;
+    size_t len = 0;
+    bool held = false;
+};
+held_text waiting_desc, typed_desc;
+FILE *desc_stream;
+
+void drop(held_text &d) {
+    free(d.text);
+    d = held_text();
+}
+
+// The open output file: the name it was checked under ("" when it was generated), from which a
+// numbered form follows when another run takes its name, and its content type.
+char typed_base[NUMBERED_NAME_ROOM];
+char typed_type[128];
+bool typed_declined;
+
+void declined() {
+    if (os_declined) os_declined();
+    module_exit(0);
+}
+
+// The overwrite question: returns on Yes, ends the run on No.
+void ask_overwrite() {
+    if (module_box(alerts6a, MB_YESNO | MB_ICONQUESTION) == IDNO) declined();
+}
+
+void set_output_fname(const char *name) {
+    free(output_fname);
+    output_fname = strsave(name);
+}
+
+// Another run made the output's name since it was checked: with -c the question (No ends the run
+// once the output is dropped); else the next numbered form, which is said.
+int typed_taken(char *path, size_t room) {
+    if (overwrite_files) {
+        if (module_box(alerts6a, MB_YESNO | MB_ICONQUESTION) == IDYES) return DOS_TAKEN_REPLACE;
+        typed_declined = true;
+        return DOS_TAKEN_KEEP;
+    }
+    char next[NUMBERED_NAME_ROOM];
+    int r = typed_base[0] ? numbered_name(typed_base, next, sizeof next) : generated_name(next, sizeof next);
+    if (r != 1) {
+        errno = r == 0 ? EEXIST : ENAMETOOLONG;
+        return DOS_TAKEN_KEEP;
+    }
+    snprintf(path, room, "%s", next);
+    set_output_fname(next);
+    printf("Writing:  %s (%s)\n", next, typed_type);
+    return DOS_TAKEN_RENAMED;
+}
+
+// A description is never put over a file that is there.
+int keep_taken(char *, size_t) { return DOS_TAKEN_KEEP; }
+
+// NAME.dsc beside the file just placed under name: what a rename would have made, and as a rename
+// would not, it replaces nothing (a link there is left alone).
+void place_description(const char *name) {
+    if (!typed_desc.held) return;
+    size_t len = strlen(name);
+    char *desc = static_cast<char *>(xmalloc(len + 5));
+    memcpy(desc, name, len + 1);
+    char *last = strrchr(desc, '\\');
+    char *dot = strrchr(last ? last : desc, '.');
+    strcpy(dot ? dot : desc + len, ".dsc");
+    if (file_exists(desc) != 1) {
+        FILE *f = dos_output_open(desc, "wn");
+        if (f) fwrite(typed_desc.text, 1, typed_desc.len, f);
+        if (!f || dos_output_commit(f, keep_taken) < 0) {
+            write_error_box(desc);
+            writefailed = 1;
+        }
+    }
+    free(desc);
+    drop(typed_desc);
+}
+
+// No name is left for a file: said as its name's "File exists", and its body is skipped.
+FILE *no_name_left(const char *name) {
+    errno = EEXIST;
+    perror(name);
+    set_output_fname(name);
+    writefailed = 1;
+    didchat = 1;
+    drop(typed_desc);
+    return nullptr;
+}
+}  // namespace
+
+FILE *os_descstart() {
+    os_descdrop();
+    desc_stream = open_memstream(&waiting_desc.text, &waiting_desc.len);
+    if (!desc_stream) out_of_memory_exit();
+    return desc_stream;
+}
+
+void os_descend(FILE *desc) {
+    if (desc != desc_stream) return;
+    desc_stream = nullptr;
+    bool whole = ferror(desc) == 0;
+    if (fclose(desc) != 0 || !whole) out_of_memory_exit();  // a stream in memory fails for want of it alone
+    waiting_desc.held = true;
+}
+
+void os_descdrop() {
+    if (desc_stream) {
+        fclose(desc_stream);
+        desc_stream = nullptr;
+    }
+    drop(waiting_desc);
+}
+
 FILE *os_newtypedfile(char *fname, const char *contentType, int flags, const void *) {
     char empty[1] = "";
     char numbered[NUMBERED_NAME_ROOM];
     char *name = fname ? fname : empty;
+
+    // The description waiting goes with this file, whatever becomes of it.
+    drop(typed_desc);
+    if (waiting_desc.held) {
+        typed_desc = waiting_desc;
+        waiting_desc = held_text();
+    }
+    typed_declined = false;
+    snprintf(typed_type, sizeof typed_type, "%s", contentType ? contentType : "");
 
     if (name[0] != '\0' && name[1] == ':') memmove(name, name + 2, strlen(name + 2) + 1);
     for (char *s = name; *s; ++s)
@@ -352,29 +501,28 @@ FILE *os_newtypedfile(char *fname, const char *contentType, int flags, const voi
         memmove(name, last + 1, strlen(last + 1) + 1);
     }
     clean_name(name);
+    snprintf(typed_base, sizeof typed_base, "%s", name);
 
     if (name[0] == '\0') {
-        generated_name(numbered, sizeof numbered);
+        if (!generated_name(numbered, sizeof numbered)) return no_name_left("part");
         name = numbered;
     } else if (overwrite_files == 0 && can_read(name)) {
-        char *last = strrchr(name, '\\');
-        char *dot = strchr(last ? last : name, '.');
-        size_t cut = dot ? static_cast<size_t>(dot - name) : strlen(name);
-        int fits;
-        do {
-            int n = snprintf(numbered, sizeof numbered, "%.*s.%d", static_cast<int>(cut), name, ++filesuffix);
-            fits = n > 0 && static_cast<size_t>(n) < sizeof numbered;
-        } while (fits && can_read(numbered));
+        int r = numbered_name(name, numbered, sizeof numbered);
         // A numbered form too long for its buffer: a generated name in the current folder.
-        if (!fits) generated_name(numbered, sizeof numbered);
+        if (r < 0) {
+            typed_base[0] = '\0';
+            r = generated_name(numbered, sizeof numbered) ? 1 : 0;
+        }
+        if (r == 0) return no_name_left(name);
         name = numbered;
     } else if (overwrite_files == 1 && file_exists(name) == 1) {
         if (output_is_input(name, os_input_names, os_input_count)) {
             didchat = 1;
             writefailed = 1;
+            drop(typed_desc);
             return nullptr;
         }
-        if (module_box(alerts6a, MB_YESNO | MB_ICONQUESTION) == IDNO) module_exit(0);
+        ask_overwrite();
     }
 
     // The name comes from the message: its folders are entered without following links.
@@ -386,27 +534,30 @@ FILE *os_newtypedfile(char *fname, const char *contentType, int flags, const voi
         // The input fails as after a failed write: a series keeps its parts for another try.
         perror(name);
         writefailed = 1;
+        drop(typed_desc);
     }
 
-    free(output_fname);
-    output_fname = strsave(name);
-
-    // A description waiting from the message moves beside the file as NAME.dsc.
-    size_t len = strlen(name);
-    char *desc = static_cast<char *>(xmalloc(len + 5));
-    memcpy(desc, name, len + 1);
-    char *last = strrchr(desc, '\\');
-    char *dot = strrchr(last ? last : desc, '.');
-    strcpy(dot ? dot : desc + len, ".dsc");
-    dos_rename(desc_scratch, desc);
-    free(desc);
-
-    printf("Writing:  %s (%s)\n", name, contentType ? contentType : "");
+    set_output_fname(name);
+    printf("Writing:  %s (%s)\n", name, typed_type);
     didchat = 1;
     return out;
 }
 
-int os_closetypedfile(FILE *outfile) { return dos_output_commit(outfile) == 0 ? 0 : EOF; }
+int os_closetypedfile(FILE *outfile) {
+    int r = dos_output_commit(outfile, typed_taken);
+    if (r == 0) {
+        place_description(output_fname);
+        return 0;
+    }
+    drop(typed_desc);
+    if (r == 1 && typed_declined) declined();
+    return EOF;
+}
+
+void os_discardtypedfile(FILE *outfile) {
+    dos_output_discard(outfile);
+    drop(typed_desc);
+}
 
 int os_binhex(part *, int, int) { return 1; }
 

@@ -2,6 +2,7 @@
 
 #include "mimelib/xmalloc.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +33,14 @@ void push_back(part *p, const char *s, int len) {
     memcpy(p->ptr, s, static_cast<size_t>(len));
 }
 
+// Up to room bytes of the stream at to; 0 at its end, after a failed read, and ever after that.
+size_t read_more(part *p, unsigned char *to, size_t room) {
+    if (p->read_error) return 0;
+    size_t got = fread(to, 1, room, p->infile);
+    if (got < room && ferror(p->infile)) p->read_error = errno ? errno : EIO;
+    return got;
+}
+
 // Called with ptr on a line feed: is the line after it a delimiter line of an open boundary?
 int pendingboundary(part *p) {
     if (p->cnt < 3 || (p->cnt < LOOKAHEAD && p->ptr[1] == '-' && p->ptr[2] == '-')) {
@@ -43,7 +52,7 @@ int pendingboundary(part *p) {
             room = p->buf_alloc - p->cnt;
         }
         if (room > 0) {
-            size_t got = fread(p->ptr + p->cnt, 1, static_cast<size_t>(room), p->infile);
+            size_t got = read_more(p, p->ptr + p->cnt, static_cast<size_t>(room));
             p->cnt = static_cast<int16_t>(p->cnt + static_cast<int>(got));
         }
     }
@@ -80,6 +89,8 @@ void part_close(part *p) {
 
 int part_depth(part *p) { return p->boundary_num; }
 
+int part_failed(part *p) { return p->read_error; }
+
 int part_addboundary(part *p, const char *boundary) {
     if (p->boundary_num >= PART_MAX_DEPTH) return -1;
     if (p->boundary_num == p->boundary_alloc) {
@@ -105,7 +116,7 @@ int part_fill(part *p) {
     if (p->boundary_seen < p->boundary_num) return -1;
     if (p->cnt == 0) {
         p->ptr = p->buf;
-        size_t got = fread(p->buf, 1, static_cast<size_t>(p->buf_alloc), p->infile);
+        size_t got = read_more(p, p->buf, static_cast<size_t>(p->buf_alloc));
         p->cnt = static_cast<int16_t>(got);
         if (got == 0) {
             // Every open level now sees a pending boundary and ends as if closed.

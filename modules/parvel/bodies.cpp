@@ -140,6 +140,7 @@ void from64(part *inpart, FILE *outfile, char **digestp, int suppressCR) {
         if (c4 < 0) {
             decoded_flush(&out, &digest, outfile, suppressCR);
             module_box("Unexpected end-of-file\ncondition.", MB_OK | MB_ICONEXCLAMATION);
+            runfailed = 1;  // the file keeps what was decoded, and the run says it failed
             break;
         }
         if (c1 == '=' || c2 == '=') {
@@ -168,7 +169,7 @@ void from64(part *inpart, FILE *outfile, char **digestp, int suppressCR) {
     digest_finish(&digest, digestp);
 }
 
-void fromqp(part *inpart, FILE *outfile, char **digestp) {
+void fromqp(part *inpart, FILE *outfile, char **digestp, int suppressCR) {
     digest_buf digest;
     digest_start(&digest, digestp);
     int c;
@@ -178,7 +179,7 @@ void fromqp(part *inpart, FILE *outfile, char **digestp) {
             if (c1 == '\n') continue;  // soft line break
             int c2 = part_getc(inpart);
             int b = ((index_hex[c1 & 0xFF] << 4) | index_hex[c2 & 0xFF]) & 0xFF;
-            if (b != 13) putc_unlocked(b, outfile);
+            if (b != 13 || !suppressCR) putc_unlocked(b, outfile);
             digest_feed(&digest, static_cast<unsigned char>(b));
         } else {
             putc_unlocked(c, outfile);

@@ -15,6 +15,7 @@ static xf inputarray[MAX_INPUTS];
 static int ninputs;
 static int positional;
 static bool last_kept;  // whether the latest positional token found a slot
+static int surplus;     // positional tokens that found no slot
 static int16_t extractText;
 
 static const char *const words[] = {"--quicktermination", "-c", "-z", "-q", "-t"};
@@ -29,7 +30,8 @@ static void on_token(char *token, void *) {
     }
     if (positional++ == 0) return;  // our own path
     if (ninputs == MAX_INPUTS) {
-        module_box("There are too many input files.", MB_OK | MB_ICONEXCLAMATION);
+        // One box says it: a command file of many thousand names would give as many.
+        if (surplus++ == 0) module_box("There are too many input files.", MB_OK | MB_ICONEXCLAMATION);
         last_kept = false;
         return;
     }
@@ -51,7 +53,8 @@ int main(int argc, char **argv) {
     for (int i = 0; i < ninputs; i++) inputnames[i] = inputarray[i];
     os_input_names = inputnames;
     os_input_count = ninputs;
-    int status = 0;
+    // Names that found no slot were not decoded (the command file's final number aside).
+    int status = surplus > (last_kept ? 0 : 1) ? 1 : 0;
     for (int i = 0; i < ninputs; i++) {
         char *name = inputarray[i];
         progress_reading(name, false);
@@ -59,15 +62,15 @@ int main(int argc, char **argv) {
         FILE *infile = dos_fopen_file(name, "r");
         if (infile == NULL) {
             os_perror(name);
+            status = 1;
             continue;
         }
         didchat = 0;
         writefailed = 0;
-        part *inpart = part_init(infile);
-        handleMessage(inpart, "text/plain", 0, extractText);
-        part_close(inpart);
+        decodeInput(infile, name, extractText);
+        os_descdrop();  // a description belongs to its message
         if (writefailed) status = 1;
         if (!didchat) printf("The stream %s does not contain encoded data.\n", name);
     }
-    module_exit(status);
+    module_exit(status != 0 || runfailed ? 1 : 0);
 }

@@ -1,4 +1,5 @@
 // One MIME entity at a time: read its header block, pick its handler, consume its body.
+#include <cerrno>
 #include <cstring>
 
 #include "dos/dos.h"
@@ -19,6 +20,17 @@ static int nesting;  // handleMessage calls open at the moment
 void chat(const char *text) {
     didchat = 1;
     if (!quiet) printf("%s\n", text);
+}
+
+void decodeInput(FILE *infile, const char *name, int16_t extractText) {
+    part *inpart = part_init(infile);
+    handleMessage(inpart, "text/plain", 0, extractText);
+    // A read that failed ended it early: what was being decoded then was not placed.
+    if (part_failed(inpart)) {
+        errno = part_failed(inpart);
+        os_writefailed(name);
+    }
+    part_close(inpart);
 }
 
 int ignoreMessage(part *inpart) {
@@ -93,29 +105,22 @@ int handleMultipart(part *inpart, char *contentType, char **contentParams, int16
     ignoreMessage(inpart);
     while (part_readboundary(inpart) == 0) handleMessage(inpart, defaultContentType, inAppleDouble, extractText);
     ignoreMessage(inpart);
-    dos_remove(desc_scratch);  // a description no file of this multipart took is dropped
+    os_descdrop();  // a description no file of this multipart took is dropped
     return 0;
 }
 
 int handleText(part *inpart, int contentEncoding) {
-    if (writefailed) return ignoreMessage(inpart), 1;
-    FILE *descfile = dos_fopen(desc_scratch, "w");
-    if (descfile == NULL) {
-        os_perror(desc_scratch);
-        ignoreMessage(inpart);
-        return 1;
-    }
+    FILE *descfile = os_descstart();
     if (contentEncoding == enc_qp)
-        fromqp(inpart, descfile, NULL);
+        fromqp(inpart, descfile, NULL, 1);
     else if (contentEncoding == enc_base64)
         from64(inpart, descfile, NULL, 1);
     else
         fromnone(inpart, descfile, NULL);
-    if (!output_close(descfile)) {
-        // A description cut short would travel with the next file as if whole.
-        write_error_box(desc_scratch);
-        dos_remove(desc_scratch);
-        writefailed = 1;
+    os_descend(descfile);
+    // A description cut short by a failed read would travel with the next file as if whole.
+    if (part_failed(inpart)) {
+        os_descdrop();
         return 1;
     }
     return 0;
@@ -124,9 +129,10 @@ int handleText(part *inpart, int contentEncoding) {
 int saveToFile(part *inpart, int16_t inAppleDouble, char *contentType, char **contentParams, int contentEncoding,
                char *contentDisposition, char *contentMD5) {
     (void)inAppleDouble;
-    if (writefailed) return ignoreMessage(inpart), 1;
     int suppressCR = cibegins(contentType, "text/") ? 1 : 0;
-    int flags = contentEncoding == enc_base64 && !suppressCR ? 1 : 0;
+    // Only text is a text file: other data keep every byte, CR and LF included, whatever the
+    // transfer encoding carried them.
+    int flags = suppressCR ? 0 : 1;
     char *fname = getDispositionFilename(contentDisposition);
     if (fname == NULL) fname = getParam(contentParams, "name");
     if (fname != NULL) fname = strsave(fname);
@@ -141,12 +147,21 @@ int saveToFile(part *inpart, int16_t inAppleDouble, char *contentType, char **co
     char *digest = NULL;
     char **digestp = contentMD5 != NULL ? &digest : NULL;
     if (contentEncoding == enc_qp)
-        fromqp(inpart, outfile, digestp);
+        fromqp(inpart, outfile, digestp, suppressCR);
     else if (contentEncoding == enc_base64)
         from64(inpart, outfile, digestp, suppressCR);
     else
         fromnone(inpart, outfile, digestp);
-    if (contentMD5 != NULL && strncmp(contentMD5, digest, strlen(digest)) != 0) os_warnMD5mismatch();
+    if (part_failed(inpart)) {
+        // The data were cut short by a failed read, which the reader's owner reports: no file.
+        free(digest);
+        os_discardtypedfile(outfile);
+        return 1;
+    }
+    if (contentMD5 != NULL && strncmp(contentMD5, digest, strlen(digest)) != 0) {
+        os_warnMD5mismatch();
+        runfailed = 1;
+    }
     free(digest);
     if (os_closetypedfile(outfile) != 0) {
         write_error_box(output_fname);

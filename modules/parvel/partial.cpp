@@ -1,5 +1,6 @@
 // message/partial: each part is kept in the parts directory of its id until the set is
 // complete, possibly over several runs; then the joined message is decoded like any input.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 
 static int refuse(part *inpart, const char *text) {
     if (text != NULL) module_box(text, MB_OK | MB_ICONEXCLAMATION);
+    runfailed = 1;
     ignoreMessage(inpart);
     return 1;
 }
@@ -64,9 +66,11 @@ static void copy_body(FILE *out, part *inpart) {
     while (part_gets(buf, sizeof buf, inpart) != NULL) fputs(buf, out);
 }
 
-static void append_file(FILE *out, FILE *in) {
+// False when a read failed: the part is not all there.
+static bool append_file(FILE *out, FILE *in) {
     char buf[LINE];
     while (fgets(buf, sizeof buf, in) != NULL) fputs(buf, out);
+    return ferror(in) == 0;
 }
 
 bool parts_present(const char *dir, int nparts) {
@@ -97,8 +101,44 @@ bool write_count(const char *path, int n) {
     return os_partcommit(f, path);
 }
 
+// The series whose joined message is being decoded, innermost last.
+static struct {
+    char dir[PARTS_DIR_ROOM];
+    int nparts;
+} joining[MAX_NESTING];
+static int njoining;
+
+// The user declined to overwrite a file of a joined message, which ends the run: its series is
+// used up, so that delivering it again makes a new one, which completes.
+static void declined_while_joining() {
+    char full[PATH];
+    for (int i = njoining - 1; i >= 0; i--) {
+        snprintf(full, sizeof full, "%sFULL", joining[i].dir);
+        dos_remove(full);
+        remove_series(joining[i].dir, joining[i].nparts);
+    }
+    njoining = 0;
+}
+
+// Decodes the joined message FULL.  False when one of its files was not written whole, or it
+// could not be read (reported).
+static bool decode_joined(const char *full, int16_t extractText) {
+    FILE *whole = dos_fopen(full, "rn");
+    if (whole == NULL) {
+        os_writefailed(full);
+        return false;
+    }
+    int16_t failed_before = writefailed;
+    writefailed = 0;
+    decodeInput(whole, full, extractText);
+    bool whole_written = writefailed == 0;
+    writefailed |= failed_before;
+    return whole_written;
+}
+
 // Joins the parts into FULL and decodes it.  The parts go only once the message was decoded
-// without a failed write: until then delivering any part again joins them anew.
+// without a failed write, its files placed and synced: until then delivering any part again joins
+// them anew.
 static int join(const char *dir, int nparts, int16_t extractText) {
     char full[PATH], name[PATH];
     snprintf(full, sizeof full, "%sFULL", dir);
@@ -107,29 +147,27 @@ static int join(const char *dir, int nparts, int16_t extractText) {
     for (int i = 1; i <= nparts; i++) {
         snprintf(name, sizeof name, "%s%d", dir, i);
         FILE *in = dos_fopen(name, "rn");
-        if (in == NULL) {
+        bool read = in != NULL && append_file(whole, in);
+        int err = errno;
+        if (in != NULL) fclose(in);
+        if (!read) {
+            errno = err;
             os_writefailed(name);
             os_partdiscard(whole, full);
             return 1;
         }
-        append_file(whole, in);
-        fclose(in);
     }
     if (!os_partcommit(whole, full)) return 1;
-    whole = dos_fopen(full, "rn");
-    if (whole == NULL) {
-        os_writefailed(full);
-        return 1;
+    bool tracked = njoining < MAX_NESTING;
+    if (tracked) {
+        snprintf(joining[njoining].dir, sizeof joining[njoining].dir, "%s", dir);
+        joining[njoining++].nparts = nparts;
+        os_declined = declined_while_joining;
     }
-    int16_t failed_before = writefailed;
-    writefailed = 0;
-    part *joined = part_init(whole);
-    handleMessage(joined, "text/plain", 0, extractText);
-    part_close(joined);
-    bool lost = writefailed != 0;
-    writefailed |= failed_before;
+    bool done = decode_joined(full, extractText);
+    if (tracked) njoining--;
     dos_remove(full);
-    if (lost) return 1;
+    if (!done) return 1;
     remove_series(dir, nparts);
     return 0;
 }
@@ -172,6 +210,11 @@ static int store(part *inpart, const char *dir, char *headers, char **contentPar
         more = write_inner_headers(out, inpart);
     }
     if (more) copy_body(out, inpart);
+    if (part_failed(inpart)) {
+        // Cut short by a failed read of the input, which its reader's owner reports.
+        os_partdiscard(out, name);
+        return 1;
+    }
     if (!os_partcommit(out, name)) return 1;
 
     if (nparts == 0 || !parts_present(dir, nparts)) return 0;

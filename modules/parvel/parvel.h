@@ -35,7 +35,9 @@ char **ParseContent(char **contentTypep);
 char *getParam(char **contentParams, const char *key);
 char *getDispositionFilename(char *disposition);
 
-// Dispatch and handlers.
+// Dispatch and handlers.  decodeInput decodes a whole input (a mail file, a joined message) at
+// top level and closes it; a read of it that fails is reported with name (os_writefailed).
+void decodeInput(FILE *infile, const char *name, int16_t extractText);
 int handleMessage(part *inpart, const char *defaultContentType, int16_t inAppleDouble, int16_t extractText);
 int ignoreMessage(part *inpart);
 int handleMultipart(part *inpart, char *contentType, char **contentParams, int16_t extractText);
@@ -66,5 +68,6 @@ void uudecodeline(const char *line, FILE *outfile);
 
 // Body decoders; digestp receives the Content-MD5 text (caller frees) when not null.
 void from64(part *inpart, FILE *outfile, char **digestp, int suppressCR);
-void fromqp(part *inpart, FILE *outfile, char **digestp);
+// fromqp writes an encoded CR only when suppressCR is 0 (a body that is not text).
+void fromqp(part *inpart, FILE *outfile, char **digestp, int suppressCR);
 void fromnone(part *inpart, FILE *outfile, char **digestp);

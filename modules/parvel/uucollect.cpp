@@ -1,6 +1,7 @@
 // Uuencoded files posted in one message or in several: the data of each message are kept as a
 // part file in the parts directory of the posted file's name, over as many runs as it takes,
 // until every part is there; then the parts are decoded in order into the output file.
+#include <cerrno>
 #include <cstring>
 
 #include "dos/dos.h"
@@ -110,7 +111,7 @@ static void to_binhex(FILE *infile, int part, int nparts) {
 // A series that yields no output: the description it brought would go to the next output file.
 static int16_t failed(FILE *infile) {
     fclose(infile);
-    dos_remove(desc_scratch);
+    os_descdrop();
     return 1;
 }
 
@@ -130,26 +131,26 @@ static int16_t used_up(char *dir, int16_t nparts) {
     return 0;
 }
 
-// The description part, when there is one, is copied to the description scratch file, which
-// the next output file takes; false (reported) when the copy failed.  The description part
-// stays with the others until the file is written.
+// The description part, when there is one, becomes the description that the next output file
+// takes; false (reported) when it could not be read.  The description part stays with the others
+// until the file is written.
 static bool take_description(const char *dir) {
     char path[PATH], buf[LINE];
     snprintf(path, sizeof path, "%s0", dir);
     FILE *desc = dos_fopen(path, "rn");
     if (desc == NULL) return true;
-    FILE *scratch = dos_fopen(desc_scratch, "w");
-    bool copied = scratch != NULL;
-    if (scratch != NULL) {
-        while (fgets(buf, sizeof buf, desc) != NULL) fputs(buf, scratch);
-        copied = output_close(scratch);
-    }
+    FILE *held = os_descstart();
+    while (fgets(buf, sizeof buf, desc) != NULL) fputs(buf, held);
+    os_descend(held);
+    bool read = ferror(desc) == 0;
+    int err = errno;
     fclose(desc);
-    if (!copied) {
-        os_writefailed(desc_scratch);
-        dos_remove(desc_scratch);
+    if (!read) {
+        errno = err;
+        os_writefailed(path);
+        os_descdrop();
     }
-    return copied;
+    return read;
 }
 
 // The line states of the decoding: looking for the begin line (or the BinHex marker), between
@@ -283,7 +284,7 @@ int16_t uudecodefiles(char *dir, int16_t nparts) {
         if (infile == NULL) {
             os_writefailed(path);
             if (outfile != NULL) os_closetypedfile(outfile);
-            dos_remove(desc_scratch);
+            os_descdrop();
             return 1;
         }
         int r = read_part(infile, part, nparts);
@@ -301,7 +302,7 @@ int16_t uudecodefiles(char *dir, int16_t nparts) {
     if (outfile != NULL) {
         if (!output_done(outfile)) return 1;
     } else {
-        dos_remove(desc_scratch);  // a description no output file took would go to the next one
+        os_descdrop();  // a description no output file took would go to the next one
     }
     if (state == st_binhex) os_binhex(NULL, 0, 0);
     return used_up(dir, nparts);

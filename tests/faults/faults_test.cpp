@@ -264,19 +264,19 @@ TEST(Faults, FullDiskIsReportedByEveryWriter) {
          1,
          {},
          {{"OUT/two.bin", "second"}}},
-        // A description cut short would travel with the file as if whole: dropped, with the input.
+        // The description is written once its file is placed: the file stays, the description
+        // that did not fit is said and not placed cut short.
         {"parvel, the description of a file",
          "parvel",
-         with_full([&](const Sandbox &sb) { sb.write("IN/ONE.EML", mail_with("one.bin", small)); },
-                   "OUT/~tempdesc.txt"),
+         with_full([&](const Sandbox &sb) { sb.write("IN/ONE.EML", mail_with("one.bin", small)); }, "OUT/one.dsc", 1),
          token_line("parvel", "C:\\IN\\ONE.EML"),
          0,
          "",
          "OUT",
-         file_box("PARVEL", "~tempdesc.txt"),
+         file_box("PARVEL", "one.dsc"),
          1,
-         {"OUT/one.bin", "OUT/one.dsc", "OUT/~tempdesc.txt"},
-         {}},
+         {"OUT/one.dsc"},
+         {{"OUT/one.bin", small}}},
     };
     for (const FullDisk &c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,7 +336,7 @@ TEST(Faults, InputsThatAreNotFilesAreRefused) {
          },
          1, [](const std::string &in, const std::string &) { return file_box("MIME", in); }, 1},
         {"parvel", [](const std::string &in) { return token_line("parvel", in); }, 0,
-         [](const std::string &in, const std::string &why) { return in + ": " + why + "\n"; }, 0},
+         [](const std::string &in, const std::string &why) { return in + ": " + why + "\n"; }, 1},
     };
     struct Input {
         const char *name;

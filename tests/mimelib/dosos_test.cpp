@@ -129,18 +129,37 @@ TEST(Dosos, TextAndBinaryFlag) {
     EXPECT_EQ(t.sb.read("w/x/text.txt"), "a\r\nb");
 }
 
-TEST(Dosos, DescriptionMovesBesideTheFile) {
+// The description goes beside the next file as NAME.dsc, in text form, once that file is placed;
+// one that is there already stays.  Nothing else appears in the folder.
+TEST(Dosos, DescriptionGoesBesideTheNextFile) {
     Folder t;
     const struct {
         const char *given, *desc;
-    } cases[] = {{"pic.gif", "w/x/pic.dsc"}, {"noext", "w/x/noext.dsc"}, {"sub.d/f.z", "w/x/sub.d/f.dsc"}};
+    } cases[] = {{"pic.gif", "pic.dsc"}, {"noext", "noext.dsc"}, {"sub.d/f.z", "sub.d/f.dsc"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.given);
-        t.sb.write("w/x/~tempdesc.txt", "about it\n");
-        create(c.given);
-        EXPECT_EQ(t.sb.read(c.desc), "about it\n");
-        EXPECT_FALSE(t.sb.exists("w/x/~tempdesc.txt"));
+        fputs("an earlier one\n", os_descstart());  // left unfinished: the next one replaces it
+        FILE *d = os_descstart();
+        fputs("about it\n", d);
+        os_descend(d);
+        char *copy = strdup(c.given);
+        FILE *f = os_newtypedfile(copy, "a/b", 1, nullptr);
+        free(copy);
+        ASSERT_NE(f, nullptr);
+        EXPECT_FALSE(fs::exists(t.here(c.desc))) << "before its file";
+        os_closetypedfile(f);
+        EXPECT_EQ(t.sb.read("w/x/" + std::string(c.desc)), "about it\r\n");
+        EXPECT_EQ(create("other.bin"), "other.bin");
+        EXPECT_FALSE(t.sb.exists("w/x/other.dsc")) << "a description goes with one file";
+        fs::remove(t.here("other.bin"));
     }
+    t.sb.write("w/x/old.dsc", "mine");
+    FILE *d = os_descstart();
+    fputs("new", d);
+    os_descend(d);
+    EXPECT_EQ(create("old.bin"), "old.bin");
+    EXPECT_EQ(t.sb.read("w/x/old.dsc"), "mine");
+    os_descdrop();
 }
 
 TEST(Dosos, OpenFailureStillNamesTheFile) {

@@ -12,6 +12,8 @@
 #include "parvel.h"
 #include "parvel_util.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 part *reader(const std::string &text) {
@@ -22,7 +24,7 @@ part *reader(const std::string &text) {
 
 std::string md5of(const std::string &bytes) { return parveltest::md5b64(bytes); }
 
-enum Decoder { B64, B64_NOCR, QP, NONE };
+enum Decoder { B64, B64_NOCR, QP, QP_KEEPCR, NONE };
 
 struct Result {
     std::string out, digest;
@@ -37,7 +39,8 @@ Result decode(Decoder which, const std::string &body) {
     switch (which) {
     case B64: from64(p, out, &digest, 0); break;
     case B64_NOCR: from64(p, out, &digest, 1); break;
-    case QP: fromqp(p, out, &digest); break;
+    case QP: fromqp(p, out, &digest, 1); break;
+    case QP_KEEPCR: fromqp(p, out, &digest, 0); break;
     case NONE: fromnone(p, out, &digest); break;
     }
     fclose(out);
@@ -62,6 +65,7 @@ TEST(ParvelBody, Decoders) {
         {B64_NOCR, "YQ0KYg0K", "a\nb\n", "a\r\nb\r\n"},
         {B64, "YQ0KYg0K", "a\r\nb\r\n", "a\r\nb\r\n"},
         {QP, "=41=3D=0D=\nx\n", "A=x\n", "A=\rx\r\n"},
+        {QP_KEEPCR, "=41=0D=0A=00=FF\nx=0D\n", "A\r\n\x00\xff\nx\r\n"s, "A\r\n\x00\xff\r\nx\r\r\n"s},
         {QP, "=4", "\x7f", "\x7f"},
         {QP, "a=zz", "a\xff", "a\xff"},
         {NONE, "a\nb\n", "a\nb\n", "a\r\nb\r\n"},

@@ -59,15 +59,15 @@ TEST(ParvelModule, InputList) {
     EXPECT_NE(r.out.find("Reading:  C:\\IN\\gone.m\n"), std::string::npos);
     EXPECT_NE(r.err.find("C:\\IN\\gone.m: "), std::string::npos);
 
-    // As many names as the shell's command line can carry; the box for each one beyond them
-    // (the command file's final number included).
-    for (int names : {int(COMMAND_LINE_NAMES), COMMAND_LINE_NAMES + 1}) {
+    // As many names as the shell's command line can carry; one box for all beyond them (the
+    // command file's final number included), and a run that left names out says it failed.
+    for (int names : {int(COMMAND_LINE_NAMES), COMMAND_LINE_NAMES + 1, COMMAND_LINE_NAMES + 5000}) {
         std::string args;
         for (int i = 0; i < names; i++) args += "C:\\IN\\a.m ";
         r = parvel(sb, args);
         EXPECT_EQ(count(r.out, "Reading:"), static_cast<size_t>(COMMAND_LINE_NAMES)) << names;
-        EXPECT_EQ(count(r.err, "There are too many input files."), static_cast<size_t>(names - COMMAND_LINE_NAMES + 1))
-            << names;
+        EXPECT_EQ(count(r.err, "There are too many input files."), 1u) << names;
+        EXPECT_EQ(r.status, names > COMMAND_LINE_NAMES ? 1 : 0) << names;
     }
 }
 
@@ -77,6 +77,7 @@ struct DispatchCase {
     std::string message;
     std::vector<std::pair<std::string, std::string>> files;
     std::string err;  // a box text expected, or ""
+    int status = 0;
 };
 
 TEST(ParvelModule, Dispatch) {
@@ -109,10 +110,37 @@ TEST(ParvelModule, Dispatch) {
              b64("a\r\nb\r\n") + "--=_b--\n",
          {{"t.txt", "a\r\nb\r\n"}},
          ""},
-        {"quoted-printable non-text is text mode",
+        {"quoted-printable non-text keeps its CR and LF bytes",
          mixed + "--=_b\nContent-Type: application/x-y; name=q.dat\nContent-Transfer-Encoding: quoted-printable\n\n"
-                 "a=3Db=\nc\n--=_b--\n",
-         {{"q.dat", "a=bc"}},
+                 "a=3Db=\nc=0D=0Ad=0D\ne\n--=_b--\n",
+         {{"q.dat", "a=bc\r\nd\r\ne"}},
+         ""},
+        {"a binary file sent quoted-printable keeps every byte",
+         mixed +
+             "--=_b\nContent-Type: application/octet-stream; name=all.bin\n"
+             "Content-Transfer-Encoding: quoted-printable\n\n" +
+             [] {
+                 std::string qp;
+                 for (int c = 0; c < 256; c++) {
+                     char hex[4];
+                     snprintf(hex, sizeof hex, "=%02X", c);
+                     qp += hex;
+                     if (c % 25 == 24) qp += "=\n";
+                 }
+                 return qp;
+             }() +
+             "\n--=_b--\n",
+         {{"all.bin",
+           [] {
+               std::string all;
+               for (int c = 0; c < 256; c++) all += static_cast<char>(c);
+               return all;
+           }()}},
+         ""},
+        {"quoted-printable text loses its encoded CRs, text mode on disk",
+         mixed + "--=_b\nContent-Type: text/plain; name=q.txt\nContent-Transfer-Encoding: quoted-printable\n\n"
+                 "c=0D=0Ad\n--=_b--\n",
+         {{"q.txt", "c\r\nd"}},
          ""},
         {"right Content-MD5",
          mixed + attachment("=_b", "ok.bin", bin, md5b64(bin)) + "--=_b--\n",
@@ -121,11 +149,18 @@ TEST(ParvelModule, Dispatch) {
         {"wrong Content-MD5 keeps the file",
          mixed + attachment("=_b", "bad.bin", bin, md5b64("other")) + "--=_b--\n",
          {{"bad.bin", bin}},
-         "The file bad.bin was corrupted in transit."},
+         "The file bad.bin was corrupted in transit.",
+         1},
         {"Content-MD5 without its == never matches",
          mixed + attachment("=_b", "cut.bin", bin, md5b64(bin).substr(0, 22)) + "--=_b--\n",
          {{"cut.bin", bin}},
-         "was corrupted in transit."},
+         "was corrupted in transit.",
+         1},
+        {"base64 cut short keeps what was decoded",
+         "Content-Type: a/b; name=t.b\nContent-Transfer-Encoding: base64\n\nQUJDR",
+         {{"t.b", "ABC"}},
+         "Unexpected end-of-file\ncondition.",
+         1},
         {"an attachment named like the description scratch keeps its name and bytes",
          mixed + "--=_b\n\nAbout it.\n" + attachment("=_b", "tempdesc.txt", "attached\n", "") + "--=_b\n\nSecond.\n" +
              attachment("=_b", "b.bin", "bb", "") + "--=_b--\n",
@@ -141,9 +176,9 @@ TEST(ParvelModule, Dispatch) {
              "\nContent-Transfer-Encoding: base64\n\n" + b64("GIF89a"),
          {{"e.gif", "GIF89a"}},
          ""},
-        {"top-level quoted-printable text becomes the description",
+        {"top-level quoted-printable text is a description no file takes",
          "Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\nsoft=\nbreak\n",
-         {{"~tempdesc.txt", "softbreak\r\n"}},
+         {},
          ""},
         {"digest parts are messages",
          "Content-Type: multipart/digest; boundary=d\n\n--d\n\nContent-Type: image/gif; name=g.gif\n"
@@ -153,7 +188,7 @@ TEST(ParvelModule, Dispatch) {
          ""},
         {"message/rfc822 in capitals, encoding ignored",
          "Content-Type: MESSAGE/RFC822\nContent-Transfer-Encoding: base64\n\nContent-Type: a/b; name=in.b\n\nraw\n",
-         {{"in.b", "raw\r\n"}},
+         {{"in.b", "raw\n"}},
          "Ignoring invalid content encoding\non message/rfc822."},
         {"external body is skipped",
          "Content-Type: message/external-body; access-type=x\n\nContent-Type: a/b\n\nz\n",
@@ -170,7 +205,7 @@ TEST(ParvelModule, Dispatch) {
          "Multipart message has no boundary parameter."},
         {"unknown encoding is reported and read unchanged",
          "Content-Type: a/b; name=u.b\nContent-Transfer-Encoding: x-uuencode\n\nu\n",
-         {{"u.b", "u\r\n"}},
+         {{"u.b", "u\n"}},
          "Ignoring unknown content transfer\nencoding."},
         {"outer boundary heals an unclosed inner multipart",
          "Content-Type: multipart/mixed; boundary=out\n\n--out\nContent-Type: multipart/mixed; boundary=in\n\n"
@@ -182,7 +217,7 @@ TEST(ParvelModule, Dispatch) {
         Sandbox sb;
         sb.write("IN/msg.m", c.message);
         auto r = parvel(sb, "C:\\IN\\msg.m");
-        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.status, c.status) << c.what;
         std::vector<std::string> names;
         for (const auto &f : c.files) {
             names.push_back(f.first);
@@ -194,9 +229,7 @@ TEST(ParvelModule, Dispatch) {
             EXPECT_EQ(r.err, "") << c.what;
         else
             EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << "\n" << r.err;
-        EXPECT_EQ(r.out.find("does not contain encoded data") == std::string::npos,
-                  !c.files.empty() && c.files[0].first != "~tempdesc.txt")
-            << c.what;
+        EXPECT_EQ(r.out.find("does not contain encoded data") == std::string::npos, !c.files.empty()) << c.what;
     }
 }
 
@@ -298,7 +331,7 @@ TEST(ParvelModule, PartialRefused) {
         sb.write("IN/p", std::string("Content-Type: message/partial; ") + c.params + "\n\nbody\n");
         auto r = parvel(sb, "C:\\IN\\p");
         EXPECT_NE(r.err.find(c.box), std::string::npos) << c.params << r.err;
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, 1);
     }
     // A series with no total anywhere is kept, never completed.
     Sandbox sb;
@@ -352,7 +385,8 @@ TEST(ParvelModule, HostileInput) {
         Sandbox sb;
         sb.write("IN/h", in.second);
         auto r = parvel(sb, "C:\\IN\\h");
-        EXPECT_EQ(r.status, 0) << in.first << "\n" << r.err.substr(0, 500);
+        // Only the body cut short is a failure, which the run reports.
+        EXPECT_EQ(r.status, in.first == "truncated base64" ? 1 : 0) << in.first << "\n" << r.err.substr(0, 500);
         EXPECT_NE(r.out.find("Reading:  C:\\IN\\h"), std::string::npos) << in.first;
         if (!timed) continue;
         // Peak memory of one run, measured from a small parent (a fork of this test would count
@@ -386,7 +420,7 @@ TEST(ParvelModule, HostileLimitsStillDecode) {
     std::string args = "C:\\IN\\a C:\\IN\\b ";
     auto r = parvel(sb, args);
     EXPECT_EQ(sb.read("OUT/l.b"), "l");
-    EXPECT_EQ(sb.read("OUT/h.b"), "h\r\n");
+    EXPECT_EQ(sb.read("OUT/h.b"), "h\n");
     for (int pad = 1000; pad < 1040; pad += 8) {
         args.clear();
         for (int k = pad; k < pad + 8; k++) args += "C:\\IN\\e" + std::to_string(k) + " ";

@@ -20,10 +20,9 @@
 #include <vector>
 
 #include "faults.h"
+#include "parvel_child.h"
 #include "parvel_uu_util.h"
 #include "sandbox.h"
-
-extern char **environ;
 
 using namespace parveltest;
 using ovtest::RunResult;
@@ -32,83 +31,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// parvel started in the background, as the shell starts it: its command file written, its
-// console going to files.  fsize, when not 0, caps every file it writes (RLIMIT_FSIZE), which is
-// how a full disk meets it without privileges.  before runs once the command file is written;
-// wrap, when given, is a command that starts parvel (its words come first).
-struct Child {
-    pid_t pid = -1;
-    fs::path out, err;
-};
-
-Child start(const Sandbox &sb, const std::string &args, rlim_t fsize = 0, const std::function<void()> &before = nullptr,
-            std::vector<std::string> wrap = {}) {
-    static int serial = 0;
-    Child c;
-    c.out = sb.root() / ("child" + std::to_string(serial) + ".out");
-    c.err = sb.root() / ("child" + std::to_string(serial++) + ".err");
-    std::string cmd = sb.command_file(ovtest::module_path("parvel.exe") + " " + args);
-    if (before) before();
-    wrap.push_back((ovtest::bin_dir() / "parvel").string());
-    wrap.push_back(cmd);
-    std::vector<char *> argv;
-    for (auto &w : wrap) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, c.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, c.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    unsetenv("OVARINE_ANSWERS");
-    fs::path old = fs::current_path();
-    fs::create_directories(sb.host("OUT"));
-    fs::current_path(sb.host("OUT"));
-    rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    if (fsize != 0) {
-        // Both are inherited: the write fails with EFBIG instead of a signal ending the program.
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit cap = {fsize, saved.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &cap);
-    }
-    int rc = posix_spawnp(&c.pid, argv[0], &fa, nullptr, argv.data(), environ);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, SIG_DFL);
-    fs::current_path(old);
-    posix_spawn_file_actions_destroy(&fa);
-    EXPECT_EQ(rc, 0);
-    return c;
-}
-
-RunResult finish(const Sandbox &sb, Child &c) {
-    int st = 0;
-    waitpid(c.pid, &st, 0);
-    RunResult r;
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    r.out = sb.read(fs::relative(c.out, sb.c()).string());
-    r.err = sb.read(fs::relative(c.err, sb.c()).string());
-    return r;
-}
-
 RunResult run(const Sandbox &sb, const std::string &args, rlim_t fsize = 0) {
     Child c = start(sb, args, fsize);
     return finish(sb, c);
-}
-
-bool running(const Child &c) { return waitpid(c.pid, nullptr, WNOHANG) == 0; }
-
-void kill_child(Child &c) {
-    kill(c.pid, SIGKILL);
-    waitpid(c.pid, nullptr, 0);
-}
-
-bool wait_for(const std::function<bool()> &cond, int ms = 20000) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
 }
 
 // The parts directories now there, and the names in the one of them there is.
@@ -485,6 +410,111 @@ TEST(ParvelPartsNames, UuenviewSeriesPostedTogether) {
     EXPECT_EQ(sb.read("OUT/data.bin"), a);
     EXPECT_EQ(sb.read("OUT/other.bin"), b);
     EXPECT_TRUE(dirs(sb).empty());
+}
+
+// A run killed around the join, at each sync and at each removal after it: the decoded file is
+// whole where it is, and the parts go only once it is there (synced), so a kill never leaves
+// neither.  Where the file is not there, the last part again makes it.
+TEST(ParvelPartsFaults, KilledAroundTheJoin) {
+    if (!ovtest::have_strace()) GTEST_SKIP() << "no strace";
+    const struct {
+        const char *syscall;
+        int nth;
+    } kills[] = {{"fsync", 1}, {"fsync", 3},           {"fsync", 5},           {"fsync", 7},
+                 {"fsync", 8}, {"unlink,unlinkat", 1}, {"unlink,unlinkat", 2}, {"unlink,unlinkat", 4}};
+    for (const Kind &k : kinds(60000)) {
+        for (const auto &at : kills) {
+            SCOPED_TRACE(std::string(k.what) + ", " + at.syscall + " " + std::to_string(at.nth));
+            Sandbox sb;
+            std::string dir = stored(sb, k, 2);
+            Child c = start(sb, deliver(sb, k.messages[2], 2), 0, nullptr, ovtest::signal_at(at.syscall, at.nth));
+            finish(sb, c);
+            bool placed = sb.exists("OUT/" + k.output);
+            if (placed) {
+                EXPECT_EQ(sb.read("OUT/" + k.output), k.bytes);
+                continue;
+            }
+            EXPECT_EQ(sb.list("OUT"), std::vector<std::string>{}) << "a file left besides";
+            for (const char *part : {"1", "2"}) EXPECT_TRUE(sb.exists("TMP/parts/" + dir + "/" + part)) << part;
+            expect_completes(sb, k, 2);
+        }
+    }
+}
+
+// A read of a stored part or of the joined message that fails is said (the file named), the run
+// ends with status 1, nothing is placed and every part stays: the last part again makes the file.
+TEST(ParvelPartsFaults, ReadErrorWhileJoining) {
+    if (!ovtest::have_strace()) GTEST_SKIP() << "no strace";
+    const Kind k = kinds(200000)[0];  // the joined message takes several reads
+    const struct {
+        const char *file;
+        int nth;
+    } cases[] = {{"1", 1}, {"3", 1}, {"FULL", 1}, {"FULL", 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.nth));
+        Sandbox sb;
+        std::string dir = stored(sb, k, 2);
+        Child child = start(sb, deliver(sb, k.messages[2], 2), 0, nullptr,
+                            ovtest::read_error_at(sb.host("TMP/parts/" + dir + "/" + c.file), c.nth));
+        RunResult r = finish(sb, child);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("\\" + dir + "\\" + c.file + ": Input/output error\n"), std::string::npos) << r.err;
+        EXPECT_EQ(sb.list("OUT"), std::vector<std::string>{});
+        expect_all_parts(sb, dir);
+        EXPECT_FALSE(sb.exists("TMP/parts/" + dir + "/FULL"));
+        expect_completes(sb, k, 2);
+    }
+}
+
+// A series whose file the user declined to overwrite is used up with that run: delivered again
+// and answered Yes, it is decoded and leaves no parts behind.
+TEST(ParvelPartsFaults, DeclinedThenDeliveredAgain) {
+    const Kind k = kinds(9000)[0];
+    Sandbox sb;
+    sb.write("OUT/" + k.output, "older");
+    std::string all;
+    for (size_t i = 0; i < k.messages.size(); i++) all += deliver(sb, k.messages[i], i) + " ";
+    Child c = start(sb, "-c " + all, 0, nullptr, {}, "no");
+    RunResult r = finish(sb, c);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("An existing file will be overwritten"), std::string::npos) << r.err;
+    EXPECT_EQ(sb.read("OUT/" + k.output), "older");
+    EXPECT_TRUE(dirs(sb).empty()) << "the declined series stays";
+    c = start(sb, "-c " + all, 0, nullptr, {}, "yes");
+    r = finish(sb, c);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(sb.read("OUT/" + k.output), k.bytes);
+    EXPECT_TRUE(dirs(sb).empty()) << "parts stored again as a new series";
+}
+
+// Under a shared TMP another user may have put a link, or a folder of theirs, in the place of
+// parts: the series is refused with one message, and nothing goes where they can reach it.
+TEST(ParvelPartsFaults, PartsFolderNotOurs) {
+    for (const Kind &k : kinds(3000)) {
+        for (bool link : {true, false}) {
+            SCOPED_TRACE(std::string(k.what) + (link ? ", a link" : ", another user's"));
+            if (!link && geteuid() != 0) continue;  // only root can make a folder another user's
+            Sandbox sb;
+            fs::create_directories(sb.root() / "theirs");
+            if (link) {
+                fs::create_directory_symlink(sb.root() / "theirs", sb.host("TMP/parts"));
+            } else {
+                fs::create_directories(sb.host("TMP/parts"));
+                ASSERT_EQ(chown(sb.host("TMP/parts").c_str(), 65534, 65534), 0);
+            }
+            RunResult r = run(sb, deliver(sb, k.messages[0], 0));
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find(std::string("parts: ") +
+                                 (link ? "Too many levels of symbolic links\n" : "Operation not permitted\n")),
+                      std::string::npos)
+                << r.err;
+            EXPECT_EQ(count(r.err, "\n"), 1u) << r.err;
+            EXPECT_TRUE(fs::is_empty(sb.root() / "theirs"));
+            if (!link) {
+                EXPECT_TRUE(fs::is_empty(sb.host("TMP/parts")));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -134,6 +134,7 @@ TEST_F(ParvelPeer, PythonMessagesDecode) {
         std::vector<std::pair<std::string, std::string>> files;  // name, exact contents
         std::vector<std::pair<std::string, std::string>> descs;  // description file, text it holds
         const char *box;
+        int status = 0;
     } cases[] = {
         {"mixed.m",
          {{"data.bin", data(70000)}, {"pic.gif", "GIF89a" + data(3000)}},
@@ -148,11 +149,11 @@ TEST_F(ParvelPeer, PythonMessagesDecode) {
           {"b64.txt", "line one\r\nline two\r\n"}},
          {},
          nullptr},
-        {"badmd5.m", {{"bad.bin", data(999)}}, {}, "The file bad.bin was corrupted in transit."},
+        {"badmd5.m", {{"bad.bin", data(999)}}, {}, "The file bad.bin was corrupted in transit.", 1},
     };
     for (const auto &c : cases) {
         auto r = parvel(sb, std::string("C:\\IN\\") + c.input);
-        EXPECT_EQ(r.status, 0) << c.input;
+        EXPECT_EQ(r.status, c.status) << c.input;
         std::vector<std::string> names;
         for (const auto &f : c.files) {
             names.push_back(f.first);

@@ -10,8 +10,10 @@ enum {
 };
 
 enum {
-    // An output name with the number that keeps it new.
+    // An output name with the number that keeps it new, and the last number a run gives ("part%d"
+    // and "%s.%d" share it): the top of a 16-bit counter, which stops there instead of wrapping.
     NUMBERED_NAME_ROOM = 128,
+    NUMBERED_MAX = 32767,
     // A parts directory's path (ending in '\'), of which TMP keeps at most TMP_KEPT characters.
     PARTS_DIR_ROOM = 256,
     TMP_KEPT = 200,

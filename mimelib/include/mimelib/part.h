@@ -19,6 +19,7 @@ struct part {
     int16_t boundary_alloc;                   // slots allocated in both arrays
     int16_t boundary_num;                     // open boundaries = nesting depth
     int16_t boundary_seen;                    // slot whose delimiter stopped reading; >= boundary_num: none
+    int read_error;                           // errno of the read that failed; 0: none
 };
 
 // New reader on an open stream (never null).  The reader owns the stream from now on.
@@ -31,6 +32,10 @@ int part_depth(part *p);
 // PART_MAX_DEPTH levels are already open: the caller then reads that body as if it had
 // no boundary, and must not call part_readboundary for it.
 int part_addboundary(part *p, const char *boundary);
+
+// The errno of a failed read of the stream, or 0.  A read that fails ends the input as its end
+// would, and nothing more is read from it; what was decoded from it is then cut short.
+int part_failed(part *p);
 
 // Slow path of part_getc, called after cnt was decremented: a byte (0..255) or -1.
 int part_fill(part *p);
