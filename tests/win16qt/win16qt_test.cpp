@@ -12,11 +12,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImage>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
 #include <QWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -733,7 +743,12 @@ TEST_F(Win16Qt, WinExecStartsTheProgramUnderTheConsoleHost) {
     setenv("OVCON_LOG", log.c_str(), 1);
     win16_test::Run run;
     run.run_programs = true;
+    // The program's icon goes with it: the console window wears it.
+    QImage red(32, 32, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(red)));
     EXPECT_GT(WinExec("C:\\OVARINE\\probe.exe out:C:\\TMP\\vrl1.$$$ quit", SW_HIDE), 31u);
+    QApplication::setWindowIcon(QIcon());
     std::string text;
     for (int i = 0; i < 500 && text.find("closed") == std::string::npos; ++i) {
         usleep(10000);
@@ -744,6 +759,7 @@ TEST_F(Win16Qt, WinExecStartsTheProgramUnderTheConsoleHost) {
     }
     unsetenv("OVCON_LOG");
     EXPECT_NE(text.find("shown hidden"), std::string::npos) << text;
+    EXPECT_NE(text.find("icon 32x32"), std::string::npos) << text;
     EXPECT_NE(text.find("title PROBE"), std::string::npos) << text;
     EXPECT_NE(text.find("output C:\\\\TMP\\\\vrl1.$$$"), std::string::npos) << text;
     EXPECT_NE(text.find("closed"), std::string::npos) << text;

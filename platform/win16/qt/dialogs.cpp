@@ -501,6 +501,7 @@ int DialogBoxParam(HINSTANCE, LPCSTR name, HWND owner, DLGPROC proc, LPARAM init
     // Modal to its owner, as on Windows: other windows, the help viewer its Help button opened
     // among them, take input while it is open.
     d->setWindowModality(Qt::WindowModal);
+    keep_in_front(d);
     HWND focus = first_tabstop(h);
     if (send(h, WM_INITDIALOG, focus ? static_cast<WPARAM>(focus->number) : 0, init) && focus && focus->widget)
         focus->widget->setFocus();
@@ -689,6 +690,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
         if (buttons[i].id == IDCANCEL || buttons.size() == 1) box.setEscapeButton(b);
     }
     box.setWindowModality(Qt::ApplicationModal);
+    // The program waits for this box: a console window that comes up meanwhile must not hide it.
+    keep_in_front(&box);
     bool done = false;
     int result = 0;
     QObject::connect(&box, &QMessageBox::buttonClicked, &box, [&](QAbstractButton *b) {
@@ -697,6 +700,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     });
     QObject::connect(&box, &QDialog::finished, &box, [&](int) { done = true; });
     box.show();
+    box.raise();
+    box.activateWindow();
     if (seam_active()) {
         QCoreApplication::processEvents();
         win16_test::Opened o = box_opened(owner, text, caption, style);

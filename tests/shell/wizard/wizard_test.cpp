@@ -7,6 +7,9 @@
 
 #include "dos/dos.h"
 
+#include <QAbstractButton>
+#include <QWidget>
+
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -685,6 +688,42 @@ TEST_F(ShellWizard, ShipPartsMoved) {
         for (int i = 1; i <= 3; ++i)
             EXPECT_EQ(sb.read("OUT\\PART000" + std::to_string(i)), "part " + std::to_string(i));
     }
+}
+
+// The box that waits for the ship encoder opens when the encoder's console is up, and stays above
+// it: a console window coming up after it must not hide the box the shell waits on.
+TEST_F(ShellWizard, MoveBoxStandsAboveTheConsoleStartedWithIt) {
+    for (const char *p : {"ship", "ovcon"})
+        if (!fs::exists(ovtest::bin_dir() / p)) GTEST_SKIP() << p << " not built";
+    fs::create_directories(sb.host("OVARINE"));
+    fs::create_symlink(ovtest::bin_dir() / "ship", sb.host("OVARINE\\ship"));
+    sb.write("IN\\DATA.BIN", ovtest::random_bytes(20000, 5));
+    fs::create_directories(sb.host("ENC"));
+    setenv("OVCON_LOG", sb.host("SHIP.LOG").c_str(), 1);
+    auto ended = [this] {
+        for (int i = 0; i < 300; ++i) {
+            if (sb.exists("SHIP.LOG") && sb.read("SHIP.LOG").find("closed") != std::string::npos) return true;
+            usleep(100000);
+        }
+        return false;
+    };
+    Act ok = with(box(kMoveText), [&](const Opened &o) {
+        std::string log = sb.exists("SHIP.LOG") ? sb.read("SHIP.LOG") : "";
+        EXPECT_NE(log.find("shown foreground\n"), std::string::npos) << log;
+        auto *w = static_cast<QWidget *>(o.widget);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_TRUE(ended()) << "the user presses OK when the encoder is done";
+    });
+    wizard({first(true), method(IDC_WIZ_SHIPENCODE), segments(IDC_WIZ_SMALL), source("C:\\IN\\DATA.BIN"),
+            destination("C:\\ENC\\DATA.SHP"), ok},
+           [this] {
+               run->run_programs = true;
+               iShowMode = SW_SHOWNORMAL;
+               iQuickTermination = 1;
+           });
+    unsetenv("OVCON_LOG");
+    EXPECT_TRUE(sb.exists("ENC\\PART0001"));
 }
 
 // The wizard with the real modules: uuencode and ship (segmented, the parts moved after the
