@@ -582,6 +582,124 @@ TEST_F(Win16Qt, FileDialogAsTheUserSeesIt) {
     }
 }
 
+// The dialog record of a call asking for one file into `file` (256 characters).
+OPENFILENAME file_record(char *file, const char *title, DWORD flags) {
+    OPENFILENAME ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.lpstrFilter = kFilter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = 256;
+    ofn.lpstrTitle = title;
+    ofn.Flags = flags;
+    return ofn;
+}
+
+// Types a name into the file dialog and presses its Open or Save button, as a user does.
+void type_name(win16_test::Opened &o, const std::string &text) {
+    auto *dlg = static_cast<QFileDialog *>(o.widget);
+    auto *edit = dlg->findChild<QLineEdit *>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QString::fromLatin1(text.c_str()));
+    auto *buttons = dlg->findChild<QDialogButtonBox *>();
+    ASSERT_NE(buttons, nullptr);
+    QPushButton *go =
+        buttons->button(o.kind == win16_test::Kind::SaveFile ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+    ASSERT_NE(go, nullptr);
+    go->click();
+}
+
+// A path typed as the programs print it: a DOS path on any drive, through an alias, relative to
+// the folder shown or to its drive's root; a typed folder is opened in the dialog.  A DOS name
+// that does not exist is refused as such.
+TEST_F(Win16Qt, FileDialogTakesTypedDosPaths) {
+    sb.write("MY PROGS\\cuthere.flt", "x");
+    sb.write("IN\\photo.jpg", "x");
+    sb.write("IN\\SUB\\A.TXT", "x");
+    std::string zpath = "Z:" + sb.host("IN").string() + "/photo.jpg";
+    std::replace(zpath.begin(), zpath.end(), '/', '\\');
+    const DWORD kOpen = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    const DWORD kSave = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOTESTFILECREATE;
+    struct Case {
+        bool save;
+        std::vector<std::string> typed;  // one a showing of the dialog
+        std::string result;              // the path chosen, or the start of the refusal's box
+    } cases[] = {
+        {false, {"C:\\MYPROG~1\\cuthere.flt"}, "C:\\MYPROG~1\\cuthere.flt"},
+        {false, {zpath}, zpath},
+        {false, {"  c:\\in\\PHOTO.JPG "}, "c:\\in\\PHOTO.JPG"},
+        {false, {"SUB\\A.TXT"}, "C:\\IN\\SUB\\A.TXT"},
+        {false, {"\\MYPROG~1\\CUTHERE.FLT"}, "C:\\MYPROG~1\\CUTHERE.FLT"},
+        {false, {"C:\\MYPROG~1", "cuthere.flt"}, "C:\\MYPROG~1\\cuthere.flt"},
+        {true, {"C:\\MYPROG~1\\NEW.FLT"}, "C:\\MYPROG~1\\NEW.FLT"},
+        {false, {"C:\\IN\\MISSING.TXT"}, "File not found."},
+        {true, {"C:\\NOWHERE\\NEW.FLT"}, "Path does not exist."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.back());
+        dos_chdir("C:\\IN");
+        char file[256] = "";
+        OPENFILENAME ofn = file_record(file, "Load Filter", c.save ? kSave : kOpen);
+        size_t showing = 0;
+        std::vector<std::string> boxes;
+        BOOL got = file_dialog(c.save, ofn, [&](win16_test::Opened &o) {
+            if (o.kind == win16_test::Kind::Box) {
+                boxes.push_back(o.text);
+                return;
+            }
+            if (showing < c.typed.size()) type_name(o, c.typed[showing++]);
+        });
+        if (boxes.empty()) {
+            EXPECT_TRUE(got);
+            EXPECT_EQ(std::string(file), c.result);
+            EXPECT_EQ(showing, c.typed.size());
+        } else {
+            EXPECT_FALSE(got);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].rfind(c.result, 0), 0u) << boxes[0];
+        }
+    }
+}
+
+// The side bar offers the drives of the drive table by their DOS names; a click on one shows its
+// folder.  After a refusal the dialog stands where it stood.
+TEST_F(Win16Qt, FileDialogOffersTheDrives) {
+    sb.write("OVARINE\\OVARINE.INI", "x");
+    dos_chdir("C:\\OVARINE");
+    char file[256] = "";
+    OPENFILENAME ofn = file_record(file, "Load Options", OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
+    std::vector<QRect> places;
+    int showing = 0;
+    file_dialog(false, ofn, [&](win16_test::Opened &o) {
+        if (o.kind == win16_test::Kind::Box) return;
+        auto *dlg = static_cast<QFileDialog *>(o.widget);
+        places.push_back(dlg->geometry());
+        if (showing++ > 0) return;  // Cancel after the refusal
+        auto *bar = dlg->findChild<QListView *>("sidebar");
+        ASSERT_NE(bar, nullptr);
+        std::vector<std::pair<std::string, std::string>> shown;  // name, folder
+        for (int r = 0; r < bar->model()->rowCount(); ++r) {
+            QModelIndex i = bar->model()->index(r, 0);
+            shown.emplace_back(i.data().toString().toStdString(),
+                               i.data(Qt::UserRole + 1).toUrl().toLocalFile().toStdString());
+        }
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown[0], std::make_pair(std::string("C:"), sb.c().string()));
+        EXPECT_EQ(shown[1], std::make_pair(std::string("Z:"), std::string("/")));
+        // To drive Z and back to drive C, by clicks.
+        for (int r : {1, 0}) {
+            QRect item = bar->visualRect(bar->model()->index(r, 0));
+            QTest::mouseClick(bar->viewport(), Qt::LeftButton, {}, item.center());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(dlg->directory().absolutePath().toStdString(), shown[r].second);
+        }
+        win16_test::save_picture(o, "Win16Qt.FileDialogDrives");
+        type_name(o, "C:\\OVARINE\\MISSING.INI");
+    });
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[1], places[0]);
+}
+
 TEST_F(Win16Qt, ClipboardTextHasCrLf) {
     struct Case {
         std::string host, cf;
