@@ -960,6 +960,18 @@ TEST_F(Win16Qt, HelpFileOfTheDistributionHasItsIndex) {
         if (t.context == 26000) continue;
         EXPECT_TRUE(linked.count(t.context)) << t.context << " " << t.title << " not in the index";
     }
+    // The contents list the subjects: every command's topic, each a link.
+    EXPECT_EQ(f.index, 26000);
+    std::set<long> subjects;
+    for (const auto &[ctx, text] : win16qt::help_links(f.find(f.contents)->text)) {
+        EXPECT_NE(f.find(ctx), nullptr) << ctx << " " << text;
+        subjects.insert(ctx);
+    }
+    for (const auto &t : f.topics) {
+        if (t.context < 1000 && t.context != f.contents) {
+            EXPECT_TRUE(subjects.count(t.context)) << t.context << " " << t.title << " not in the contents";
+        }
+    }
     // MIME-Encode asks for the source, the destination, then subject, description and content type.
     const std::string &mime = f.find(3)->text;
     size_t at = 0;
@@ -972,6 +984,18 @@ TEST_F(Win16Qt, HelpFileOfTheDistributionHasItsIndex) {
     win16_test::Run run;
     WinHelp(nullptr, "OVARINE.HLP", HELP_CONTEXT, 26000);
     EXPECT_EQ(win16_test::help().title, "Index");
+    // Each title once in the search list.
+    WinHelp(nullptr, "OVARINE.HLP", HELP_PARTIALKEY, (DWORD_PTR) "");
+    auto *list = static_cast<QWidget *>(win16_test::help().window)->findChild<QListWidget *>();
+    ASSERT_NE(list, nullptr);
+    std::multiset<std::string> titles;
+    for (int i = 0; i < list->count(); ++i) titles.insert(list->item(i)->text().toStdString());
+    EXPECT_EQ(titles.count("Index"), 1u);
+    for (const std::string &t : titles) EXPECT_EQ(titles.count(t), 1u) << t;
+    WinHelp(nullptr, "OVARINE.HLP", HELP_CONTENTS, 0);
+    win16_test::Opened picture{};
+    picture.widget = win16_test::help().window;
+    win16_test::save_picture(picture, "Win16Qt.HelpContents");
 }
 
 // Lines of a paragraph flow together (the viewer wraps them to its width); a link line stands on
@@ -1005,6 +1029,64 @@ TEST_F(Win16Qt, HelpViewerFlowsParagraphsAndFollowsLinks) {
     QTest::keyClick(viewer->windowHandle(), Qt::Key_Escape);
     QCoreApplication::processEvents();
     EXPECT_FALSE(win16_test::help().open);
+}
+
+// The viewer's buttons, as a user presses them.
+QPushButton *help_button(const char *text) {
+    auto *viewer = static_cast<QWidget *>(win16_test::help().window);
+    if (!viewer) return nullptr;
+    for (QPushButton *b : viewer->findChildren<QPushButton *>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+// Back returns through the topics read, from a link, the Index button, the search page; the
+// Index button shows the file's index topic.
+TEST_F(Win16Qt, HelpViewerGoesBack) {
+    sb.write("HELP\\TEST.HLP",
+             "OVARINE HELP\n@contents 1\n@index 9\n#1 One\nSee:\n>2 The second\n#2 Two\nSecond.\n#9 Index\n>1 One\n>2 "
+             "Two\n");
+    win16_test::Run run;
+    ASSERT_TRUE(WinHelp(nullptr, "C:\\HELP\\TEST.HLP", HELP_CONTEXT, 1));
+    for (const char *b : {"&Contents", "&Index", "&Search", "&Back"}) ASSERT_NE(help_button(b), nullptr) << b;
+    EXPECT_FALSE(help_button("&Back")->isEnabled()) << "nothing read before";
+    auto *body = static_cast<QWidget *>(win16_test::help().window)->findChild<QTextBrowser *>();
+    struct Step {
+        std::function<void()> act;
+        long context;  // shown afterwards; 0 the search page
+        bool back;     // Back can be pressed then
+    } steps[] = {
+        {[&] { emit body->anchorClicked(QUrl("2")); }, 2, true},
+        {[] { help_button("&Back")->click(); }, 1, false},
+        {[] { help_button("&Index")->click(); }, 9, true},
+        {[] { help_button("&Search")->click(); }, 0, true},
+        {[] { help_button("&Back")->click(); }, 9, true},
+        {[] { help_button("&Back")->click(); }, 1, false},
+        {[] { WinHelp(nullptr, "C:\\HELP\\TEST.HLP", HELP_CONTEXT, 2); }, 2, true},
+        {[] { help_button("&Contents")->click(); }, 1, true},
+        {[] { help_button("&Back")->click(); }, 2, true},
+    };
+    int n = 0;
+    for (const Step &st : steps) {
+        SCOPED_TRACE(++n);
+        st.act();
+        win16_test::HelpState s = win16_test::help();
+        EXPECT_EQ(s.search, st.context == 0);
+        if (st.context) {
+            EXPECT_EQ(s.context, st.context);
+        }
+        EXPECT_EQ(help_button("&Back")->isEnabled(), st.back);
+        if (n == 1) {
+            win16_test::Opened picture{};
+            picture.widget = s.window;
+            win16_test::save_picture(picture, "Win16Qt.HelpViewerButtons");
+        }
+    }
+    // A file without an index topic has no Index to show.
+    sb.write("HELP\\NOINDEX.HLP", "OVARINE HELP\n#1 One\nFirst.\n");
+    WinHelp(nullptr, "C:\\HELP\\NOINDEX.HLP", HELP_CONTEXT, 1);
+    EXPECT_FALSE(help_button("&Index")->isEnabled());
+    EXPECT_FALSE(help_button("&Back")->isEnabled()) << "another file starts afresh";
 }
 
 TEST_F(Win16Qt, HelpFormatErrors) {
