@@ -438,9 +438,10 @@ void set_control_text(HWND c, const std::string &text) {
     if (!c || !c->widget) return;
     QWidget *w = c->widget;
     QString s = from_ansi(text.c_str());
-    if (auto *e = qobject_cast<QLineEdit *>(w))
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
         e->setText(s);
-    else if (auto *e = qobject_cast<QPlainTextEdit *>(w))
+        e->setCursorPosition(0);  // a text set by the program shows from its start, as on Windows
+    } else if (auto *e = qobject_cast<QPlainTextEdit *>(w))
         e->setPlainText(s);
     else if (auto *b = qobject_cast<QAbstractButton *>(w))
         b->setText(s);

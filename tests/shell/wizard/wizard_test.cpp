@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include <unistd.h>
@@ -724,6 +725,31 @@ TEST_F(ShellWizard, MoveBoxStandsAboveTheConsoleStartedWithIt) {
            });
     unsetenv("OVCON_LOG");
     EXPECT_TRUE(sb.exists("ENC\\PART0001"));
+}
+
+// Every step has the width of the others, so Back, Next and Cancel stay where they were from one
+// step to the next.
+TEST_F(ShellWizard, StepsShareOneSizeAndButtonRow) {
+    install();
+    std::map<std::string, std::vector<QRect>> places;  // step: the dialog, then its three buttons
+    auto note = [&](const Opened &o) {
+        std::vector<QRect> &p = places[o.name];
+        if (!p.empty()) return;  // the first step, met again
+        p.push_back(QRect(QPoint(), static_cast<QWidget *>(o.widget)->size()));
+        for (int id : {IDC_WIZ_BACK, IDC_WIZ_NEXT, IDC_WIZ_CANCEL}) {
+            RECT r;
+            GetWindowRect(GetDlgItem(o.hwnd, id), &r);
+            p.push_back(QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)));
+        }
+    };
+    wizard({with(first(true), note), with(method(IDC_WIZ_MIMEENCODE), note), with(mimeopts("S", ""), note),
+            with(segments(IDC_WIZ_NOSEGMENTATION), note), with(source("C:\\IN\\A.ZIP"), note),
+            with(destination("C:\\OUT\\A.M"), note)});
+    sb.write("IN\\MAIL.TXT", "begin 644 a.gif\nM" + std::string(60, 'A') + "\n`\nend\n");
+    wizard({with(first(false), note), with(dsource("C:\\IN\\MAIL.TXT"), note),
+            with(ddestination("C:\\OUT\\A.GIF"), note)});
+    ASSERT_EQ(places.size(), 8u);
+    for (const auto &[name, p] : places) EXPECT_EQ(p, places.begin()->second) << name;
 }
 
 // The wizard with the real modules: uuencode and ship (segmented, the parts moved after the
