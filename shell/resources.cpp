@@ -368,11 +368,11 @@ static const ResControl kWizDecodeDestinationControls[] = {
 #undef WIZ_DESTINATION_TEXT
 
 static void RegisterWizardDialogs() {
+    // One size for every step, the method step too: centred alike, their button rows stand in one
+    // place as the user goes from step to step.
     const ResDialog step = {kDialogStyle, 10, 10, 275, 213, "Conversion Wizard", 8, "MS Sans Serif"};
-    ResDialog method = step;
-    method.cx = 269;
     ResAddDialog(MAKEINTRESOURCE(IDD_WIZ_ENCODEORDECODE), step, kWizEncodeOrDecodeControls);
-    ResAddDialog(MAKEINTRESOURCE(IDD_WIZ_METHOD), method, kWizMethodControls);
+    ResAddDialog(MAKEINTRESOURCE(IDD_WIZ_METHOD), step, kWizMethodControls);
     ResAddDialog(MAKEINTRESOURCE(IDD_WIZ_MIMEOPTIONS), step, kWizMimeOptionsControls);
     ResAddDialog(MAKEINTRESOURCE(IDD_WIZ_SEGMENTATION), step, kWizSegmentationControls);
     ResAddDialog(MAKEINTRESOURCE(IDD_WIZ_FILETOENCODE), step, kWizFileToEncodeControls);

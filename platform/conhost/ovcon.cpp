@@ -4,17 +4,22 @@
 //
 // showmode: 0 or hidden, 7 or minimized, 8 or background, 1 or foreground (the values of
 // WinExec's show command).  The window shows the module's standard output and error as they
-// come, names the module in its title while it runs and marks it inactive after it ended.  It
-// closes when the module ends after posting the quit message, else stays until the user closes
-// it; closing it while the module runs ends the module.  A hidden window cannot be closed by
-// anybody, so it closes when the module ends.  The module reaches the host over the channel of
-// win16/channel.h for its message boxes and its quit message.
+// come, wrapped at its width, and keeps the last kScrollbackLines lines as a terminal does; it
+// names the module in its title while it runs and marks it inactive after it ended.  It closes
+// when the module ends after posting the quit message, else stays until the user closes it;
+// closing it while the module runs ends the module: SIGTERM to the module's process group, then
+// SIGKILL after kGraceMs.  A hidden window cannot be closed by anybody, so it closes when the
+// module ends.  The module reaches the host over the channel of win16/channel.h for its message
+// boxes and its quit message.
 //
 // For tests: OVCON_AUTOANSWER (yes,no,ok,cancel, comma-separated) answers the boxes in order
 // (then the safe default) without a user; OVCON_LOG names a file that receives one line per
-// event ("shown <mode>", "title <text>", "output <text>", "box <caption>: <text> [<answer>]",
-// "quit <code>", "ended <status>", "closed"); OVCON_LINGER closes an inactive window after that
-// many milliseconds.  SIGTERM to ovcon closes its window as the user does.
+// event ("shown <mode>", "icon <w>x<h>", "title <text>", "output <text>" for what enters the
+// window, "box <caption>: <text> [<answer>]", "quit <code>", "ended <status>", "pane <n> lines"
+// with ", scrolls sideways" when a line is wider than the window, "closed"); OVCON_LINGER
+// closes an inactive window after that many milliseconds; OVCON_PICTURE names a PNG file that
+// receives a picture of the window when the module has ended.  SIGTERM to ovcon closes its
+// window as the user does.
 #include "win16/boxes.h"
 #include "win16/channel.h"
 #include "win16/testseam.h"
@@ -22,6 +27,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSocketNotifier>
@@ -45,12 +51,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the window keeps of the module's output: the last lines, as a terminal's scrollback, and
+// at most so many characters (a module may write one endless line).
+constexpr int kScrollbackLines = 10000;
+constexpr int kScrollbackChars = 4 << 20;
+// New output is shown at most this often; what arrives in between is gathered, so a module that
+// writes fast costs the host one insertion of its latest lines per interval.
+constexpr int kShowEveryMs = 50;
+// How long a module may take to end after SIGTERM before it is killed.
+constexpr int kGraceMs = 2000;
+
 FILE *g_log = nullptr;
 pid_t g_pid = -1;
 int g_status = 0;
 bool g_running = false;
 bool g_quit = false;
 bool g_hidden = false;
+bool g_closing = false;
 int g_chan = -1;
 std::string g_name;
 std::string g_chanbuf;
@@ -58,6 +75,9 @@ std::vector<int> g_answers;
 size_t g_next_answer = 0;
 QPlainTextEdit *g_pane = nullptr;
 QSocketNotifier *g_chan_note = nullptr;
+std::string g_pending;       // read, not yet shown
+bool g_pending_cut = false;  // g_pending alone fills the scrollback: what the window shows goes
+QTimer *g_show_timer = nullptr;
 int g_term[2] = {-1, -1};
 
 void on_term(int) {
@@ -108,13 +128,28 @@ const char *shown_name(Shown how) {
     return "foreground";
 }
 
+void reap_module();
+
 class ConsoleWindow : public QPlainTextEdit {
 protected:
     void closeEvent(QCloseEvent *e) override {
-        if (g_running && g_pid > 0) kill(-g_pid, SIGTERM);  // the module and what it started
-        log_event("closed");
         e->accept();
-        QApplication::quit();
+        if (g_closing) return;
+        g_closing = true;
+        log_event("closed");
+        if (!g_running || g_pid <= 0) {
+            QApplication::quit();
+            return;
+        }
+        // The module and what it started; one that does not end in time is killed.  The host
+        // stays (without its window) until the module is gone.
+        kill(-g_pid, SIGTERM);
+        QTimer::singleShot(kGraceMs, [] {
+            if (!g_running) return;
+            kill(-g_pid, SIGKILL);
+            reap_module();
+            QApplication::quit();
+        });
     }
 };
 
@@ -123,16 +158,54 @@ void set_title(QWidget *w, const std::string &t) {
     log_event("title " + t);
 }
 
-void append_output(const char *data, size_t n) {
-    std::string s;
-    for (size_t i = 0; i < n; ++i)
-        if (data[i] != '\r') s += data[i];  // the module's text mode writes CR LF
-    if (s.empty()) return;
-    QTextCursor c = g_pane->textCursor();
+// The start of the last `lines` lines of s, and of its last `chars` characters at most.
+size_t tail_start(const std::string &s, int lines, size_t chars) {
+    size_t floor = s.size() > chars ? s.size() - chars : 0;
+    size_t at = s.size();
+    // A last line without its line end counts as a line.
+    if (at > 0 && s[at - 1] == '\n') --at;
+    for (int n = 0; at > floor; --at) {
+        if (s[at - 1] == '\n' && ++n == lines) return at;
+    }
+    return floor;
+}
+
+// What the module wrote, gathered until it is shown; only its tail can ever be seen.
+void gather_output(const char *data, size_t n) {
+    // The module's text mode writes CR LF.
+    for (const char *end = data + n; data < end;) {
+        const char *cr = static_cast<const char *>(memchr(data, '\r', static_cast<size_t>(end - data)));
+        g_pending.append(data, cr ? cr : end);
+        data = cr ? cr + 1 : end;
+    }
+    if (g_pending.size() > 2 * static_cast<size_t>(kScrollbackChars)) {
+        g_pending.erase(0, tail_start(g_pending, kScrollbackLines, kScrollbackChars));
+        g_pending_cut = true;
+    }
+    if (!g_show_timer->isActive()) g_show_timer->start(kShowEveryMs);
+}
+
+void show_output() {
+    if (g_pending.empty()) return;
+    size_t cut = tail_start(g_pending, kScrollbackLines, kScrollbackChars);
+    if (cut > 0 || g_pending_cut) {
+        g_pending.erase(0, cut);
+        g_pane->clear();
+    }
+    g_pending_cut = false;
+    QTextCursor c(g_pane->document());
     c.movePosition(QTextCursor::End);
-    c.insertText(QString::fromLatin1(s.c_str()));
+    c.insertText(QString::fromLatin1(g_pending.data(), static_cast<int>(g_pending.size())));
+    // The line count is kept by the document; a few long lines may still pass the characters.
+    int over = g_pane->document()->characterCount() - kScrollbackChars;
+    if (over > 0) {
+        QTextCursor head(g_pane->document());
+        head.setPosition(over, QTextCursor::KeepAnchor);
+        head.removeSelectedText();
+    }
     g_pane->verticalScrollBar()->setValue(g_pane->verticalScrollBar()->maximum());
-    log_event("output " + win16_channel::escape(s));
+    log_event("output " + win16_channel::escape(g_pending));
+    g_pending.clear();
 }
 
 void handle_line(const std::string &line) {
@@ -250,7 +323,11 @@ int start_module(int argc, char **argv, const std::string &program) {
 void set_up_pane(ConsoleWindow &win) {
     g_pane = &win;
     win.setReadOnly(true);
-    win.setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines wrap at the window's width, names without blanks too.
+    win.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    win.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    win.setMaximumBlockCount(kScrollbackLines + 1);  // and the line being written
+    win.setUndoRedoEnabled(false);
     QFont mono("Monospace");
     mono.setStyleHint(QFont::TypeWriter);
     win.setFont(mono);
@@ -285,17 +362,37 @@ void show_window(ConsoleWindow &win, Shown how) {
     log_event(std::string("shown ") + shown_name(how));
 }
 
-// The end of the module's output: the module has ended (or closed its streams and ends now).
-void module_ended(ConsoleWindow &win) {
+void reap_module() {
     int st = 0;
     while (waitpid(g_pid, &st, 0) < 0 && errno == EINTR) {
     }
     g_running = false;
     g_status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    log_event("ended " + std::to_string(g_status));
+}
+
+// What the window shows at the module's end, for the log and OVCON_PICTURE.
+void note_pane(ConsoleWindow &win) {
+    if (!g_log && !getenv("OVCON_PICTURE")) return;
+    QCoreApplication::processEvents();
+    bool sideways = win.horizontalScrollBar()->maximum() > 0;
+    log_event("pane " + std::to_string(win.document()->blockCount()) + " lines" +
+              (sideways ? ", scrolls sideways" : ""));
+    if (const char *pic = getenv("OVCON_PICTURE"); pic && *pic) win.grab().save(QString::fromLocal8Bit(pic));
+}
+
+// The end of the module's output: the module has ended (or closed its streams and ends now).
+void module_ended(ConsoleWindow &win) {
+    show_output();
     // A quit message still in the channel counts.
     fcntl(g_chan, F_SETFL, O_NONBLOCK);
     read_channel();
-    log_event("ended " + std::to_string(g_status));
+    if (!g_closing) note_pane(win);
+    reap_module();
+    if (g_closing) {
+        QApplication::quit();
+        return;
+    }
     if (g_quit || g_hidden) {
         win.close();
         return;
@@ -304,16 +401,52 @@ void module_ended(ConsoleWindow &win) {
     if (const char *l = getenv("OVCON_LINGER"); l && *l) QTimer::singleShot(atoi(l), &win, [&win] { win.close(); });
 }
 
+// As much as the pipe holds, a bounded amount at a time so the window stays responsive.
 void read_output(ConsoleWindow &win, QSocketNotifier &note) {
-    char buf[8192];
-    ssize_t n = read(static_cast<int>(note.socket()), buf, sizeof buf);
-    if (n > 0) {
-        append_output(buf, static_cast<size_t>(n));
+    static char buf[1 << 16];
+    for (int i = 0; i < 16; ++i) {
+        ssize_t n = read(static_cast<int>(note.socket()), buf, sizeof buf);
+        if (n > 0) {
+            gather_output(buf, static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+        note.setEnabled(false);
+        module_ended(win);
         return;
     }
-    if (n < 0 && errno == EINTR) return;
-    note.setEnabled(false);
-    module_ended(win);
+}
+
+// The starter's icon (OVCON_ICON's PNG), on the window and the boxes.
+void wear_icon(QWidget &win, const std::string &base64) {
+    QPixmap pic;
+    if (base64.empty() || !pic.loadFromData(QByteArray::fromBase64(QByteArray::fromStdString(base64)), "PNG")) return;
+    QApplication::setWindowIcon(QIcon(pic));
+    win.setWindowIcon(QIcon(pic));
+    log_event("icon " + std::to_string(pic.width()) + "x" + std::to_string(pic.height()));
+}
+
+// Tells WinExec (OVCON_READY) that the window is up.
+void tell_ready(int fd) {
+    if (fd < 0) return;
+    QCoreApplication::processEvents();
+    char c = 1;
+    ssize_t w = write(fd, &c, 1);
+    (void)w;
+    close(fd);
+}
+
+// The pipe of OVCON_READY, kept from the module; -1 when there is none.
+int ready_fd() {
+    const char *v = getenv(win16_channel::kReadyEnv);
+    int fd = -1;
+    if (v && *v) {
+        char *end = nullptr;
+        long n = strtol(v, &end, 10);
+        if (!*end && n > 2 && fcntl(static_cast<int>(n), F_SETFD, FD_CLOEXEC) == 0) fd = static_cast<int>(n);
+    }
+    unsetenv(win16_channel::kReadyEnv);
+    return fd;
 }
 
 }  // namespace
@@ -337,20 +470,30 @@ int main(int argc, char **argv) {
     int qt_argc = 1;
     char *qt_argv[] = {argv[0], nullptr};
     QApplication app(qt_argc, qt_argv);
+    int ready = ready_fd();
+    std::string icon = getenv(win16_channel::kIconEnv) ? getenv(win16_channel::kIconEnv) : "";
+    unsetenv(win16_channel::kIconEnv);
     std::string program = find_program(argv[2]);
     g_name = fs::path(argv[2]).stem().string();
     for (auto &c : g_name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     int out = start_module(argc, argv, program);
     if (out < 0) return 1;
+    fcntl(out, F_SETFL, O_NONBLOCK);
 
     ConsoleWindow win;
     set_up_pane(win);
+    wear_icon(win, icon);
+    QTimer show_timer;
+    show_timer.setSingleShot(true);
+    g_show_timer = &show_timer;
+    QObject::connect(&show_timer, &QTimer::timeout, [] { show_output(); });
     // Boxes are answered by the user, or from OVCON_AUTOANSWER through the layer's seam.
     std::unique_ptr<win16_test::Run> seam;
     if (autoanswer) seam = answering_seam();
 
     g_hidden = mode == SW_HIDE;
     show_window(win, shown_as(mode));
+    tell_ready(ready);
 
     if (pipe2(g_term, O_CLOEXEC) == 0) signal(SIGTERM, on_term);
     QSocketNotifier term_note(g_term[0], QSocketNotifier::Read);
@@ -364,6 +507,7 @@ int main(int argc, char **argv) {
     app.setQuitOnLastWindowClosed(false);
     int rc = app.exec();
     g_chan_note = nullptr;
+    g_show_timer = nullptr;
     seam.reset();
     if (g_log) fclose(g_log);
     return g_running ? 1 : (rc ? rc : g_status);

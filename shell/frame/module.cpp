@@ -67,6 +67,10 @@ static_assert(std::size(starts) == MODULE_COUNT, "a row for every module");
 bool module_start(ModuleName module, int argc, char **argv, void (*on_item)(char *, void *), void *ctx) {
     const ModuleStart &m = starts[module];
     module_init(m.tag);
+    // The console window reads standard output and error from one pipe: each line leaves when it
+    // is complete, so the banner and the lines on standard error keep the order they were written
+    // in.  The modules' data goes to files, never through standard output.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc < 2) {
         shell_only_notice();
         return false;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ namespace {
 struct Host {
     pid_t pid = -1;
     std::string log;
+    long peak_kib = 0;  // the host's peak memory, once it ended
 };
 
 std::string read_file(const std::string &path) {
@@ -30,7 +32,7 @@ std::string read_file(const std::string &path) {
 
 // Starts ovcon with the given show mode on a program (host path) and its arguments.
 Host start_program(const ovtest::Sandbox &sb, const std::string &mode, const std::vector<std::string> &program,
-                   const std::string &answers = "", const std::string &linger = "") {
+                   const std::string &answers = "", const std::string &linger = "", const std::string &picture = "") {
     Host h;
     h.log = (sb.root() / "ovcon.log").string();
     std::vector<std::string> args{(ovtest::bin_dir() / "ovcon").string(), mode};
@@ -43,6 +45,7 @@ Host start_program(const ovtest::Sandbox &sb, const std::string &mode, const std
         else
             unsetenv("OVCON_AUTOANSWER");
         if (!linger.empty()) setenv("OVCON_LINGER", linger.c_str(), 1);
+        if (!picture.empty()) setenv("OVCON_PICTURE", picture.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         std::vector<char *> argv;
         for (auto &a : args) argv.push_back(a.data());
@@ -55,10 +58,10 @@ Host start_program(const ovtest::Sandbox &sb, const std::string &mode, const std
 
 // Starts ovcon on the probe with the given show mode and probe actions.
 Host start(const ovtest::Sandbox &sb, const std::string &mode, const std::vector<std::string> &actions,
-           const std::string &answers = "", const std::string &linger = "") {
+           const std::string &answers = "", const std::string &linger = "", const std::string &picture = "") {
     std::vector<std::string> program{(ovtest::bin_dir() / "conhost_probe").string()};
     program.insert(program.end(), actions.begin(), actions.end());
-    return start_program(sb, mode, program, answers, linger);
+    return start_program(sb, mode, program, answers, linger, picture);
 }
 
 // Starts ovcon on the uuencoder as WinExec does: the module with the command file the shell
@@ -78,12 +81,24 @@ std::string shown_text(const std::string &log) {
     return text;
 }
 
+// Where pictures of windows go (the build folder's screens/).
+std::filesystem::path screens_dir() {
+    const char *e = getenv("OVARINE_SCREENS");
+    std::filesystem::path dir = e && *e ? std::filesystem::path(e) : ovtest::bin_dir().parent_path() / "screens";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 // Waits for ovcon to end; -1 when it is still running after `ms`.
 int finish(Host &h, int ms) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     int st = 0;
+    struct rusage use {};
     while (std::chrono::steady_clock::now() < until) {
-        if (waitpid(h.pid, &st, WNOHANG) == h.pid) return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        if (wait4(h.pid, &st, WNOHANG, &use) == h.pid) {
+            h.peak_kib = use.ru_maxrss;
+            return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return -1;
@@ -128,19 +143,72 @@ TEST(Conhost, WithoutQuitTheWindowStaysInactive) {
     EXPECT_NE(read_file(h.log).find("closed\n"), std::string::npos);
 }
 
+// The module is ended with the window, also one that ignores SIGTERM (killed after a grace).
 TEST(Conhost, ClosingWhileTheModuleRunsEndsIt) {
+    for (bool deaf : {false, true}) {
+        SCOPED_TRACE(deaf ? "ignores SIGTERM" : "ends on SIGTERM");
+        ovtest::Sandbox sb;
+        auto t0 = std::chrono::steady_clock::now();
+        std::vector<std::string> acts{"pid", "out:working", "sleep:20000", "out:never"};
+        if (deaf) acts.insert(acts.begin(), "deaf");
+        Host h = start(sb, "7", acts);
+        bool working = wait_for(h, "working", 10000);
+        std::string log = read_file(h.log);
+        kill(h.pid, SIGTERM);
+        ASSERT_TRUE(working) << log;
+        size_t at = log.find("output pid ");
+        ASSERT_NE(at, std::string::npos) << log;
+        pid_t module = static_cast<pid_t>(std::stol(log.substr(at + 11)));
+        EXPECT_NE(finish(h, 10000), -1);
+        log = read_file(h.log);
+        EXPECT_NE(log.find("shown minimized\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("closed\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("never"), std::string::npos) << log;
+        EXPECT_NE(log.find(deaf ? "ended 137\n" : "ended 143\n"), std::string::npos) << log;
+        EXPECT_EQ(kill(module, 0), -1) << "the module still runs";
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15));
+    }
+}
+
+// A flood of output: shown in seconds within a bounded memory, the last lines in the window and
+// no more than the scrollback's lines kept.
+TEST(Conhost, HundredMegabytesOfOutput) {
     ovtest::Sandbox sb;
     auto t0 = std::chrono::steady_clock::now();
-    Host h = start(sb, "7", {"out:working", "sleep:20000", "out:never"});
-    ASSERT_TRUE(wait_for(h, "output working", 10000)) << read_file(h.log);
-    kill(h.pid, SIGTERM);
-    EXPECT_NE(finish(h, 5000), -1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Host h = start(sb, "1", {"flood:1000000", "quit"});  // 101 MB
+    ASSERT_EQ(finish(h, 120000), 0);
+    auto took = std::chrono::steady_clock::now() - t0;
     std::string log = read_file(h.log);
-    EXPECT_NE(log.find("shown minimized\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("closed\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("never"), std::string::npos) << log;
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15));
+    size_t last = log.rfind("output ");
+    ASSERT_NE(last, std::string::npos);
+    std::string shown = win16_channel::unescape(log.substr(last + 7, log.find('\n', last) - last - 7));
+    EXPECT_EQ(shown.substr(shown.size() - 202),
+              "line 000999999 of the flood                                                                        |\n"
+              "line 001000000 of the flood                                                                        |\n");
+    EXPECT_NE(log.find("pane 10001 lines\n"), std::string::npos) << "10,000 lines and the line being written";
+    if (!ovtest::sanitized()) {
+        EXPECT_LT(took, std::chrono::seconds(15));
+        EXPECT_LT(h.peak_kib, 96 * 1024) << "KiB at the peak";
+    }
+}
+
+// A line longer than the window is wide wraps, a long name without blanks too; no sideways
+// scrolling.
+TEST(Conhost, LongLinesWrapAtTheWindowsWidth) {
+    ovtest::Sandbox sb;
+    std::string picture = (screens_dir() / "Conhost.WrappedLine.png").string();
+    Host h = start(sb, "1",
+                   {"out:Ovarine 7.5 (PC)", "out:",
+                    "out:Reading:  Z:\\HOME\\SOMEBODY\\A-FOLDER-WITH-A-LONG-NAME\\ANOTHER-FOLDER-DEEPER-"
+                    "DOWN\\AND-ONE-MORE-FOLDER-BELOW-IT\\PICTURES\\HOLIDAY.JPG",
+                    "out:Writing:  Z:\\HOME\\SOMEBODY\\OUT.UUE, a line that goes on and on with words until it "
+                    "is longer than any window is wide, so that it has to wrap at the edge",
+                    "exit:0"},
+                   "", "100", picture);
+    EXPECT_EQ(finish(h, 10000), 0);
+    std::string log = read_file(h.log);
+    EXPECT_NE(log.find("pane 5 lines\n"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::exists(picture));
 }
 
 TEST(Conhost, BoxesAreAnsweredThroughTheHost) {
@@ -248,6 +316,26 @@ TEST(ConhostOzt, OverwriteBoxAnsweredThroughTheHost) {
             << log;
         EXPECT_NE(log.find("closed\n"), std::string::npos) << log;
         EXPECT_EQ(sb.read("out.ozt") == "old", !c.overwritten) << c.answers << ": " << sb.read("out.ozt");
+    }
+}
+
+// hoxl writes its progress and its failures on standard error: the window shows them after the
+// banner, in the order the module wrote them.
+TEST(ConhostHoxl, LinesOfBothStreamsInTheOrderWritten) {
+    struct Case {
+        std::string input, shown;
+    } cases[] = {
+        {"C:\\NOPE", "Ovarine 7.5 (PC)\n\nC:\\NOPE: No such file or directory\n"},
+        {"C:\\IN.HQX", "Ovarine 7.5 (PC)\n\nConverting C:\\IN.HQX "},
+    };
+    for (const Case &c : cases) {
+        ovtest::Sandbox sb;
+        sb.write("IN.HQX", "(This file must be converted with BinHex 4.0)\n\n:!!!:\n");
+        std::string line = ovtest::module_path("hoxl.exe") + " -n C:\\P " + c.input;
+        Host h = start_program(sb, "1", {(ovtest::bin_dir() / "hoxl").string(), sb.command_file(line)}, "", "100");
+        finish(h, 10000);
+        std::string shown = shown_text(read_file(h.log));
+        EXPECT_EQ(shown.substr(0, c.shown.size()), c.shown) << shown;
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "launch.h"
 
+#include <QLineEdit>
+
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -338,6 +340,25 @@ TEST_F(ShellFilter, LoadFilter) {
         want.push_back("dialog:1400");
         EXPECT_EQ(met(), want);
     }
+}
+
+// A loaded description longer than its field shows from its start, where the user reads it.
+TEST_F(ShellFilter, LoadedDescriptionShowsItsStart) {
+    const std::string desc = "Cut here lines of a mail program, with the words before and after the encoded data";
+    sb.write("F.FLT", "[Ovarine Filter]\r\n" + desc + "\r\ncut here\r\ncut here\r\n1\r\n2\r\n");
+    files = {"C:\\F.FLT"};
+    editors.push_back([&](Opened &o) {
+        win16_test::press(o.hwnd, IDC_LOADFILTER);
+        QLineEdit *field = nullptr;
+        for (QLineEdit *e : static_cast<QWidget *>(o.widget)->findChildren<QLineEdit *>())
+            if (e->text().toStdString() == desc) field = e;
+        ASSERT_NE(field, nullptr);
+        EXPECT_LT(field->width(), field->fontMetrics().horizontalAdvance(field->text())) << "the text is longer";
+        EXPECT_EQ(field->cursorPosition(), 0);
+        win16_test::save_picture(o, "ShellFilter.LoadedDescription");
+        win16_test::press(o.hwnd, IDCANCEL);
+    });
+    run_shell({[] { show(); }});
 }
 
 // A filter file that cannot be created: message 23009 with its name; one on a full disk: 23015;

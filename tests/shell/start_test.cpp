@@ -3,8 +3,12 @@
 #include "dos/dos.h"
 #include "splash.h"
 
+#include <QApplication>
 #include <QColor>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
+#include <QWidget>
 
 #include <cstring>
 #include <string>
@@ -36,6 +40,19 @@ TEST_F(ShellStart, WindowAndModuleFolder) {
                   }},
                   "", c.folder[0] ? c.folder : "root");
     }
+}
+
+// The program's icon is the icon of every window it shows, the help viewer's too (and, through
+// WinExec, the console windows of its modules).
+TEST_F(ShellStart, EveryWindowWearsTheProgramsIcon) {
+    run_shell({[] { win16_test::command(IDM_HELPCONTENTS); },
+               [] {
+                   QImage icon = QApplication::windowIcon().pixmap(32, 32).toImage();
+                   EXPECT_FALSE(icon.isNull());
+                   auto *viewer = static_cast<QWidget *>(win16_test::help().window);
+                   ASSERT_NE(viewer, nullptr);
+                   EXPECT_TRUE(viewer->windowIcon().pixmap(32, 32).toImage() == icon);
+               }});
 }
 
 TEST_F(ShellStart, Sentences) {

@@ -3,8 +3,14 @@
 #include "sandbox.h"
 #include "win16/ddeml.h"
 #include "win16/ddeseam.h"
+#include "win16/testseam.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 
 #include <cstdlib>
 #include <cstring>
@@ -91,11 +97,21 @@ TEST_F(Dde, GroupAndItemBecomeDesktopEntries) {
 
     std::string host = sb.host("APPS\\OVARINE.EXE").string();
     std::string entry = slurp(menu() / "Ovarine" / "Ovarine.desktop");
+    // A file opened with the item arrives as the program's command line, one file a start.
     EXPECT_EQ(entry, "[Desktop Entry]\nType=Application\nName=Ovarine\nExec=\"" + host +
-                         "\"\nPath=" + fs::path(host).parent_path().string() + "\nTerminal=false\n");
+                         "\" %f\nPath=" + fs::path(host).parent_path().string() + "\nTerminal=false\n");
     std::string tool = slurp(menu() / "Tools, Misc" / "OVARINE.desktop");
-    EXPECT_NE(tool.find("Exec=\"" + host + "\" \"C:\\\\\\\\IN.TXT\"\n"), std::string::npos)
+    EXPECT_NE(tool.find("Exec=\"" + host + "\" \"C:\\\\\\\\IN.TXT\" %f\n"), std::string::npos)
         << tool;  // escaped in Exec, then doubled in the file
+
+    // Each group is a submenu of the desktop's menu: its directory entry and its menu file.
+    fs::path data = getenv("XDG_DATA_HOME"), config = getenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(slurp(data / "desktop-directories" / "ovarine-Tools, Misc.directory"),
+              "[Desktop Entry]\nType=Directory\nName=Tools, Misc\n");
+    std::string menu_file = slurp(config / "menus" / "applications-merged" / "ovarine-Ovarine.menu");
+    for (const char *line : {"<Name>Ovarine</Name>", "<Directory>ovarine-Ovarine.directory</Directory>",
+                             "<Filename>ovarine-Ovarine-Ovarine.desktop</Filename>"})
+        EXPECT_NE(menu_file.find(line), std::string::npos) << line << "\n" << menu_file;
 
     std::vector<std::string> sent;
     for (const auto &e : win16_test::dde_executes()) sent.push_back(e.command);
@@ -116,7 +132,26 @@ TEST_F(Dde, ExecQuotesWhatALauncherWouldExpand) {
         quoted += ch;
     }
     std::string entry = slurp(menu() / "G" / "`x`.desktop");
-    EXPECT_NE(entry.find("Exec=\"" + quoted + "\"\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Exec=\"" + quoted + "\" %f\n"), std::string::npos) << entry;
+}
+
+// An item and its group wear the icon of the program that adds them, written beside the entry.
+TEST_F(Dde, ItemsWearTheProgramsIcon) {
+    win16_test::Run run;  // the program's application
+    QImage red(32, 32, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(red)));
+    sb.write("APPS\\OVARINE.EXE", "program");
+    HCONV c = connect();
+    ASSERT_TRUE(execute(c, "[CreateGroup(Ovarine)][AddItem(C:\\APPS\\OVARINE.EXE,Ovarine)]"));
+    QApplication::setWindowIcon(QIcon());
+    fs::path png = menu() / "Ovarine" / "Ovarine.png";
+    EXPECT_NE(slurp(menu() / "Ovarine" / "Ovarine.desktop").find("\nIcon=" + png.string() + "\n"), std::string::npos);
+    QImage got(QString::fromStdString(png.string()));
+    EXPECT_EQ(got.size(), QSize(32, 32));
+    EXPECT_EQ(got.pixelColor(5, 5), QColor(Qt::red));
+    fs::path directory = fs::path(getenv("XDG_DATA_HOME")) / "desktop-directories" / "ovarine-Ovarine.directory";
+    EXPECT_NE(slurp(directory).find("\nIcon="), std::string::npos) << slurp(directory);
 }
 
 TEST_F(Dde, CommandsThatAreNotCarriedOut) {

@@ -12,11 +12,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImage>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
 #include <QWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -572,6 +582,124 @@ TEST_F(Win16Qt, FileDialogAsTheUserSeesIt) {
     }
 }
 
+// The dialog record of a call asking for one file into `file` (256 characters).
+OPENFILENAME file_record(char *file, const char *title, DWORD flags) {
+    OPENFILENAME ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.lpstrFilter = kFilter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = 256;
+    ofn.lpstrTitle = title;
+    ofn.Flags = flags;
+    return ofn;
+}
+
+// Types a name into the file dialog and presses its Open or Save button, as a user does.
+void type_name(win16_test::Opened &o, const std::string &text) {
+    auto *dlg = static_cast<QFileDialog *>(o.widget);
+    auto *edit = dlg->findChild<QLineEdit *>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QString::fromLatin1(text.c_str()));
+    auto *buttons = dlg->findChild<QDialogButtonBox *>();
+    ASSERT_NE(buttons, nullptr);
+    QPushButton *go =
+        buttons->button(o.kind == win16_test::Kind::SaveFile ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+    ASSERT_NE(go, nullptr);
+    go->click();
+}
+
+// A path typed as the programs print it: a DOS path on any drive, through an alias, relative to
+// the folder shown or to its drive's root; a typed folder is opened in the dialog.  A DOS name
+// that does not exist is refused as such.
+TEST_F(Win16Qt, FileDialogTakesTypedDosPaths) {
+    sb.write("MY PROGS\\cuthere.flt", "x");
+    sb.write("IN\\photo.jpg", "x");
+    sb.write("IN\\SUB\\A.TXT", "x");
+    std::string zpath = "Z:" + sb.host("IN").string() + "/photo.jpg";
+    std::replace(zpath.begin(), zpath.end(), '/', '\\');
+    const DWORD kOpen = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    const DWORD kSave = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOTESTFILECREATE;
+    struct Case {
+        bool save;
+        std::vector<std::string> typed;  // one a showing of the dialog
+        std::string result;              // the path chosen, or the start of the refusal's box
+    } cases[] = {
+        {false, {"C:\\MYPROG~1\\cuthere.flt"}, "C:\\MYPROG~1\\cuthere.flt"},
+        {false, {zpath}, zpath},
+        {false, {"  c:\\in\\PHOTO.JPG "}, "c:\\in\\PHOTO.JPG"},
+        {false, {"SUB\\A.TXT"}, "C:\\IN\\SUB\\A.TXT"},
+        {false, {"\\MYPROG~1\\CUTHERE.FLT"}, "C:\\MYPROG~1\\CUTHERE.FLT"},
+        {false, {"C:\\MYPROG~1", "cuthere.flt"}, "C:\\MYPROG~1\\cuthere.flt"},
+        {true, {"C:\\MYPROG~1\\NEW.FLT"}, "C:\\MYPROG~1\\NEW.FLT"},
+        {false, {"C:\\IN\\MISSING.TXT"}, "File not found."},
+        {true, {"C:\\NOWHERE\\NEW.FLT"}, "Path does not exist."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.back());
+        dos_chdir("C:\\IN");
+        char file[256] = "";
+        OPENFILENAME ofn = file_record(file, "Load Filter", c.save ? kSave : kOpen);
+        size_t showing = 0;
+        std::vector<std::string> boxes;
+        BOOL got = file_dialog(c.save, ofn, [&](win16_test::Opened &o) {
+            if (o.kind == win16_test::Kind::Box) {
+                boxes.push_back(o.text);
+                return;
+            }
+            if (showing < c.typed.size()) type_name(o, c.typed[showing++]);
+        });
+        if (boxes.empty()) {
+            EXPECT_TRUE(got);
+            EXPECT_EQ(std::string(file), c.result);
+            EXPECT_EQ(showing, c.typed.size());
+        } else {
+            EXPECT_FALSE(got);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].rfind(c.result, 0), 0u) << boxes[0];
+        }
+    }
+}
+
+// The side bar offers the drives of the drive table by their DOS names; a click on one shows its
+// folder.  After a refusal the dialog stands where it stood.
+TEST_F(Win16Qt, FileDialogOffersTheDrives) {
+    sb.write("OVARINE\\OVARINE.INI", "x");
+    dos_chdir("C:\\OVARINE");
+    char file[256] = "";
+    OPENFILENAME ofn = file_record(file, "Load Options", OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
+    std::vector<QRect> places;
+    int showing = 0;
+    file_dialog(false, ofn, [&](win16_test::Opened &o) {
+        if (o.kind == win16_test::Kind::Box) return;
+        auto *dlg = static_cast<QFileDialog *>(o.widget);
+        places.push_back(dlg->geometry());
+        if (showing++ > 0) return;  // Cancel after the refusal
+        auto *bar = dlg->findChild<QListView *>("sidebar");
+        ASSERT_NE(bar, nullptr);
+        std::vector<std::pair<std::string, std::string>> shown;  // name, folder
+        for (int r = 0; r < bar->model()->rowCount(); ++r) {
+            QModelIndex i = bar->model()->index(r, 0);
+            shown.emplace_back(i.data().toString().toStdString(),
+                               i.data(Qt::UserRole + 1).toUrl().toLocalFile().toStdString());
+        }
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown[0], std::make_pair(std::string("C:"), sb.c().string()));
+        EXPECT_EQ(shown[1], std::make_pair(std::string("Z:"), std::string("/")));
+        // To drive Z and back to drive C, by clicks.
+        for (int r : {1, 0}) {
+            QRect item = bar->visualRect(bar->model()->index(r, 0));
+            QTest::mouseClick(bar->viewport(), Qt::LeftButton, {}, item.center());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(dlg->directory().absolutePath().toStdString(), shown[r].second);
+        }
+        win16_test::save_picture(o, "Win16Qt.FileDialogDrives");
+        type_name(o, "C:\\OVARINE\\MISSING.INI");
+    });
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[1], places[0]);
+}
+
 TEST_F(Win16Qt, ClipboardTextHasCrLf) {
     struct Case {
         std::string host, cf;
@@ -733,7 +861,12 @@ TEST_F(Win16Qt, WinExecStartsTheProgramUnderTheConsoleHost) {
     setenv("OVCON_LOG", log.c_str(), 1);
     win16_test::Run run;
     run.run_programs = true;
+    // The program's icon goes with it: the console window wears it.
+    QImage red(32, 32, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(red)));
     EXPECT_GT(WinExec("C:\\OVARINE\\probe.exe out:C:\\TMP\\vrl1.$$$ quit", SW_HIDE), 31u);
+    QApplication::setWindowIcon(QIcon());
     std::string text;
     for (int i = 0; i < 500 && text.find("closed") == std::string::npos; ++i) {
         usleep(10000);
@@ -744,6 +877,7 @@ TEST_F(Win16Qt, WinExecStartsTheProgramUnderTheConsoleHost) {
     }
     unsetenv("OVCON_LOG");
     EXPECT_NE(text.find("shown hidden"), std::string::npos) << text;
+    EXPECT_NE(text.find("icon 32x32"), std::string::npos) << text;
     EXPECT_NE(text.find("title PROBE"), std::string::npos) << text;
     EXPECT_NE(text.find("output C:\\\\TMP\\\\vrl1.$$$"), std::string::npos) << text;
     EXPECT_NE(text.find("closed"), std::string::npos) << text;
@@ -826,6 +960,18 @@ TEST_F(Win16Qt, HelpFileOfTheDistributionHasItsIndex) {
         if (t.context == 26000) continue;
         EXPECT_TRUE(linked.count(t.context)) << t.context << " " << t.title << " not in the index";
     }
+    // The contents list the subjects: every command's topic, each a link.
+    EXPECT_EQ(f.index, 26000);
+    std::set<long> subjects;
+    for (const auto &[ctx, text] : win16qt::help_links(f.find(f.contents)->text)) {
+        EXPECT_NE(f.find(ctx), nullptr) << ctx << " " << text;
+        subjects.insert(ctx);
+    }
+    for (const auto &t : f.topics) {
+        if (t.context < 1000 && t.context != f.contents) {
+            EXPECT_TRUE(subjects.count(t.context)) << t.context << " " << t.title << " not in the contents";
+        }
+    }
     // MIME-Encode asks for the source, the destination, then subject, description and content type.
     const std::string &mime = f.find(3)->text;
     size_t at = 0;
@@ -838,6 +984,18 @@ TEST_F(Win16Qt, HelpFileOfTheDistributionHasItsIndex) {
     win16_test::Run run;
     WinHelp(nullptr, "OVARINE.HLP", HELP_CONTEXT, 26000);
     EXPECT_EQ(win16_test::help().title, "Index");
+    // Each title once in the search list.
+    WinHelp(nullptr, "OVARINE.HLP", HELP_PARTIALKEY, (DWORD_PTR) "");
+    auto *list = static_cast<QWidget *>(win16_test::help().window)->findChild<QListWidget *>();
+    ASSERT_NE(list, nullptr);
+    std::multiset<std::string> titles;
+    for (int i = 0; i < list->count(); ++i) titles.insert(list->item(i)->text().toStdString());
+    EXPECT_EQ(titles.count("Index"), 1u);
+    for (const std::string &t : titles) EXPECT_EQ(titles.count(t), 1u) << t;
+    WinHelp(nullptr, "OVARINE.HLP", HELP_CONTENTS, 0);
+    win16_test::Opened picture{};
+    picture.widget = win16_test::help().window;
+    win16_test::save_picture(picture, "Win16Qt.HelpContents");
 }
 
 // Lines of a paragraph flow together (the viewer wraps them to its width); a link line stands on
@@ -871,6 +1029,64 @@ TEST_F(Win16Qt, HelpViewerFlowsParagraphsAndFollowsLinks) {
     QTest::keyClick(viewer->windowHandle(), Qt::Key_Escape);
     QCoreApplication::processEvents();
     EXPECT_FALSE(win16_test::help().open);
+}
+
+// The viewer's buttons, as a user presses them.
+QPushButton *help_button(const char *text) {
+    auto *viewer = static_cast<QWidget *>(win16_test::help().window);
+    if (!viewer) return nullptr;
+    for (QPushButton *b : viewer->findChildren<QPushButton *>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+// Back returns through the topics read, from a link, the Index button, the search page; the
+// Index button shows the file's index topic.
+TEST_F(Win16Qt, HelpViewerGoesBack) {
+    sb.write("HELP\\TEST.HLP",
+             "OVARINE HELP\n@contents 1\n@index 9\n#1 One\nSee:\n>2 The second\n#2 Two\nSecond.\n#9 Index\n>1 One\n>2 "
+             "Two\n");
+    win16_test::Run run;
+    ASSERT_TRUE(WinHelp(nullptr, "C:\\HELP\\TEST.HLP", HELP_CONTEXT, 1));
+    for (const char *b : {"&Contents", "&Index", "&Search", "&Back"}) ASSERT_NE(help_button(b), nullptr) << b;
+    EXPECT_FALSE(help_button("&Back")->isEnabled()) << "nothing read before";
+    auto *body = static_cast<QWidget *>(win16_test::help().window)->findChild<QTextBrowser *>();
+    struct Step {
+        std::function<void()> act;
+        long context;  // shown afterwards; 0 the search page
+        bool back;     // Back can be pressed then
+    } steps[] = {
+        {[&] { emit body->anchorClicked(QUrl("2")); }, 2, true},
+        {[] { help_button("&Back")->click(); }, 1, false},
+        {[] { help_button("&Index")->click(); }, 9, true},
+        {[] { help_button("&Search")->click(); }, 0, true},
+        {[] { help_button("&Back")->click(); }, 9, true},
+        {[] { help_button("&Back")->click(); }, 1, false},
+        {[] { WinHelp(nullptr, "C:\\HELP\\TEST.HLP", HELP_CONTEXT, 2); }, 2, true},
+        {[] { help_button("&Contents")->click(); }, 1, true},
+        {[] { help_button("&Back")->click(); }, 2, true},
+    };
+    int n = 0;
+    for (const Step &st : steps) {
+        SCOPED_TRACE(++n);
+        st.act();
+        win16_test::HelpState s = win16_test::help();
+        EXPECT_EQ(s.search, st.context == 0);
+        if (st.context) {
+            EXPECT_EQ(s.context, st.context);
+        }
+        EXPECT_EQ(help_button("&Back")->isEnabled(), st.back);
+        if (n == 1) {
+            win16_test::Opened picture{};
+            picture.widget = s.window;
+            win16_test::save_picture(picture, "Win16Qt.HelpViewerButtons");
+        }
+    }
+    // A file without an index topic has no Index to show.
+    sb.write("HELP\\NOINDEX.HLP", "OVARINE HELP\n#1 One\nFirst.\n");
+    WinHelp(nullptr, "C:\\HELP\\NOINDEX.HLP", HELP_CONTEXT, 1);
+    EXPECT_FALSE(help_button("&Index")->isEnabled());
+    EXPECT_FALSE(help_button("&Back")->isEnabled()) << "another file starts afresh";
 }
 
 TEST_F(Win16Qt, HelpFormatErrors) {

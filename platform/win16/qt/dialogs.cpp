@@ -438,9 +438,10 @@ void set_control_text(HWND c, const std::string &text) {
     if (!c || !c->widget) return;
     QWidget *w = c->widget;
     QString s = from_ansi(text.c_str());
-    if (auto *e = qobject_cast<QLineEdit *>(w))
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
         e->setText(s);
-    else if (auto *e = qobject_cast<QPlainTextEdit *>(w))
+        e->setCursorPosition(0);  // a text set by the program shows from its start, as on Windows
+    } else if (auto *e = qobject_cast<QPlainTextEdit *>(w))
         e->setPlainText(s);
     else if (auto *b = qobject_cast<QAbstractButton *>(w))
         b->setText(s);
@@ -501,6 +502,7 @@ int DialogBoxParam(HINSTANCE, LPCSTR name, HWND owner, DLGPROC proc, LPARAM init
     // Modal to its owner, as on Windows: other windows, the help viewer its Help button opened
     // among them, take input while it is open.
     d->setWindowModality(Qt::WindowModal);
+    keep_in_front(d);
     HWND focus = first_tabstop(h);
     if (send(h, WM_INITDIALOG, focus ? static_cast<WPARAM>(focus->number) : 0, init) && focus && focus->widget)
         focus->widget->setFocus();
@@ -689,6 +691,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
         if (buttons[i].id == IDCANCEL || buttons.size() == 1) box.setEscapeButton(b);
     }
     box.setWindowModality(Qt::ApplicationModal);
+    // The program waits for this box: a console window that comes up meanwhile must not hide it.
+    keep_in_front(&box);
     bool done = false;
     int result = 0;
     QObject::connect(&box, &QMessageBox::buttonClicked, &box, [&](QAbstractButton *b) {
@@ -697,6 +701,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     });
     QObject::connect(&box, &QDialog::finished, &box, [&](int) { done = true; });
     box.show();
+    box.raise();
+    box.activateWindow();
     if (seam_active()) {
         QCoreApplication::processEvents();
         win16_test::Opened o = box_opened(owner, text, caption, style);

@@ -1,17 +1,25 @@
 // The common open and save dialogs over QFileDialog; the chosen host path comes back as a DOS path.
+// A name typed in the dialog may be a DOS path, as the programs print them (C:\DIR\FILE.TXT,
+// an alias, a path relative to the folder shown); the side bar offers the drives.
 #include "internal.h"
 
 #include "dos/dos.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QListView>
+#include <QSplitter>
 #include <QTreeView>
+#include <QUrl>
 
 #include <cstring>
 #include <strings.h>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 namespace win16qt {
@@ -135,6 +143,69 @@ std::string refuse(const std::string &choice, LPOPENFILENAME ofn, std::string &d
     return "";
 }
 
+// A typed name in DOS form: a drive, or a backslash.
+bool dos_form(const std::string &t) {
+    return (t.size() >= 2 && isalpha(static_cast<unsigned char>(t[0])) && t[1] == ':') ||
+           t.find('\\') != std::string::npos;
+}
+
+// What the user chose in the dialog: the name typed, when it is a DOS path (made whole from the
+// folder shown), else the file Qt reports.
+std::string choice_of(QFileDialog &dlg) {
+    auto *edit = dlg.findChild<QLineEdit *>("fileNameEdit");
+    std::string typed = edit ? trim_blanks(to_ansi(edit->text())) : "";
+    if (dos_form(typed)) {
+        if (isalpha(static_cast<unsigned char>(typed[0])) && typed[1] == ':') return typed;
+        std::string folder = host_to_dos(dlg.directory().absolutePath().toStdString());
+        if (typed[0] == '\\') return folder.substr(0, 2) + typed;
+        if (!folder.empty() && folder.back() != '\\') folder += '\\';
+        return folder + typed;
+    }
+    return dlg.selectedFiles().isEmpty() ? "" : dlg.selectedFiles().first().toStdString();
+}
+
+// A typed DOS path that names a folder opens it in the dialog, as a typed host folder does.
+bool enter_folder(QFileDialog &dlg, const std::string &choice) {
+    std::string host;
+    std::error_code ec;
+    if (choice.empty() || choice[0] == '/' || !dos_to_host(choice.c_str(), host) ||
+        !std::filesystem::is_directory(host, ec))
+        return false;
+    dlg.setDirectory(QString::fromStdString(host));
+    if (auto *edit = dlg.findChild<QLineEdit *>("fileNameEdit")) edit->clear();
+    return true;
+}
+
+// The drives of the drive table in the side bar, by their DOS names, then the home folder.
+void drive_places(QFileDialog &dlg) {
+    QList<QUrl> places;
+    auto labels = std::make_shared<std::vector<std::pair<QString, QString>>>();  // folder, name
+    for (char d = 'A'; d <= 'Z'; ++d) {
+        std::string root = dos_drive_root(d);
+        if (root.empty()) continue;
+        QString folder = QDir::cleanPath(QString::fromStdString(root));
+        places << QUrl::fromLocalFile(folder);
+        labels->emplace_back(folder, QString("%1:").arg(QChar(d)));
+    }
+    places << QUrl::fromLocalFile(QDir::homePath());
+    dlg.setSidebarUrls(places);
+    auto *bar = dlg.findChild<QListView *>("sidebar");
+    if (!bar || !bar->model()) return;
+    QAbstractItemModel *model = bar->model();
+    // The bar names a place after its folder, again whenever the folder's data changes.
+    auto name_them = [model, labels] {
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QModelIndex i = model->index(r, 0);
+            QString folder = QDir::cleanPath(i.data(Qt::UserRole + 1).toUrl().toLocalFile());
+            for (auto &[f, name] : *labels)
+                if (f == folder && i.data().toString() != name) model->setData(i, name, Qt::DisplayRole);
+        }
+    };
+    name_them();
+    QObject::connect(model, &QAbstractItemModel::dataChanged, bar, name_them);
+    if (auto *split = dlg.findChild<QSplitter *>("splitter")) split->setSizes({130, 630});
+}
+
 BOOL finish(LPOPENFILENAME ofn, const std::string &dos) {
     size_t slash = dos.find_last_of("\\/:");
     size_t name = slash == std::string::npos ? 0 : slash + 1;
@@ -174,15 +245,18 @@ BOOL run(LPOPENFILENAME ofn, bool save) {
     if (seam_widgets()) shown.emplace(owner_widget(ofn->hwndOwner), from_ansi(title.c_str()));
     if (shown) set_up(*shown, ofn, save, filters, index, initial);
 
-    // A refused choice shows why, and the dialog stays for another.
+    // A refused choice shows why, and the dialog stays for another, where it stood.
+    QRect where;
     for (int tries = 0;; ++tries) {
         std::string choice;
+        if (shown && where.isValid()) shown->setGeometry(where);
         if (seam_active()) {
             if (tries == 20) {
                 seam_problem("file dialog \"" + title + "\" refused the same answer 20 times; cancelled");
                 return FALSE;
             }
             if (shown) {
+                shown->setResult(0);
                 shown->show();
                 QCoreApplication::processEvents();
             }
@@ -196,8 +270,13 @@ BOOL run(LPOPENFILENAME ofn, bool save) {
             o.initial = initial;
             o.widget = shown ? &*shown : nullptr;
             seam_opened(o);
-            if (shown) shown->hide();
             choice = o.file;
+            // The hook may also act on the dialog as a user does (type a name, press Open).
+            if (choice.empty() && shown && shown->result() == QDialog::Accepted) choice = choice_of(*shown);
+            if (shown) {
+                where = shown->geometry();
+                shown->hide();
+            }
         } else {
             QFileDialog &dlg = *shown;
             bool done = false;
@@ -206,10 +285,11 @@ BOOL run(LPOPENFILENAME ofn, bool save) {
             dlg.open();
             modal_loop(&done);
             QObject::disconnect(&dlg, &QDialog::finished, nullptr, nullptr);
-            if (result == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
-                choice = dlg.selectedFiles().first().toStdString();
+            where = dlg.geometry();
+            if (result == QDialog::Accepted) choice = choice_of(dlg);
         }
         if (choice.empty()) return FALSE;
+        if (shown && enter_folder(*shown, choice)) continue;
         std::string dos;
         std::string why = refuse(trim_name(choice), ofn, dos);
         if (why.empty()) return finish(ofn, dos);
@@ -238,6 +318,7 @@ void set_up(QFileDialog &dlg, LPOPENFILENAME ofn, bool save,
         head->setSectionResizeMode(0, QHeaderView::Stretch);
     }
     dlg.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    drive_places(dlg);
     QStringList names;
     for (auto &[d, p] : filters) names << from_ansi(d.c_str()) + " (" + qt_patterns(p) + ")";
     if (!names.isEmpty()) {

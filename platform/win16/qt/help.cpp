@@ -67,6 +67,8 @@ bool help_parse(const std::string &text, HelpFile &out, std::string &error) {
             if (line.rfind("@contents", 0) == 0) {
                 out.contents = strtol(line.c_str() + 9, nullptr, 10);
                 have_contents = true;
+            } else if (line.rfind("@index", 0) == 0) {
+                out.index = strtol(line.c_str() + 6, nullptr, 10);
             }
             continue;
         }
@@ -109,14 +111,20 @@ namespace {
 
 const char kUsingHelp[] =
     "The help window shows one topic at a time.\n\n"
-    "Contents shows the list of subjects of the help file.  Search lists the titles of every topic; "
-    "type part of a title to narrow the list, then choose a title and Go To to read it.  Underlined "
-    "words lead to the topic they name.\n\n"
+    "Contents shows the list of subjects of the help file, Index the list of every topic.  Search "
+    "lists the titles of every topic; type part of a title to narrow the list, then choose a title "
+    "and Go To to read it.  Underlined words lead to the topic they name; Back returns to the topic "
+    "read before.\n\n"
     "The program opens the help window at the topic that belongs to what you are doing.  Esc closes "
     "the help window.";
 
+// The page of the "Using Help" text, in the history beside the topics' contexts.
+constexpr long kUsingHelpPage = -1;
+
 struct Viewer {
     QPointer<QWidget> window;
+    QPushButton *index = nullptr;
+    QPushButton *back = nullptr;
     QLabel *title = nullptr;
     QTextBrowser *body = nullptr;
     QStackedWidget *pages = nullptr;
@@ -130,6 +138,7 @@ struct Viewer {
     std::string shown_title;
     bool search = false;
     std::vector<std::pair<long, std::string>> links;  // of the topic shown
+    std::vector<long> history;                        // pages shown, the current one last
 };
 
 // The viewer's window: Esc closes it.
@@ -180,6 +189,11 @@ QString html_of(const std::string &text) {
     return out;
 }
 
+void update_buttons() {
+    g_view.index->setEnabled(g_view.loaded && g_view.file.index != 0);
+    g_view.back->setEnabled(g_view.history.size() > 1 || (g_view.search && !g_view.history.empty()));
+}
+
 void show_text(const std::string &title, const std::string &text, long ctx) {
     g_view.links = help_links(text);
     g_view.title->setText(from_ansi(title.c_str()));
@@ -190,17 +204,28 @@ void show_text(const std::string &title, const std::string &text, long ctx) {
     g_view.search = false;
 }
 
-void show_topic(long ctx) {
-    if (!g_view.loaded) {
+void show_page(long ctx) {
+    if (ctx == kUsingHelpPage) {
+        show_text("Using Help", kUsingHelp, ctx);
+    } else if (!g_view.loaded) {
         show_text("Help", "Cannot open the help file " + g_view.dosname + ".\n\n" + g_view.error, ctx);
-        return;
-    }
-    const HelpTopic *t = g_view.file.find(ctx);
-    if (!t) {
+    } else if (const HelpTopic *t = g_view.file.find(ctx)) {
+        show_text(t->title, t->text, ctx);
+    } else {
         show_text("Help", "Help topic does not exist.", ctx);
-        return;
     }
-    show_text(t->title, t->text, ctx);
+    update_buttons();
+}
+
+// A page the user or the program asks for: Back leads from it to the one before.
+void show_topic(long ctx) {
+    if (g_view.history.empty() || g_view.history.back() != ctx) g_view.history.push_back(ctx);
+    show_page(ctx);
+}
+
+void go_back() {
+    if (!g_view.search && g_view.history.size() > 1) g_view.history.pop_back();
+    if (!g_view.history.empty()) show_page(g_view.history.back());
 }
 
 void fill_titles() {
@@ -227,6 +252,7 @@ void show_search(const std::string &key) {
     g_view.pages->setCurrentIndex(1);
     g_view.search = true;
     g_view.key->setFocus();
+    update_buttons();
 }
 
 void make_window() {
@@ -238,9 +264,10 @@ void make_window() {
     auto *v = new QVBoxLayout(w);
     auto *bar = new QHBoxLayout;
     auto *contents = new QPushButton("&Contents", w);
+    g_view.index = new QPushButton("&Index", w);
     auto *search = new QPushButton("&Search", w);
-    bar->addWidget(contents);
-    bar->addWidget(search);
+    g_view.back = new QPushButton("&Back", w);
+    for (QPushButton *b : {contents, g_view.index, search, g_view.back}) b->setAutoDefault(false), bar->addWidget(b);
     bar->addStretch();
     v->addLayout(bar);
     g_view.pages = new QStackedWidget(w);
@@ -272,7 +299,9 @@ void make_window() {
     g_view.pages->addWidget(find);
     v->addWidget(g_view.pages);
     QObject::connect(contents, &QPushButton::clicked, w, [] { show_topic(g_view.file.contents); });
+    QObject::connect(g_view.index, &QPushButton::clicked, w, [] { show_topic(g_view.file.index); });
     QObject::connect(search, &QPushButton::clicked, w, [] { show_search(""); });
+    QObject::connect(g_view.back, &QPushButton::clicked, w, [] { go_back(); });
     QObject::connect(g_view.key, &QLineEdit::textChanged, w, [](const QString &) { fill_titles(); });
     QObject::connect(g_view.key, &QLineEdit::returnPressed, w, [] { go_to_selected(); });
     QObject::connect(go, &QPushButton::clicked, w, [] { go_to_selected(); });
@@ -318,6 +347,7 @@ void open_file(const std::string &dosname) {
     g_view.dosname = dosname;
     g_view.loaded = false;
     g_view.error.clear();
+    g_view.history.clear();
     std::string host;
     if (!locate(dosname, host)) {
         g_view.error = "The file was not found.";
@@ -347,13 +377,14 @@ BOOL WinHelp(HWND, LPCSTR helpFile, UINT command, DWORD_PTR data) {
         if (g_view.window) g_view.window->close();
         g_view.dosname.clear();  // the next WinHelp reads the file afresh
         g_view.loaded = false;
+        g_view.history.clear();
         return TRUE;
     }
     std::string name = helpFile ? helpFile : "";
     if (command == HELP_HELPONHELP) {
         make_window();
         if (g_view.dosname.empty()) g_view.window->setWindowTitle("Help");
-        show_text("Using Help", kUsingHelp, -1);
+        show_topic(kUsingHelpPage);
     } else {
         if (name.empty()) return FALSE;
         open_file(name);

@@ -2,7 +2,8 @@
 //
 //   OVARINE HELP                    first line, always
 //   ; a comment                     ignored anywhere outside a topic's text
-//   @contents 26000                 topic that HELP_CONTENTS shows (default: the first topic)
+//   @contents 29                    topic that HELP_CONTENTS shows (default: the first topic)
+//   @index 26000                    topic the viewer's Index button shows (default: none)
 //   #26000 Index                    a topic: '#', its context number, a blank, its title
 //   text lines ...                  its text, up to the next topic; blank lines part paragraphs,
 //                                   and the lines of a paragraph flow together
@@ -28,6 +29,7 @@ struct HelpTopic {
 struct HelpFile {
     std::vector<HelpTopic> topics;  // in file order
     long contents = 0;              // context of the contents topic
+    long index = 0;                 // context of the index topic, 0 when there is none
     const HelpTopic *find(long context) const;
 };
 

@@ -185,6 +185,10 @@ namespace win16qt {
 LRESULT dialog_message(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT control_message(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 std::string control_text(HWND h);
+// ---- winexec.cpp ----
+// A console window started by WinExec is still coming up; a window shown now is kept above it.
+bool console_opening();
+void keep_in_front(QWidget *w);
 // ---- misc.cpp ----
 // Host path of the running program as it was started (links not followed).
 std::string program_file();

@@ -1,12 +1,21 @@
 // The Program Manager stand-in.  A group is a folder under $XDG_DATA_HOME/applications/ovarine/,
 // an item a freedesktop .desktop entry in it whose Exec runs the host file that the item's DOS
-// path names.  Commands are parsed here, never handed to a shell.
+// path names, with a file opened with it as its command line.  The group is a submenu of the
+// desktop's menu: its .directory under desktop-directories/ and a menu file under
+// $XDG_CONFIG_HOME/menus/applications-merged/ that gathers its items.  The item wears the icon of
+// the program that adds it (the installer adds itself), written as a picture beside the entry.
+// Commands are parsed here, never handed to a shell.
 #include "dde.h"
 
 #include "dos/dos.h"
 
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -87,16 +96,31 @@ std::string component(const std::string &name) {
     return out;
 }
 
-fs::path menu_root() {
-    const char *data = getenv("XDG_DATA_HOME");
-    fs::path base;
-    if (data && data[0] == '/') {
-        base = data;
-    } else {
-        const char *home = getenv("HOME");
-        base = fs::path(home && home[0] ? home : "/") / ".local" / "share";
+// An XDG base folder: the variable when it holds an absolute path, else ~/<fallback>.
+fs::path xdg_home(const char *var, const char *fallback) {
+    const char *v = getenv(var);
+    if (v && v[0] == '/') return v;
+    const char *home = getenv("HOME");
+    return fs::path(home && home[0] ? home : "/") / fallback;
+}
+
+fs::path data_home() { return xdg_home("XDG_DATA_HOME", ".local/share"); }
+
+fs::path menu_root() { return data_home() / "applications" / "ovarine"; }
+
+// Text for the menu file's XML.
+std::string xml_text(const std::string &s) {
+    std::string out;
+    for (char ch : s) {
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += ch;
+        }
     }
-    return base / "applications" / "ovarine";
+    return out;
 }
 
 // A string value of a desktop entry.
@@ -142,6 +166,49 @@ std::vector<std::string> words(const std::string &line) {
     return out;
 }
 
+bool write_file(const fs::path &path, const std::string &text) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    return !out.fail();
+}
+
+// The picture of the program that asks, as an icon file; empty when it has none.
+std::string write_icon(const fs::path &png) {
+    if (!QCoreApplication::instance()) return "";
+    QIcon icon = QApplication::windowIcon();
+    if (icon.isNull()) return "";
+    return icon.pixmap(32, 32).save(QString::fromStdString(png.string()), "PNG") ? png.string() : "";
+}
+
+// The group's submenu: its .directory, and the menu file listing every item of its folder.
+bool write_menu(const fs::path &group) {
+    std::string name = group.filename().string();
+    std::string directory = "ovarine-" + name + ".directory";
+    std::string icon = write_icon(group / ".group.png");
+    std::string dir_entry = "[Desktop Entry]\nType=Directory\nName=" + entry_value(name) + "\n";
+    if (!icon.empty()) dir_entry += "Icon=" + entry_value(icon) + "\n";
+    std::string menu =
+        "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
+        "<Menu>\n  <Name>Applications</Name>\n  <Menu>\n    <Name>" +
+        xml_text(name) + "</Name>\n    <Directory>" + xml_text(directory) + "</Directory>\n    <Include>\n";
+    std::error_code ec;
+    std::vector<std::string> items;
+    for (const auto &e : fs::directory_iterator(group, ec))
+        if (e.path().extension() == ".desktop") items.push_back(e.path().filename().string());
+    std::sort(items.begin(), items.end());
+    // An entry's desktop file id: its path under applications/, '/' read as '-'.
+    for (const std::string &item : items)
+        menu += "      <Filename>ovarine-" + xml_text(name + "-" + item) + "</Filename>\n";
+    menu += "    </Include>\n  </Menu>\n</Menu>\n";
+    fs::path menus = xdg_home("XDG_CONFIG_HOME", ".config") / "menus" / "applications-merged";
+    return write_file(data_home() / "desktop-directories" / directory, dir_entry) &&
+           write_file(menus / ("ovarine-" + name + ".menu"), menu);
+}
+
 bool create_group(const Command &c) {
     if (c.args.empty()) return false;
     std::string name = component(c.args[0]);
@@ -151,7 +218,7 @@ bool create_group(const Command &c) {
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) return false;
     g_group = dir.string();
-    return true;
+    return write_menu(dir);
 }
 
 bool show_group(const Command &c) {
@@ -188,17 +255,14 @@ bool add_item(const Command &c) {
     }
     std::string exec = exec_arg(program);
     for (size_t i = 1; i < w.size(); ++i) exec += " " + exec_arg(w[i]);  // DOS paths stay DOS paths
+    // A file opened with the item: the program takes it as its command line, one file a start.
+    exec += " %f";
 
-    fs::path path = fs::path(g_group) / (file + ".desktop");
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << "[Desktop Entry]\n"
-        << "Type=Application\n"
-        << "Name=" << entry_value(name) << "\n"
-        << "Exec=" << entry_value(exec) << "\n"
-        << "Path=" << entry_value(folder) << "\n"
-        << "Terminal=false\n";
-    out.close();
-    return !out.fail();
+    std::string icon = write_icon(fs::path(g_group) / (file + ".png"));
+    std::string entry = "[Desktop Entry]\nType=Application\nName=" + entry_value(name) + "\n";
+    if (!icon.empty()) entry += "Icon=" + entry_value(icon) + "\n";
+    entry += "Exec=" + entry_value(exec) + "\nPath=" + entry_value(folder) + "\nTerminal=false\n";
+    return write_file(fs::path(g_group) / (file + ".desktop"), entry) && write_menu(g_group);
 }
 
 }  // namespace

@@ -435,8 +435,13 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
         layout->addWidget(cw);
         h->widget = fw;
         h->client = cw;
-        if (ce.wc.hIcon && !ce.wc.hIcon->image.isNull())
-            fw->setWindowIcon(QIcon(QPixmap::fromImage(ce.wc.hIcon->image)));
+        if (ce.wc.hIcon && !ce.wc.hIcon->image.isNull()) {
+            QIcon icon(QPixmap::fromImage(ce.wc.hIcon->image));
+            fw->setWindowIcon(icon);
+            // The program's icon: every window of it wears it, the help viewer's and the console
+            // windows of the modules it starts too.
+            QApplication::setWindowIcon(icon);
+        }
         SetWindowPos(h, nullptr, x, y, width == CW_USEDEFAULT ? 608 : width, height == CW_USEDEFAULT ? 426 : height,
                      x == CW_USEDEFAULT ? static_cast<UINT>(SWP_NOMOVE) : 0u);
         HMENU m = menu;

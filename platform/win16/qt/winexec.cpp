@@ -1,16 +1,28 @@
 // WinExec: no shell is involved.  The line is split at blanks (DOS names hold none), the program
 // is resolved as a DOS path ("ozt.exe", else "ozt"), and started under the console host ovcon.
+// As Windows' WinExec returned once the program took its first message, this one returns once
+// the console's window is up (or kReadyMs passed): a box the caller shows next opens above it.
 #include "internal.h"
 
 #include "dos/dos.h"
+#include "win16/channel.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QIcon>
+#include <QPixmap>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+
+extern char **environ;
 
 namespace fs = std::filesystem;
 
@@ -75,17 +87,69 @@ std::string console_host() {
     return "";
 }
 
-// Starts argv detached (the caller never waits for a module); false when exec failed.
+// The longest WinExec waits for the console's window.
+constexpr int kReadyMs = 5000;
+// A box shown this soon after a console window came up is kept above it: the window manager may
+// still be raising the console.
+constexpr auto kOpeningFor = std::chrono::seconds(5);
+
+std::chrono::steady_clock::time_point g_console_shown;
+bool g_console_ever = false;
+
+// The program's icon as OVCON_ICON carries it; empty when it has none.
+std::string icon_text() {
+    QIcon icon = QApplication::windowIcon();
+    if (icon.isNull()) return "";
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    if (!icon.pixmap(32, 32).save(&buf, "PNG")) return "";
+    return png.toBase64().toStdString();
+}
+
+// Waits until fd says the console is up, closes with nothing, or kReadyMs passed.
+void wait_ready(int fd) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyMs);
+    for (;;) {
+        int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
+        if (left <= 0) return;
+        struct pollfd p = {fd, POLLIN, 0};
+        int n = poll(&p, 1, left);
+        if (n < 0 && errno == EINTR) continue;
+        return;
+    }
+}
+
+// Starts argv detached (the caller never waits for a module) and waits for its window; false
+// when exec failed.
 bool spawn(const std::vector<std::string> &args, const std::string &cwd) {
     std::vector<char *> argv;
     for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
-    int pipefd[2];
+    int pipefd[2], ready[2];
     if (pipe2(pipefd, O_CLOEXEC) != 0) return false;
-    pid_t pid = fork();
-    if (pid < 0) {
+    if (pipe2(ready, O_CLOEXEC) != 0) {
         close(pipefd[0]);
         close(pipefd[1]);
+        return false;
+    }
+    // The environment is made before the fork: the child only execs.
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e) {
+        std::string v = *e;
+        if (v.rfind(std::string(win16_channel::kReadyEnv) + "=", 0) != 0 &&
+            v.rfind(std::string(win16_channel::kIconEnv) + "=", 0) != 0)
+            env.push_back(v);
+    }
+    env.push_back(std::string(win16_channel::kReadyEnv) + "=" + std::to_string(ready[1]));
+    if (std::string icon = icon_text(); !icon.empty()) env.push_back(std::string(win16_channel::kIconEnv) + "=" + icon);
+    std::vector<char *> envp;
+    for (auto &v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) {
+        for (int fd : {pipefd[0], pipefd[1], ready[0], ready[1]}) close(fd);
         return false;
     }
     if (pid == 0) {
@@ -96,13 +160,15 @@ bool spawn(const std::vector<std::string> &args, const std::string &cwd) {
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
             // stay in the inherited folder
         }
-        execv(argv[0], argv.data());
+        fcntl(ready[1], F_SETFD, 0);  // the console host's to write
+        execve(argv[0], argv.data(), envp.data());
         int e = errno;
         ssize_t w = write(pipefd[1], &e, sizeof e);
         (void)w;
         _exit(127);
     }
     close(pipefd[1]);
+    close(ready[1]);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -112,10 +178,22 @@ bool spawn(const std::vector<std::string> &args, const std::string &cwd) {
         r = read(pipefd[0], &e, sizeof e);
     } while (r < 0 && errno == EINTR);
     close(pipefd[0]);
-    return r == 0;  // closed by a successful exec
+    if (r == 0) wait_ready(ready[0]);  // closed by a successful exec
+    close(ready[0]);
+    return r == 0;
 }
 
 }  // namespace
+
+namespace win16qt {
+
+bool console_opening() { return g_console_ever && std::chrono::steady_clock::now() - g_console_shown < kOpeningFor; }
+
+void keep_in_front(QWidget *w) {
+    if (console_opening()) w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+}  // namespace win16qt
 
 UINT WinExec(LPCSTR cmdLine, UINT show) {
     std::vector<std::string> w = words(cmdLine);
@@ -134,7 +212,12 @@ UINT WinExec(LPCSTR cmdLine, UINT show) {
             char cwd[DOS_MAX_PATH];
             std::string hostcwd;
             if (dos_getcwd(cwd, sizeof cwd)) dos_to_host(cwd, hostcwd);
-            if (!spawn(args, hostcwd)) result = 8;
+            bool window =
+                show != SW_HIDE && show != SW_SHOWMINIMIZED && show != SW_MINIMIZE && show != SW_SHOWMINNOACTIVE;
+            if (!spawn(args, hostcwd))
+                result = 8;
+            else if (window)
+                g_console_shown = std::chrono::steady_clock::now(), g_console_ever = true;
         }
     }
     win16qt::seam_record_launch(line, show, result);

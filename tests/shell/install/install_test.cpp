@@ -5,6 +5,11 @@
 
 #include "win16/ddeseam.h"
 
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -121,15 +126,27 @@ TEST_F(ShellInstall, MovesRenamesMakesTheGroupAndWritesOptions) {
     EXPECT_FALSE(st.st_mode & S_IXUSR) << "only programs run";
 
     EXPECT_EQ(commands(), (std::vector<std::string>{kGroupCommand, "[AddItem(C:\\OVARINE\\OVARINE.EXE,Ovarine)]"}));
-    fs::path entry = fs::path(getenv("XDG_DATA_HOME")) / "applications/ovarine/Ovarine/Ovarine.desktop";
-    ASSERT_TRUE(fs::exists(entry));
-    std::string desktop = [&] {
-        std::ifstream f(entry);
+    // The desktop entry: the shell with a file opened with it as its command line, the shell's
+    // picture as its icon; the group a submenu of its own.
+    auto slurp = [](const fs::path &p) {
+        std::ifstream f(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
-    }();
-    EXPECT_NE(desktop.find("Exec=\"" + sb.host("OVARINE\\ovarine.exe").string() + "\"\n"), std::string::npos)
-        << desktop;
-    EXPECT_NE(desktop.find("Name=Ovarine\n"), std::string::npos) << desktop;
+    };
+    fs::path data = getenv("XDG_DATA_HOME"), group = data / "applications/ovarine/Ovarine";
+    std::string desktop = slurp(group / "Ovarine.desktop");
+    fs::path icon = group / "Ovarine.png";
+    EXPECT_EQ(desktop, "[Desktop Entry]\nType=Application\nName=Ovarine\nIcon=" + icon.string() + "\nExec=\"" +
+                           sb.host("OVARINE\\ovarine.exe").string() + "\" %f\nPath=" + sb.host("OVARINE").string() +
+                           "\nTerminal=false\n");
+    QImage picture(QString::fromStdString(icon.string()));
+    EXPECT_EQ(picture.size(), QSize(32, 32));
+    EXPECT_TRUE(picture.convertToFormat(QImage::Format_ARGB32) ==
+                QApplication::windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32))
+        << "the shell's own icon";
+    std::string directory = slurp(data / "desktop-directories/ovarine-Ovarine.directory");
+    EXPECT_EQ(directory.rfind("[Desktop Entry]\nType=Directory\nName=Ovarine\nIcon=", 0), 0u) << directory;
+    std::string menu = slurp(fs::path(getenv("XDG_CONFIG_HOME")) / "menus/applications-merged/ovarine-Ovarine.menu");
+    EXPECT_NE(menu.find("<Filename>ovarine-Ovarine-Ovarine.desktop</Filename>"), std::string::npos) << menu;
 
     EXPECT_NE(options().find("szServerPath = C:\\OVARINE\\\r\n"), std::string::npos) << options();
     EXPECT_NE(options().find("iAutoSaveOptions = YES\r\n"), std::string::npos);

@@ -7,10 +7,14 @@
 
 #include "dos/dos.h"
 
+#include <QAbstractButton>
+#include <QWidget>
+
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include <unistd.h>
@@ -685,6 +689,67 @@ TEST_F(ShellWizard, ShipPartsMoved) {
         for (int i = 1; i <= 3; ++i)
             EXPECT_EQ(sb.read("OUT\\PART000" + std::to_string(i)), "part " + std::to_string(i));
     }
+}
+
+// The box that waits for the ship encoder opens when the encoder's console is up, and stays above
+// it: a console window coming up after it must not hide the box the shell waits on.
+TEST_F(ShellWizard, MoveBoxStandsAboveTheConsoleStartedWithIt) {
+    for (const char *p : {"ship", "ovcon"})
+        if (!fs::exists(ovtest::bin_dir() / p)) GTEST_SKIP() << p << " not built";
+    fs::create_directories(sb.host("OVARINE"));
+    fs::create_symlink(ovtest::bin_dir() / "ship", sb.host("OVARINE\\ship"));
+    sb.write("IN\\DATA.BIN", ovtest::random_bytes(20000, 5));
+    fs::create_directories(sb.host("ENC"));
+    setenv("OVCON_LOG", sb.host("SHIP.LOG").c_str(), 1);
+    auto ended = [this] {
+        for (int i = 0; i < 300; ++i) {
+            if (sb.exists("SHIP.LOG") && sb.read("SHIP.LOG").find("closed") != std::string::npos) return true;
+            usleep(100000);
+        }
+        return false;
+    };
+    Act ok = with(box(kMoveText), [&](const Opened &o) {
+        std::string log = sb.exists("SHIP.LOG") ? sb.read("SHIP.LOG") : "";
+        EXPECT_NE(log.find("shown foreground\n"), std::string::npos) << log;
+        auto *w = static_cast<QWidget *>(o.widget);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_TRUE(ended()) << "the user presses OK when the encoder is done";
+    });
+    wizard({first(true), method(IDC_WIZ_SHIPENCODE), segments(IDC_WIZ_SMALL), source("C:\\IN\\DATA.BIN"),
+            destination("C:\\ENC\\DATA.SHP"), ok},
+           [this] {
+               run->run_programs = true;
+               iShowMode = SW_SHOWNORMAL;
+               iQuickTermination = 1;
+           });
+    unsetenv("OVCON_LOG");
+    EXPECT_TRUE(sb.exists("ENC\\PART0001"));
+}
+
+// Every step has the width of the others, so Back, Next and Cancel stay where they were from one
+// step to the next.
+TEST_F(ShellWizard, StepsShareOneSizeAndButtonRow) {
+    install();
+    std::map<std::string, std::vector<QRect>> places;  // step: the dialog, then its three buttons
+    auto note = [&](const Opened &o) {
+        std::vector<QRect> &p = places[o.name];
+        if (!p.empty()) return;  // the first step, met again
+        p.push_back(QRect(QPoint(), static_cast<QWidget *>(o.widget)->size()));
+        for (int id : {IDC_WIZ_BACK, IDC_WIZ_NEXT, IDC_WIZ_CANCEL}) {
+            RECT r;
+            GetWindowRect(GetDlgItem(o.hwnd, id), &r);
+            p.push_back(QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)));
+        }
+    };
+    wizard({with(first(true), note), with(method(IDC_WIZ_MIMEENCODE), note), with(mimeopts("S", ""), note),
+            with(segments(IDC_WIZ_NOSEGMENTATION), note), with(source("C:\\IN\\A.ZIP"), note),
+            with(destination("C:\\OUT\\A.M"), note)});
+    sb.write("IN\\MAIL.TXT", "begin 644 a.gif\nM" + std::string(60, 'A') + "\n`\nend\n");
+    wizard({with(first(false), note), with(dsource("C:\\IN\\MAIL.TXT"), note),
+            with(ddestination("C:\\OUT\\A.GIF"), note)});
+    ASSERT_EQ(places.size(), 8u);
+    for (const auto &[name, p] : places) EXPECT_EQ(p, places.begin()->second) << name;
 }
 
 // The wizard with the real modules: uuencode and ship (segmented, the parts moved after the

@@ -58,7 +58,8 @@ struct Opened {
     std::vector<std::pair<std::string, std::string>> filters;
     int filter_index = 0;
     std::string initial;
-    // Answers.  Box: the button id (0: the safe default).  Files: the chosen path; empty = Cancel.
+    // Answers.  Box: the button id (0: the safe default).  Files: the chosen path; empty = Cancel,
+    // unless the hook accepted the dialog through its widget (a name typed, Open pressed).
     int answer = 0;
     std::string file;
     void *widget = nullptr;  // the Qt widget, for save_picture
