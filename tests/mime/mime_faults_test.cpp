@@ -1,15 +1,19 @@
 // The MIME encoder when things go wrong: a run killed or its window closed with older files of
-// the same names present, inputs that cannot be read, outputs that cannot be made, a full disk.
+// the same names present, inputs that cannot be read, outputs that cannot be made, a full disk,
+// and two runs in one second whose series the decoder must keep apart.
 #include "faults.h"
 #include "mime_util.h"
+#include "parvel_util.h"
 #include "sandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -206,6 +210,60 @@ TEST_F(MimeFaults, FullDiskAtALaterFileKeepsTheOlderSeries) {
     EXPECT_NE(r.err.find(file_box("C:\\OUT\\A.02")), std::string::npos) << r.err;
     EXPECT_EQ(sb.list("OUT"), (std::vector<std::string>{"A.01", "A.02", "A.03"}));
     for (const char *f : kSeries) EXPECT_EQ(sb.read(std::string("OUT/") + f), std::string("old ") + f);
+}
+
+// The series id of a run's first file.
+std::string series_id(const std::string &text) {
+    std::smatch m;
+    return std::regex_search(text, m, std::regex("\t id=\"([^\"]+)\"")) ? m[1].str() : "";
+}
+
+// Two series made in the same second, one after the other or at once, carry ids of their own:
+// delivered interleaved, each decodes whole.
+TEST_F(MimeFaults, TwoRunsInOneSecond) {
+    const std::string a = ovtest::random_bytes(100000, 26), b = ovtest::random_bytes(100000, 27);
+    sb.write("IN/A.BIN", a);
+    sb.write("IN/B.BIN", b);
+    auto command = [&](const char *name) {
+        return ovtest::module_path("mime.exe") + "\n-s x\n-m46080\n-o C:\\MAIL\\" + name + ".M\nC:\\IN\\" + name +
+               ".BIN\n";
+    };
+    for (bool at_once : {false, true}) {
+        SCOPED_TRACE(at_once ? "at once" : "one after the other");
+        bool same_second = false;
+        for (int attempt = 0; attempt < 5 && !same_second; ++attempt) {
+            fs::remove_all(sb.host("MAIL"));
+            fs::create_directories(sb.host("MAIL"));
+            time_t start = time(nullptr);
+            if (at_once) {
+                std::string ca = sb.command_file(command("A"), 1), cb = sb.command_file(command("B"), 1);
+                std::string bin = (ovtest::bin_dir() / "mime").string();
+                std::string sh =
+                    "'" + bin + "' '" + ca + "' >/dev/null 2>&1 & '" + bin + "' '" + cb + "' >/dev/null 2>&1 & wait";
+                ASSERT_EQ(ovtest::run_host(sh, sb.c()), 0);
+            } else {
+                ASSERT_EQ(sb.run_module("mime", command("A"), "", 1).status, 0);
+                ASSERT_EQ(sb.run_module("mime", command("B"), "", 1).status, 0);
+            }
+            same_second = time(nullptr) == start;
+        }
+        ASSERT_TRUE(same_second);
+        ASSERT_EQ(sb.list("MAIL"), (std::vector<std::string>{"A.01", "A.02", "A.03", "B.01", "B.02", "B.03"}));
+        EXPECT_NE(series_id(sb.read("MAIL/A.01")), series_id(sb.read("MAIL/B.01")));
+        std::set<std::string> own;
+        for (const auto &f : sb.list("MAIL")) own.insert(ids_in(sb.read("MAIL/" + f), "Message-ID")[0]);
+        EXPECT_EQ(own.size(), 6u);
+        // Delivered A1 A2 B1 A3 B2 B3, each by a run of its own.
+        fs::remove_all(sb.host("OUT"));
+        fs::remove_all(sb.host("TMP/parts"));
+        fs::create_directories(sb.host("OUT"));
+        for (const char *f : {"A.01", "A.02", "B.01", "A.03", "B.02", "B.03"}) {
+            auto r = parveltest::parvel(sb, std::string("C:\\MAIL\\") + f);
+            EXPECT_EQ(r.status, 0) << f << r.err;
+        }
+        EXPECT_EQ(sb.read("OUT/A.BIN"), a);
+        EXPECT_EQ(sb.read("OUT/B.BIN"), b);
+    }
 }
 
 }  // namespace
