@@ -120,18 +120,35 @@ int bad_filename(const char *name) {
     return 0;
 }
 
+// The host's process id.  Declared here rather than through the host's header, which is the DOS
+// layer's: this is no file-system call.
+extern "C" int getpid() noexcept;
+
+// The number of an id holds the second of the run's first id, the process id and a count, so
+// that two runs never draw the same id: not in one second, nor at once.  A run's ids follow one
+// another; a run that draws more than a count's worth goes on in the seconds after its own.
 char *os_genid() {
+    enum { PID_BITS = 22, COUNT_BITS = 10 };  // 22: the largest process id the host can give
     static uint32_t curtime = 0;
+    static uint32_t count = 0;
+    static uint32_t pid = 0;
     static const char *hostname = nullptr;
     if (curtime == 0) {
         curtime = static_cast<uint32_t>(time(nullptr));
+        pid = static_cast<uint32_t>(getpid()) & ((1u << PID_BITS) - 1);
         hostname = dos_getenv("HOSTNAME");
         if (!hostname) hostname = "random-pc";
     }
+    uint64_t number =
+        static_cast<uint64_t>(curtime) << (PID_BITS + COUNT_BITS) | static_cast<uint64_t>(pid) << COUNT_BITS | count;
+    if (++count == 1u << COUNT_BITS) {
+        count = 0;
+        uint32_t now = static_cast<uint32_t>(time(nullptr));
+        curtime = now > curtime ? now : curtime + 1;
+    }
     size_t room = strlen(hostname) + 25;
     char *id = static_cast<char *>(xmalloc(room));
-    snprintf(id, room, "%lu@%s", static_cast<unsigned long>(curtime), hostname);
-    ++curtime;
+    snprintf(id, room, "%llu@%s", static_cast<unsigned long long>(number), hostname);
     return id;
 }
 

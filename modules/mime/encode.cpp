@@ -26,8 +26,8 @@ const char kBoundary[] = "-";
 enum { IO_BUF = 1 << 19 };
 
 // What stands in the first file where its digest goes until the input has been read to its end:
-// the text of a digest of zero bits, which no input is known to have, so that a message cut short
-// by a kill before then fails the check of its reader.
+// the text of a digest of zero bits, which no input is known to have, so that a message that kept
+// it would fail the check of its reader rather than pass for whole.
 const char kDigestPlace[] = "AAAAAAAAAAAAAAAAAAAAAA==";
 static_assert(sizeof kDigestPlace == 25, "a Content-MD5 text is 24 characters");
 
@@ -46,7 +46,8 @@ void write_preamble(FILE *out) {
     fputs("directory.\n", out);
 }
 
-// The description body part; returns the characters of its lines as written.
+// The description body part; returns the characters of its lines as written, or -1 when the
+// description file could not be read.
 int32_t write_description(FILE *out, FILE *descfile) {
     int32_t written = 0;
     char line[DESC_LINE];
@@ -58,8 +59,19 @@ int32_t write_description(FILE *out, FILE *descfile) {
         fputs(text, out);
         written += static_cast<int32_t>(strlen(text));
     }
+    if (ferror(descfile)) return -1;
     fputs("\n", out);
     return written;
+}
+
+// The description's length as it reads, for the part count; -1 when it could not be read.
+int32_t description_size(FILE *descfile) {
+    MD5_CTX context;
+    MD5Init(&context);
+    int64_t count = md5feed(descfile, &context);
+    bool bad = ferror(descfile) != 0;
+    rewind(descfile);
+    return bad ? -1 : static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
 }
 
 // The input's length, for the part count (a file beyond 2 GiB counts INT32_MAX).
@@ -122,7 +134,8 @@ void write_message_headers(FILE *out, int32_t k, int32_t numparts, const char *s
 }
 
 // The multipart message's own headers, its preamble and the description; returns the
-// characters they count against the first file's size.
+// characters they count against the first file's size, or -1 when the description could not be
+// read.
 int32_t write_multipart_start(FILE *out, int32_t numparts, const char *subject, const char *seriesid, FILE *descfile) {
     if (numparts > 1) {
         fprintf(out, "Message-ID: <%s>\n", seriesid);
@@ -132,7 +145,11 @@ int32_t write_multipart_start(FILE *out, int32_t numparts, const char *subject, 
     fprintf(out, "Content-Type: multipart/mixed; boundary=\"%s\"\n\n", kBoundary);
     write_preamble(out);
     int32_t written = 300;
-    if (descfile) written += write_description(out, descfile);
+    if (descfile) {
+        int32_t desc = write_description(out, descfile);
+        if (desc < 0) return -1;
+        written += desc;
+    }
     fprintf(out, "--%s\n", kBoundary);
     return written;
 }
@@ -149,16 +166,19 @@ int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *
     // when the input has been read to its end.
     MD5_CTX context;
     MD5Init(&context);
-    char *digest = nullptr;
     char *seriesid = os_genid();
 
+    int result = 0;
     int32_t numparts = 1;
     if (maxsize > 0) {
         // 64 bits: the estimate of a file near 2 GiB does not fit 32.
         int64_t estimate = static_cast<int64_t>(size / 54) * 73;
         if (descfile) {
-            int32_t desclen = 0;
-            free(md5digest(descfile, &desclen));
+            int32_t desclen = description_size(descfile);
+            if (desclen < 0) {
+                os_perror(descfname);
+                result = 1;
+            }
             estimate += desclen;
         }
         int64_t n = (estimate - 1000) / maxsize + 1;
@@ -167,10 +187,9 @@ int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *
 
     References refs;
     bool data_header = false;
-    int result = 0;
     char name[OUT_NAME_ROOM];
     FILE *first = nullptr;  // the file with the data header, open until its digest is written
-    char firstname[OUT_NAME_ROOM];
+    char firstname[OUT_NAME_ROOM] = "";
     long digest_at = -1;  // where in it the digest goes
     // Every name of the series is checked before the first file is written, so that "Nothing
     // was written." holds.
@@ -179,6 +198,8 @@ int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *
         file_name(name, sizeof name, outfname, k, numparts);
         if (output_is_input(name, inputs, 2)) result = 1;
     }
+    // The files are written where no one sees them and put under their names together at the
+    // end: a run that fails or is killed leaves an older series of these names as it was.
     for (int32_t k = 1; k <= numparts && result == 0; ++k) {
         int32_t written = 0;
         file_name(name, sizeof name, outfname, k, numparts);
@@ -186,7 +207,7 @@ int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *
             result = numparts == 1 ? 1 : -1;
             break;
         }
-        FILE *out = dos_fopen(name, just_cr ? "wb" : "w");
+        FILE *out = dos_output_open(name, just_cr ? "wb" : "w");
         if (!out) {
             os_perror(name);
             result = 1;
@@ -195,47 +216,78 @@ int encode(FILE *infile, FILE *, const char *fname, FILE *descfile, const char *
         setvbuf(out, outbuf[k == 1 ? 0 : 1], _IOFBF, IO_BUF);
 
         write_message_headers(out, k, numparts, subject, seriesid, refs);
-        if (k == 1) written = write_multipart_start(out, numparts, subject, seriesid, descfile);
+        if (k == 1) {
+            written = write_multipart_start(out, numparts, subject, seriesid, descfile);
+            if (written < 0) {
+                os_perror(descfname);
+                result = 1;
+                break;
+            }
+        }
         if (!data_header) {
             fprintf(out, "Content-Type: %s; name=\"%s\"\n", type, base);
             fputs("Content-Transfer-Encoding: base64\n", out);
             fprintf(out, "Content-Disposition: inline; filename=\"%s\"\n", base);
             fputs("Content-MD5: ", out);
-            // Only a file that can be gone back into keeps a place for the digest; for any
-            // other the input is read once more, for the digest first.
-            if (fflush(out) == 0) digest_at = ftell(out);
-            if (digest_at < 0) digest = md5digest(infile, nullptr);
-            fprintf(out, "%s\n\n", digest ? digest : kDigestPlace);
+            digest_at = fflush(out) == 0 ? ftell(out) : -1;
+            if (digest_at < 0) {
+                os_perror(name);
+                result = 1;
+                break;
+            }
+            fprintf(out, "%s\n\n", kDigestPlace);
             written += 80;
             data_header = true;
         }
         if (written == maxsize) written = maxsize - 1;  // a budget of 0 would mean no limit
-        to64_digest(infile, out, k == numparts ? 0 : maxsize - written, digest ? nullptr : &context);
+        to64_digest(infile, out, k == numparts ? 0 : maxsize - written, &context);
+        // A read error is no end of the input: the message would carry only what was read.
+        if (ferror(infile)) {
+            os_perror(fname);
+            result = 1;
+            break;
+        }
         if (k == numparts) fprintf(out, "\n--%s--\n", kBoundary);
-        if (digest_at >= 0 && !first) {
-            // Kept open until its digest is known; what it holds so far must be on the disk.
+        if (k == 1) {
+            // Kept open until its digest is known.  A full disk shows here, before the next file.
             first = out;
             snprintf(firstname, sizeof firstname, "%s", name);
-            if (fflush(out) == 0 && ferror(out) == 0) continue;
-            first = nullptr;
+            if (fflush(out) != 0 || ferror(out)) {
+                os_perror(name);
+                result = 1;
+            }
+            continue;
         }
         // A file cut short by a full disk: said so, and no further file of the series is begun.
-        if (!output_close(out)) {
+        if (dos_output_finish(out) != 0) {
             os_perror(name);
             result = 1;
         }
     }
-    if (first) {
+    // The first file gets its digest and joins the others.  Refused at a later file, the files
+    // before it stand: they are placed as well.
+    if (first && result != 1) {
         // The digest covers the whole input, also when the series stopped early.
-        md5feed(infile, &context);
-        digest = md5contextTo64(&context);
-        bool placed = fseek(first, digest_at, SEEK_SET) == 0 && fputs(digest, first) >= 0;
-        if (!output_close(first) || !placed) {
-            os_perror(firstname);
+        if (!feof(infile)) md5feed(infile, &context);
+        if (ferror(infile)) {
+            os_perror(fname);
             result = 1;
+        } else {
+            char *digest = md5contextTo64(&context);
+            bool put = fseek(first, digest_at, SEEK_SET) == 0 && fputs(digest, first) >= 0;
+            free(digest);
+            // A single message is synced on its own: a sync of the whole disk for one file
+            // would wait for every other program's writes too.
+            int ended = !put ? -1 : numparts == 1 ? output_commit(first) : dos_output_finish(first);
+            if (ended < 0 || (numparts > 1 && output_place() != 0)) {
+                os_perror(firstname);
+                result = 1;
+            } else if (ended == 1) {
+                result = 1;  // another run took the name meanwhile, and the user kept its file
+            }
         }
     }
+    // Anything left unplaced after a failure is dropped by the end of the run.
     free(seriesid);
-    free(digest);
     return result;
 }

@@ -1,66 +1,31 @@
 // The MIME encoder run as the shell runs it: a MIME line-form command file, the console lines,
 // the boxes, the exit status and the message files.
+#include "mime_util.h"
 #include "parvel_util.h"
 #include "samefile.h"
 #include "sandbox.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using namespace mimetest;
+
 const char kPreamble[] =
     "This is a MIME-Encoded message, created by Ovarine.  It can be decoded\r\n"
     "with GRUMLEN, Ovarine, or any other MIME-Capable software package.  GRUMLEN\r\n"
     "is available VIA anonymous FTP on ftp.ovarine.org in the pub/zindo/\r\n"
     "directory.\r\n";
-
-class MimeTest : public testing::Test {
-protected:
-    ovtest::Sandbox sb;
-    void SetUp() override {
-        unsetenv("SPLITSIZE");
-        unsetenv("OVARINE_DISTHOST");
-        setenv("HOSTNAME", "pc.example", 1);
-    }
-    void TearDown() override {
-        unsetenv("SPLITSIZE");
-        unsetenv("OVARINE_DISTHOST");
-    }
-    // The command file as MIME-Encode writes it: the module path, the given lines, the final 0.
-    ovtest::RunResult mime(const std::vector<std::string> &lines, const std::string &answers = "") {
-        std::string cmd = ovtest::module_path("mime.exe") + "\n";
-        for (const auto &l : lines) cmd += l + "\n";
-        return sb.run_module("mime", cmd, answers, 1);
-    }
-};
-
-std::vector<std::string> split_lines(const std::string &text, const std::string &end = "\r\n") {
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t e = text.find(end, pos);
-        if (e == std::string::npos) {
-            lines.push_back(text.substr(pos));
-            break;
-        }
-        lines.push_back(text.substr(pos, e - pos));
-        pos = e + end.size();
-    }
-    return lines;
-}
 
 bool base64_line(const std::string &l) { return !l.empty() && std::regex_match(l, std::regex("[A-Za-z0-9+/]+=*")); }
 
@@ -70,26 +35,6 @@ size_t count_base64(const std::string &text) {
         if (base64_line(l) && l != "-----" && l != "---") ++n;
     return n;
 }
-
-// The ids named by a file's "Message-ID:", "References:" and continuation lines, in order.
-std::vector<std::string> ids_in(const std::string &text, const std::string &field) {
-    std::vector<std::string> ids;
-    bool in_refs = false;
-    for (const auto &l : split_lines(text)) {
-        std::smatch m;
-        if (l.rfind(field + ": <", 0) == 0 && std::regex_search(l, m, std::regex("<([^>]+)>"))) {
-            ids.push_back(m[1]);
-            in_refs = field == "References";
-        } else if (in_refs && l.rfind("\t <", 0) == 0 && std::regex_search(l, m, std::regex("<([^>]+)>"))) {
-            ids.push_back(m[1]);
-        } else {
-            in_refs = false;
-        }
-    }
-    return ids;
-}
-
-unsigned long id_number(const std::string &id) { return std::stoul(id.substr(0, id.find('@'))); }
 
 TEST_F(MimeTest, OneMessage) {
     std::string data = "GIF89a" + ovtest::random_bytes(94, 1);
@@ -332,61 +277,41 @@ TEST_F(MimeTest, OverwriteQuestion) {
     }
 }
 
-std::string content_md5(const std::string &text) {
-    std::smatch m;
-    return std::regex_search(text, m, std::regex("\r?\nContent-MD5: ([^\r\n]*)\r?\n")) ? m[1].str() : "?";
-}
-
-// The first file of a series carries the digest of the whole input, also when the series stops
-// at a later file: refused, or cut short by a full disk.
+// A series refused at a later file keeps the files before it, and its first file carries the
+// digest of the whole input all the same.
 TEST_F(MimeTest, SeriesThatStopsKeepsTheWholeDigest) {
     const std::string data = ovtest::random_bytes(100000, 9);
     sb.write("A.BIN", data);
     const struct {
-        const char *what;
         const char *stop;  // the file of the series that is not written
-        bool full;         // a full disk there, else a refused overwrite
-    } cases[] = {{"refused at the second", "A.02", false},
-                 {"refused at the third", "A.03", false},
-                 {"full disk at the second", "A.02", true}};
+        std::vector<std::string> kept;
+    } cases[] = {{"A.02", {"A.01", "A.02"}}, {"A.03", {"A.01", "A.02", "A.03"}}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.stop);
         for (const char *f : {"A.01", "A.02", "A.03"}) fs::remove(sb.host(f));
-        if (c.full)
-            fs::create_symlink("/dev/full", sb.host(c.stop));
-        else
-            sb.write(c.stop, "keep");
-        std::vector<std::string> lines{"-s x", "-m46080", "-o C:\\A.M", "C:\\A.BIN"};
-        if (!c.full) lines.insert(lines.begin() + 1, "-c");
-        auto r = mime(lines, "no");
+        sb.write(c.stop, "keep");
+        auto r = mime({"-s x", "-c", "-m46080", "-o C:\\A.M", "C:\\A.BIN"}, "no");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(content_md5(sb.read("A.01")), parveltest::md5b64(data));
-        if (c.full) {
-            EXPECT_NE(r.err.find("the following file:\nC:\\A.02 ["), std::string::npos) << r.err;
-            fs::remove(sb.host(c.stop));
-        }
+        EXPECT_EQ(sb.read(c.stop), "keep");
+        std::vector<std::string> files;
+        for (const auto &f : sb.list())
+            if (f.rfind("A.0", 0) == 0) files.push_back(f);
+        EXPECT_EQ(files, c.kept);
     }
 }
 
-// An output that cannot be gone back into (a pipe): the message arrives whole, with its digest.
+// An output name that is a pipe is replaced by the message, which is whole, with its digest; the
+// run neither waits for a reader nor writes into the pipe.
 TEST_F(MimeTest, OutputThatIsAPipe) {
     const std::string data = ovtest::random_bytes(70000, 10);
     sb.write("A.BIN", data);
     ASSERT_EQ(mkfifo(sb.host("PIPE.M").c_str(), 0600), 0);
-    std::string got;
-    std::thread reader([&] {
-        int fd = open(sb.host("PIPE.M").c_str(), O_RDONLY);
-        char buf[4096];
-        ssize_t n;
-        while (fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
-        if (fd >= 0) close(fd);
-    });
+    sb.time_limit(20);
     auto r = mime({"-s x", "-o C:\\PIPE.M", "C:\\A.BIN"});
-    // A module that never opened the pipe leaves the reader waiting for a writer: this is one.
-    int fd = open(sb.host("PIPE.M").c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) close(fd);
-    reader.join();
     EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(fs::is_regular_file(sb.host("PIPE.M")));
+    std::string got = sb.read("PIPE.M");
     EXPECT_EQ(content_md5(got), parveltest::md5b64(data));
     EXPECT_EQ(count_base64(got), (data.size() + 53) / 54);
     EXPECT_TRUE(got.ends_with("\r\n\r\n-----\r\n"));
