@@ -163,9 +163,55 @@ static int carried;          // the state the part file before ended in
 static int16_t line_length;  // of the first data line, newline included
 static char lastline[LINE];  // held whole, however long the first data line made the lines
 static FILE *outfile;
+static bool past_end;  // a file reached its end line: the part files after this one are not read
 
 // What a line leads to: reading on, or the end of the part file or of the decoding.
-enum { go_on, handed_over, data_ended, no_output };
+enum { go_on, handed_over, no_output, not_written };
+
+// A full data line of 45 bytes with no check character: "M", 60 characters, the newline.
+static const int16_t kFullLine = 62;
+
+// A character of the data: a value 0 to 63, written from the blank to the grave accent.
+static bool uu_char(int c) { return c >= ' ' && c <= '`'; }
+
+// The characters of line before its newline.
+static size_t text_length(const char *line) { return strcspn(line, "\n"); }
+
+bool zero_line(const char *s) { return zero_count(s[0]) && strlen(s) <= 3; }
+
+bool end_line(const char *s) {
+    if (strncmp(s, "end", 3) != 0) return false;
+    for (s += 3; *s != '\0'; s++)
+        if (!is_space7(static_cast<unsigned char>(*s))) return false;
+    return true;
+}
+
+bool short_data_line(const char *s) {
+    int n = s[0] - ' ';
+    if (n < 1 || n > 44) return false;
+    size_t data = 1 + 4 * static_cast<size_t>((n + 2) / 3), len = text_length(s);
+    if (len > data + 1) return false;  // a check character at most after the data
+    for (size_t i = 1; i < len && i < data; i++)
+        if (!uu_char(static_cast<unsigned char>(s[i]))) return false;
+    return true;
+}
+
+bool uu_data_end(const char *line, const char *next, const char *after) {
+    if (end_line(line)) return true;
+    if (next == NULL) return false;
+    if (zero_line(line)) return end_line(next);
+    return short_data_line(line) && zero_line(next) && after != NULL && end_line(after);
+}
+
+// A full data line that lost its trailing blanks on the way: shorter than the full lines, of data
+// characters only.  It decodes as the whole line, the missing characters counting as blanks.
+static bool stripped_line(const char *s) {
+    size_t len = text_length(s);
+    if (s[0] != 'M' || static_cast<int16_t>(len + 1) >= line_length) return false;
+    for (size_t i = 1; i < len; i++)
+        if (!uu_char(static_cast<unsigned char>(s[i]))) return false;
+    return true;
+}
 
 // The name of a begin line "begin MODE NAME", ended in place.
 static char *begin_name(char *buf) {
@@ -181,12 +227,13 @@ static char *begin_name(char *buf) {
 // st_start: the begin line opens the output file; the BinHex marker hands the rest of the part
 // file over.
 static int start_line(char *buf, FILE *infile, int part, int nparts) {
-    if (strcmp(buf, kBinHexMarker) == 0) {
+    if (!past_end && strcmp(buf, kBinHexMarker) == 0) {
         to_binhex(infile, part, nparts);
         state = st_binhex;
         return handed_over;
     }
-    if (strncmp(buf, "begin ", 6) != 0) return go_on;
+    // After a file's end only a begin line of its own form starts another.
+    if (past_end ? !begin_line(buf) : strncmp(buf, "begin ", 6) != 0) return go_on;
     char *name = begin_name(buf);
     if (*name == '\0') return no_output;
     // The name comes from the message: os_newtypedfile keeps it inside the current folder.
@@ -199,7 +246,9 @@ static int start_line(char *buf, FILE *infile, int part, int nparts) {
 // st_decode: a full data line has the length of the first; a longer line ends the data, a
 // shorter one may be the last.
 static void data_line(const char *buf, int16_t len) {
-    if (line_length == 0) line_length = len;
+    // A first line that lost its trailing blanks still is a full line: the lines after it are
+    // measured against the full length.
+    if (line_length == 0) line_length = buf[0] == 'M' && len < kFullLine ? kFullLine : len;
     if (buf[0] == 'M' && len == line_length) {
         uudecodeline(buf, outfile);
     } else if (len > line_length) {
@@ -209,6 +258,41 @@ static void data_line(const char *buf, int16_t len) {
         memcpy(lastline, buf, static_cast<size_t>(len) + 1);
         state = zero_count(buf[0]) ? st_last : st_nextlast;
     }
+}
+
+// The end line: the held line is the last one, and the file is complete.  More files may follow
+// in the same part file, each from its begin line.
+static int file_end() {
+    uudecodeline(lastline, outfile);
+    bool written = output_done(outfile);
+    outfile = NULL;
+    if (!written) return not_written;
+    past_end = true;
+    state = st_start;
+    line_length = 0;
+    lastline[0] = '\0';
+    return go_on;
+}
+
+// st_nextlast: the line after a held one.  A zero line is expected; a held full line that lost
+// its blanks is decoded once more data follow it; a held data line is also the last when the
+// zero line lost its blank or went missing before the end.
+static int after_held(const char *buf, int16_t len) {
+    if (zero_count(buf[0])) {
+        state = st_last;
+        return go_on;
+    }
+    bool stripped = stripped_line(lastline);
+    if (stripped && ((buf[0] == 'M' && (len == line_length || stripped_line(buf))) || short_data_line(buf))) {
+        uudecodeline(lastline, outfile);
+        state = st_decode;
+        data_line(buf, len);
+        return go_on;
+    }
+    bool data = stripped || short_data_line(lastline);
+    if ((data || lastline[0] == '\n') && end_line(buf)) return file_end();
+    state = data && buf[0] == '\n' ? st_last : st_inactive;
+    return go_on;
 }
 
 static int take_line(char *buf, int16_t len, FILE *infile, int part, int nparts) {
@@ -223,12 +307,9 @@ static int take_line(char *buf, int16_t len, FILE *infile, int part, int nparts)
         }
         break;
     case st_decode: data_line(buf, len); break;
-    case st_nextlast: state = zero_count(buf[0]) ? st_last : st_inactive; break;
+    case st_nextlast: return after_held(buf, len);
     case st_last:
-        if (strncmp(buf, "end", 3) == 0 && is_space7(static_cast<unsigned char>(buf[3]))) {
-            uudecodeline(lastline, outfile);
-            return data_ended;
-        }
+        if (strncmp(buf, "end", 3) == 0 && is_space7(static_cast<unsigned char>(buf[3]))) return file_end();
         state = st_inactive;
         break;
     case st_binhex:
@@ -241,30 +322,25 @@ static int take_line(char *buf, int16_t len, FILE *infile, int part, int nparts)
     return go_on;
 }
 
-// A posting split by line count may leave a piece that holds only the end of the data: the
-// short line, the zero line and "end" are taken up where the part before stopped.
-static bool resumes_end(const char *buf, int16_t len) {
-    return state == st_inactive && outfile != NULL && carried != st_inactive &&
-           !(buf[0] == 'M' && len == line_length) && strncmp(buf, "BEGIN", 5) != 0 && len <= line_length;
-}
-
-// One part file through the line states: go_on at its end, else where the decoding stopped.
+// One part file through the line states: go_on at its end, else where the decoding stopped.  A
+// part file starts between data, unless its text is nothing but the end of the data (a posting
+// split by line count may leave such a piece): then it takes up the data where the part before
+// stopped.
 static int read_part(FILE *infile, int part, int nparts) {
-    char buf[LINE];
-    bool tentative = false;  // the end of the data carried on from the part before
-    for (bool first = true; fgets(buf, sizeof buf, infile) != NULL; first = false) {
-        int16_t len = static_cast<int16_t>(strlen(buf));  // lines are at most 1023 bytes
-        if (first && resumes_end(buf, len)) {
+    char ahead[3][LINE], buf[LINE];
+    int nahead = 0;
+    if (outfile != NULL && (carried == st_decode || carried == st_nextlast || carried == st_last)) {
+        while (nahead < 3 && fgets(ahead[nahead], LINE, infile) != NULL) nahead++;
+        if (nahead > 0 && uu_data_end(ahead[0], nahead > 1 ? ahead[1] : NULL, nahead > 2 ? ahead[2] : NULL))
             state = carried;
-            tentative = true;
-        }
-        int before = state;
+    }
+    for (int i = 0;; i++) {
+        if (i < nahead)
+            memcpy(buf, ahead[i], sizeof buf);
+        else if (fgets(buf, sizeof buf, infile) == NULL)
+            break;
+        int16_t len = static_cast<int16_t>(strlen(buf));  // lines are at most 1023 bytes
         int r = take_line(buf, len, infile, part, nparts);
-        // The end carried on is not there: the line is read as between parts.
-        if (r == go_on && tentative && state == st_inactive && (before == st_nextlast || before == st_last)) {
-            tentative = false;
-            r = take_line(buf, len, infile, part, nparts);
-        }
         if (r != go_on) return r;
     }
     return go_on;
@@ -276,7 +352,8 @@ int16_t uudecodefiles(char *dir, int16_t nparts) {
     line_length = 0;
     lastline[0] = '\0';
     outfile = NULL;
-    for (int part = 1; part <= nparts; part++) {
+    past_end = false;
+    for (int part = 1; part <= nparts && !past_end; part++) {
         char path[PATH];
         snprintf(path, sizeof path, "%s%d", dir, part);
         FILE *infile = dos_fopen(path, "rn");
@@ -287,20 +364,17 @@ int16_t uudecodefiles(char *dir, int16_t nparts) {
             return 1;
         }
         int r = read_part(infile, part, nparts);
+        // The BinHex hook closed the part file it read.
         if (r == no_output) return failed(infile);
-        if (r == data_ended) {
-            fclose(infile);
-            if (!output_done(outfile)) return 1;  // the parts stay: the file can be decoded again
-            return used_up(dir, nparts);
-        }
         if (r != handed_over) fclose(infile);
+        if (r == not_written) return 1;  // the parts stay: the file can be decoded again
         // Text between parts is passed over; before the begin line the search for it goes on.
         carried = state;
         if (state != st_binhex && state != st_start) state = st_inactive;
     }
     if (outfile != NULL) {
         if (!output_done(outfile)) return 1;
-    } else {
+    } else if (!past_end) {
         dos_remove(desc_scratch);  // a description no output file took would go to the next one
     }
     if (state == st_binhex) os_binhex(NULL, 0, 0);
