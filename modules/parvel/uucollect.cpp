@@ -49,12 +49,21 @@ static int16_t store(part *inpart, char *dir, int16_t part, int16_t nparts, cons
     return uudecodefiles(dir, nparts);
 }
 
+// A name from a message on the console: what is not printable 7-bit ASCII is left out, as the
+// cleaning of a file name leaves it out, so that no control character reaches the terminal.
+static void printable_name(char *to, size_t room, const char *name) {
+    size_t n = 0;
+    for (; *name != '\0' && n + 1 < room; name++)
+        if (*name >= ' ' && *name <= '~') to[n++] = *name;
+    to[n] = '\0';
+}
+
 int16_t saveUuFile(part *inpart, const char *fname, int16_t part, int16_t nparts, const char *firstline) {
     char dir[PARTS_DIR_ROOM], buf[LINE];
     if (fname != NULL) {
         int n = snprintf(buf, sizeof buf, "Writing:  Part #%d ", part);
         if (nparts != 0) n += snprintf(buf + n, sizeof buf - n, "/ #%d ", nparts);
-        snprintf(buf + n, sizeof buf - n, "%s", fname);
+        printable_name(buf + n, sizeof buf - n, fname);
         chat(buf);
     } else {
         fname = "unknown";

@@ -185,6 +185,32 @@ TEST(ParvelUu, LinesThatLostTheirBlanks) {
     EXPECT_EQ(sb.read("OUT/t.bin"), bytes);
 }
 
+// Names from the message reach the console without their control characters, and a file's name
+// is cleaned of them.
+TEST(ParvelUu, ControlCharactersInNames) {
+    const std::string esc = "\x1b]0;x\x07\x1b[2J";
+    struct NameCase {
+        const char *what;
+        std::string message, file, said;
+    };
+    const NameCase cases[] = {
+        {"begin line", mail("", uufile("a" + esc + "b\x01.bin", "e")), "a0x2Jb.bin",
+         "Writing:  a0x2Jb.bin (application/octet-stream)\n"},
+        {"posting line", mail("", "File: f" + esc + "o.zip -- part 1 of 1 -- \n" + uufile("z.bin", "e")), "z.bin",
+         "Writing:  Part #1 / #1 f]0;x[2Jo.zip\n"},
+        {"x-file-name", mail("", "X-File-Name: q" + esc + "q.zip\nx-part: 1\nx-part-total: 1\n" + uufile("y.bin", "e")),
+         "y.bin", "Writing:  Part #1 / #1 q]0;x[2Jq.zip\n"},
+    };
+    for (const auto &c : cases) {
+        Sandbox sb;
+        sb.write("IN/m", c.message);
+        auto r = parvel(sb, "C:\\IN\\m");
+        EXPECT_EQ(sb.list("OUT"), std::vector<std::string>{c.file}) << c.what;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << c.what << "\n" << r.out;
+        for (char ch : r.out + r.err) EXPECT_TRUE(ch == '\n' || (ch >= ' ' && ch <= '~')) << c.what << ": " << int(ch);
+    }
+}
+
 // The posting line forms, each followed by the data "XDATA" and, for a line that is passed
 // over, by text that then becomes the description of part 1 of "d.zip".
 TEST(ParvelUu, PostingLines) {
