@@ -1,6 +1,7 @@
 // Uuencoded files posted in one message or in several: the data of each message are kept as a
 // part file in the parts directory of the posted file's name, over as many runs as it takes,
 // until every part is there; then the parts are decoded in order into the output file.
+#include <cerrno>
 #include <cstring>
 
 #include "dos/dos.h"
@@ -26,6 +27,14 @@ static int16_t store(part *inpart, char *dir, int16_t part, int16_t nparts, cons
             break;
         }
     }
+    if (ferror(inpart->infile)) {
+        // The message could not be read to its end: a part cut short is never kept.
+        int err = errno != 0 ? errno : EIO;
+        os_partdiscard(out, path);
+        errno = err;
+        os_writefailed(path);
+        return 1;
+    }
     if (!os_partcommit(out, path)) return 1;
     if (ended) {
         // The posting gave no total: the part with the end line is the last one.
@@ -42,6 +51,7 @@ static int16_t store(part *inpart, char *dir, int16_t part, int16_t nparts, cons
                 int32_t n = read_number(buf, NULL);
                 nparts = n > INT16_MAX ? 0 : static_cast<int16_t>(n);
             }
+            if (ferror(ct)) os_writefailed(path);  // the series waits for a total it can read
             fclose(ct);
         }
     }
@@ -119,6 +129,7 @@ static void to_binhex(FILE *infile, int part, int nparts) {
 // A series that yields no output: the description it brought would go to the next output file.
 static int16_t failed(FILE *infile) {
     fclose(infile);
+    writefailed = 1;  // the series stays: the run has not decoded it
     dos_remove(desc_scratch);
     return 1;
 }
@@ -355,6 +366,17 @@ static int read_part(FILE *infile, int part, int nparts) {
     return go_on;
 }
 
+// A series that cannot be read to its end: the output goes, every part stays for another try.
+static int16_t unread(FILE *infile, const char *path) {
+    int err = errno != 0 ? errno : EIO;
+    if (infile != NULL) fclose(infile);
+    if (outfile != NULL) dos_output_discard(outfile);
+    errno = err;
+    os_writefailed(path);
+    dos_remove(desc_scratch);
+    return 1;
+}
+
 int16_t uudecodefiles(char *dir, int16_t nparts) {
     if (!take_description(dir)) return 1;
     state = carried = st_start;
@@ -366,14 +388,10 @@ int16_t uudecodefiles(char *dir, int16_t nparts) {
         char path[PATH];
         snprintf(path, sizeof path, "%s%d", dir, part);
         FILE *infile = dos_fopen(path, "rn");
-        if (infile == NULL) {
-            os_writefailed(path);
-            if (outfile != NULL) os_closetypedfile(outfile);
-            dos_remove(desc_scratch);
-            return 1;
-        }
+        if (infile == NULL) return unread(NULL, path);
         int r = read_part(infile, part, nparts);
         // The BinHex hook closed the part file it read.
+        if (r != handed_over && ferror(infile)) return unread(infile, path);
         if (r == no_output) return failed(infile);
         if (r != handed_over) fclose(infile);
         if (r == not_written) return 1;  // the parts stay: the file can be decoded again
@@ -383,6 +401,8 @@ int16_t uudecodefiles(char *dir, int16_t nparts) {
     }
     if (outfile != NULL) {
         if (!output_done(outfile)) return 1;
+        // No end line: the file keeps what was decoded, and the run says it is not whole.
+        writefailed = 1;
     } else if (!past_end) {
         dos_remove(desc_scratch);  // a description no output file took would go to the next one
     }

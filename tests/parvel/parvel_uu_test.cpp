@@ -24,11 +24,15 @@ struct OneCase {
     Files out;         // C:\OUT (text files with CRs dropped; binary files exact)
     Files parts;       // C:\TMP\parts
     std::string said;  // a text expected on the console, or ""
+    int status = 0;    // of the run
 };
 
 void check(const OneCase &c) {
     Sandbox sb;
-    std::string said = run_each(sb, {c.message});
+    sb.write("IN/m0", c.message);
+    auto r = parvel(sb, "C:\\IN\\m0");
+    EXPECT_EQ(r.status, c.status) << c.what;
+    std::string said = r.out + r.err;
     Files out;
     for (const auto &f : tree(sb, "OUT")) out[f.first] = f.second;
     // Binary outputs compare exact.
@@ -73,17 +77,20 @@ TEST(ParvelUu, SingleMessage) {
          mail("", "begin 644 s.bin\n" + lines.substr(0, 62 * 22) + "Some text\nend\n"),
          {{"s.bin", kData.substr(0, 990)}},
          {},
-         ""},
+         "",
+         1},
         {"short last line, another line, zero line: dropped too",
          mail("", "begin 644 s.bin\n" + lines + "junk\n`\nend\n"),
          {{"s.bin", kData.substr(0, 990)}},
          {},
-         ""},
+         "",
+         1},
         {"empty line after the begin line: empty output",
          mail("", "begin 644 e.bin\n\n" + lines + "`\nend\n"),
          {{"e.bin", ""}},
          {},
-         ""},
+         "",
+         1},
         {"a line longer than the first ends the data",
          mail("", "begin 644 d.bin\n" + lines.substr(0, 62) + lines.substr(62, 61) + "xx\n" + lines.substr(124) +
                       "`\nend\n"),
@@ -94,7 +101,8 @@ TEST(ParvelUu, SingleMessage) {
          mail("", "begin 644 \n" + lines + "`\nend\n"),
          {},
          {{"unknown/1", "begin 644 \n" + lines + "`\nend\n"}, {"unknown/CT", "1\n"}},
-         ""},
+         "",
+         1},
         // Several files in one body, one after another.
         {"two files",
          mail("", uufile("a.bin", kData) + "Text between.\n" + uufile("b.bin", "second") + "bye\n"),
@@ -110,7 +118,8 @@ TEST(ParvelUu, SingleMessage) {
          mail("", "begin 644 \n" + lines + "`\nend\n" + uufile("b.bin", "x")),
          {},
          {{"unknown/1", "begin 644 \n" + lines + "`\nend\n"}, {"unknown/CT", "1\n"}},
-         ""},
+         "",
+         1},
         {"two files in the part of a series",
          mail("pics (1/1)", uufile("a.bin", kData) + uufile("b.bin", "x")),
          {{"a.bin", kData}, {"b.bin", "x"}},
@@ -548,7 +557,9 @@ TEST(ParvelUu, OpenPoints) {
     EXPECT_TRUE(sb3.list("TMP/parts").empty());
 }
 
-// Input built to hurt: every run ends normally, writes only into C:\OUT and C:\TMP.
+// Input built to hurt: every run ends normally, writes only into C:\OUT and C:\TMP.  A begin line
+// longer than a line arrives in pieces, and the data after it are never found: the file made
+// stays empty, and the run says it is not whole.
 TEST(ParvelUu, HostileInput) {
     const std::string lines = uulines(ovtest::random_bytes(4500, 3));
     std::string mangled = lines;
@@ -587,7 +598,8 @@ TEST(ParvelUu, HostileInput) {
         Sandbox sb;
         sb.write("IN/h", in.second);
         auto r = parvel(sb, "C:\\IN\\h");
-        EXPECT_EQ(r.status, 0) << in.first << "\n" << r.err.substr(0, 300);
+        EXPECT_EQ(r.status, std::string(in.first) == "very long begin line" ? 1 : 0) << in.first << "\n"
+                                                                                     << r.err.substr(0, 300);
         EXPECT_EQ(sb.list(""), (std::vector<std::string>{"IN", "OUT", "TMP"})) << in.first;
         EXPECT_EQ(sb.list("IN"), std::vector<std::string>{"h"}) << in.first;
         EXPECT_FALSE(sb.exists("OUT/~tempdesc.txt")) << in.first;
