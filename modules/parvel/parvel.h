@@ -64,6 +64,17 @@ int16_t saveUuFile(part *inpart, const char *fname, int16_t part, int16_t nparts
 FILE *startDescFile(const char *fname);
 void endDescFile(FILE *descfile);
 int16_t uudecodefiles(char *dir, int16_t nparts);
+// A uuencode begin line: "begin", a blank, three digits, a blank ("begin 644 name").
+bool begin_line(const char *buf);
+// Lines at the end of uuencoded data: a zero line (a blank or a grave accent, perhaps a check
+// character), the end line ("end" and white space only), a short last data line (1 to 44 bytes,
+// of data characters and at most a check character).
+bool zero_line(const char *s);
+bool end_line(const char *s);
+bool short_data_line(const char *s);
+// Whether line and the lines after it (null where there are none) are the end of the data
+// alone: "end", a zero line and "end", or a short last line, a zero line and "end".
+bool uu_data_end(const char *line, const char *next, const char *after);
 void uudecodeline(const char *line, FILE *outfile);
 
 // Body decoders; digestp receives the Content-MD5 text (caller frees) when not null.

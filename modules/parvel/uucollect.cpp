@@ -27,6 +27,14 @@ static int16_t store(part *inpart, char *dir, int16_t part, int16_t nparts, cons
             break;
         }
     }
+    if (ferror(inpart->infile)) {
+        // The message could not be read to its end: a part cut short is never kept.
+        int err = errno != 0 ? errno : EIO;
+        os_partdiscard(out, path);
+        errno = err;
+        os_writefailed(path);
+        return 1;
+    }
     if (!os_partcommit(out, path)) return 1;
     if (ended) {
         // The posting gave no total: the part with the end line is the last one.
@@ -43,6 +51,7 @@ static int16_t store(part *inpart, char *dir, int16_t part, int16_t nparts, cons
                 int32_t n = read_number(buf, NULL);
                 nparts = n > INT16_MAX ? 0 : static_cast<int16_t>(n);
             }
+            if (ferror(ct)) os_writefailed(path);  // the series waits for a total it can read
             fclose(ct);
         }
     }
@@ -50,12 +59,21 @@ static int16_t store(part *inpart, char *dir, int16_t part, int16_t nparts, cons
     return uudecodefiles(dir, nparts);
 }
 
+// A name from a message on the console: what is not printable 7-bit ASCII is left out, as the
+// cleaning of a file name leaves it out, so that no control character reaches the terminal.
+static void printable_name(char *to, size_t room, const char *name) {
+    size_t n = 0;
+    for (; *name != '\0' && n + 1 < room; name++)
+        if (*name >= ' ' && *name <= '~') to[n++] = *name;
+    to[n] = '\0';
+}
+
 int16_t saveUuFile(part *inpart, const char *fname, int16_t part, int16_t nparts, const char *firstline) {
     char dir[PARTS_DIR_ROOM], buf[LINE];
     if (fname != NULL) {
         int n = snprintf(buf, sizeof buf, "Writing:  Part #%d ", part);
         if (nparts != 0) n += snprintf(buf + n, sizeof buf - n, "/ #%d ", nparts);
-        snprintf(buf + n, sizeof buf - n, "%s", fname);
+        printable_name(buf + n, sizeof buf - n, fname);
         chat(buf);
     } else {
         fname = "unknown";
@@ -111,6 +129,7 @@ static void to_binhex(FILE *infile, int part, int nparts) {
 // A series that yields no output: the description it brought would go to the next output file.
 static int16_t failed(FILE *infile) {
     fclose(infile);
+    writefailed = 1;  // the series stays: the run has not decoded it
     os_descdrop();
     return 1;
 }
@@ -164,9 +183,55 @@ static int carried;          // the state the part file before ended in
 static int16_t line_length;  // of the first data line, newline included
 static char lastline[LINE];  // held whole, however long the first data line made the lines
 static FILE *outfile;
+static bool past_end;  // a file reached its end line: the part files after this one are not read
 
 // What a line leads to: reading on, or the end of the part file or of the decoding.
-enum { go_on, handed_over, data_ended, no_output };
+enum { go_on, handed_over, no_output, not_written };
+
+// A full data line of 45 bytes with no check character: "M", 60 characters, the newline.
+static const int16_t kFullLine = 62;
+
+// A character of the data: a value 0 to 63, written from the blank to the grave accent.
+static bool uu_char(int c) { return c >= ' ' && c <= '`'; }
+
+// The characters of line before its newline.
+static size_t text_length(const char *line) { return strcspn(line, "\n"); }
+
+bool zero_line(const char *s) { return zero_count(s[0]) && strlen(s) <= 3; }
+
+bool end_line(const char *s) {
+    if (strncmp(s, "end", 3) != 0) return false;
+    for (s += 3; *s != '\0'; s++)
+        if (!is_space7(static_cast<unsigned char>(*s))) return false;
+    return true;
+}
+
+bool short_data_line(const char *s) {
+    int n = s[0] - ' ';
+    if (n < 1 || n > 44) return false;
+    size_t data = 1 + 4 * static_cast<size_t>((n + 2) / 3), len = text_length(s);
+    if (len > data + 1) return false;  // a check character at most after the data
+    for (size_t i = 1; i < len && i < data; i++)
+        if (!uu_char(static_cast<unsigned char>(s[i]))) return false;
+    return true;
+}
+
+bool uu_data_end(const char *line, const char *next, const char *after) {
+    if (end_line(line)) return true;
+    if (next == NULL) return false;
+    if (zero_line(line)) return end_line(next);
+    return short_data_line(line) && zero_line(next) && after != NULL && end_line(after);
+}
+
+// A full data line that lost its trailing blanks on the way: shorter than the full lines, of data
+// characters only.  It decodes as the whole line, the missing characters counting as blanks.
+static bool stripped_line(const char *s) {
+    size_t len = text_length(s);
+    if (s[0] != 'M' || static_cast<int16_t>(len + 1) >= line_length) return false;
+    for (size_t i = 1; i < len; i++)
+        if (!uu_char(static_cast<unsigned char>(s[i]))) return false;
+    return true;
+}
 
 // The name of a begin line "begin MODE NAME", ended in place.
 static char *begin_name(char *buf) {
@@ -182,12 +247,13 @@ static char *begin_name(char *buf) {
 // st_start: the begin line opens the output file; the BinHex marker hands the rest of the part
 // file over.
 static int start_line(char *buf, FILE *infile, int part, int nparts) {
-    if (strcmp(buf, kBinHexMarker) == 0) {
+    if (!past_end && strcmp(buf, kBinHexMarker) == 0) {
         to_binhex(infile, part, nparts);
         state = st_binhex;
         return handed_over;
     }
-    if (strncmp(buf, "begin ", 6) != 0) return go_on;
+    // After a file's end only a begin line of its own form starts another.
+    if (past_end ? !begin_line(buf) : strncmp(buf, "begin ", 6) != 0) return go_on;
     char *name = begin_name(buf);
     if (*name == '\0') return no_output;
     // The name comes from the message: os_newtypedfile keeps it inside the current folder.
@@ -200,7 +266,9 @@ static int start_line(char *buf, FILE *infile, int part, int nparts) {
 // st_decode: a full data line has the length of the first; a longer line ends the data, a
 // shorter one may be the last.
 static void data_line(const char *buf, int16_t len) {
-    if (line_length == 0) line_length = len;
+    // A first line that lost its trailing blanks still is a full line: the lines after it are
+    // measured against the full length.
+    if (line_length == 0) line_length = buf[0] == 'M' && len < kFullLine ? kFullLine : len;
     if (buf[0] == 'M' && len == line_length) {
         uudecodeline(buf, outfile);
     } else if (len > line_length) {
@@ -210,6 +278,41 @@ static void data_line(const char *buf, int16_t len) {
         memcpy(lastline, buf, static_cast<size_t>(len) + 1);
         state = zero_count(buf[0]) ? st_last : st_nextlast;
     }
+}
+
+// The end line: the held line is the last one, and the file is complete.  More files may follow
+// in the same part file, each from its begin line.
+static int file_end() {
+    uudecodeline(lastline, outfile);
+    bool written = output_done(outfile);
+    outfile = NULL;
+    if (!written) return not_written;
+    past_end = true;
+    state = st_start;
+    line_length = 0;
+    lastline[0] = '\0';
+    return go_on;
+}
+
+// st_nextlast: the line after a held one.  A zero line is expected; a held full line that lost
+// its blanks is decoded once more data follow it; a held data line is also the last when the
+// zero line lost its blank or went missing before the end.
+static int after_held(const char *buf, int16_t len) {
+    if (zero_count(buf[0])) {
+        state = st_last;
+        return go_on;
+    }
+    bool stripped = stripped_line(lastline);
+    if (stripped && ((buf[0] == 'M' && (len == line_length || stripped_line(buf))) || short_data_line(buf))) {
+        uudecodeline(lastline, outfile);
+        state = st_decode;
+        data_line(buf, len);
+        return go_on;
+    }
+    bool data = stripped || short_data_line(lastline);
+    if ((data || lastline[0] == '\n') && end_line(buf)) return file_end();
+    state = data && buf[0] == '\n' ? st_last : st_inactive;
+    return go_on;
 }
 
 static int take_line(char *buf, int16_t len, FILE *infile, int part, int nparts) {
@@ -224,12 +327,9 @@ static int take_line(char *buf, int16_t len, FILE *infile, int part, int nparts)
         }
         break;
     case st_decode: data_line(buf, len); break;
-    case st_nextlast: state = zero_count(buf[0]) ? st_last : st_inactive; break;
+    case st_nextlast: return after_held(buf, len);
     case st_last:
-        if (strncmp(buf, "end", 3) == 0 && is_space7(static_cast<unsigned char>(buf[3]))) {
-            uudecodeline(lastline, outfile);
-            return data_ended;
-        }
+        if (strncmp(buf, "end", 3) == 0 && is_space7(static_cast<unsigned char>(buf[3]))) return file_end();
         state = st_inactive;
         break;
     case st_binhex:
@@ -242,33 +342,39 @@ static int take_line(char *buf, int16_t len, FILE *infile, int part, int nparts)
     return go_on;
 }
 
-// A posting split by line count may leave a piece that holds only the end of the data: the
-// short line, the zero line and "end" are taken up where the part before stopped.
-static bool resumes_end(const char *buf, int16_t len) {
-    return state == st_inactive && outfile != NULL && carried != st_inactive &&
-           !(buf[0] == 'M' && len == line_length) && strncmp(buf, "BEGIN", 5) != 0 && len <= line_length;
-}
-
-// One part file through the line states: go_on at its end, else where the decoding stopped.
+// One part file through the line states: go_on at its end, else where the decoding stopped.  A
+// part file starts between data, unless its text is nothing but the end of the data (a posting
+// split by line count may leave such a piece): then it takes up the data where the part before
+// stopped.
 static int read_part(FILE *infile, int part, int nparts) {
-    char buf[LINE];
-    bool tentative = false;  // the end of the data carried on from the part before
-    for (bool first = true; fgets(buf, sizeof buf, infile) != NULL; first = false) {
-        int16_t len = static_cast<int16_t>(strlen(buf));  // lines are at most 1023 bytes
-        if (first && resumes_end(buf, len)) {
+    char ahead[3][LINE], buf[LINE];
+    int nahead = 0;
+    if (outfile != NULL && (carried == st_decode || carried == st_nextlast || carried == st_last)) {
+        while (nahead < 3 && fgets(ahead[nahead], LINE, infile) != NULL) nahead++;
+        if (nahead > 0 && uu_data_end(ahead[0], nahead > 1 ? ahead[1] : NULL, nahead > 2 ? ahead[2] : NULL))
             state = carried;
-            tentative = true;
-        }
-        int before = state;
+    }
+    for (int i = 0;; i++) {
+        if (i < nahead)
+            memcpy(buf, ahead[i], sizeof buf);
+        else if (fgets(buf, sizeof buf, infile) == NULL)
+            break;
+        int16_t len = static_cast<int16_t>(strlen(buf));  // lines are at most 1023 bytes
         int r = take_line(buf, len, infile, part, nparts);
-        // The end carried on is not there: the line is read as between parts.
-        if (r == go_on && tentative && state == st_inactive && (before == st_nextlast || before == st_last)) {
-            tentative = false;
-            r = take_line(buf, len, infile, part, nparts);
-        }
         if (r != go_on) return r;
     }
     return go_on;
+}
+
+// A series that cannot be read to its end: the output goes, every part stays for another try.
+static int16_t unread(FILE *infile, const char *path) {
+    int err = errno != 0 ? errno : EIO;
+    if (infile != NULL) fclose(infile);
+    if (outfile != NULL) os_discardtypedfile(outfile);
+    errno = err;
+    os_writefailed(path);
+    os_descdrop();
+    return 1;
 }
 
 int16_t uudecodefiles(char *dir, int16_t nparts) {
@@ -277,31 +383,27 @@ int16_t uudecodefiles(char *dir, int16_t nparts) {
     line_length = 0;
     lastline[0] = '\0';
     outfile = NULL;
-    for (int part = 1; part <= nparts; part++) {
+    past_end = false;
+    for (int part = 1; part <= nparts && !past_end; part++) {
         char path[PATH];
         snprintf(path, sizeof path, "%s%d", dir, part);
         FILE *infile = dos_fopen(path, "rn");
-        if (infile == NULL) {
-            os_writefailed(path);
-            if (outfile != NULL) os_closetypedfile(outfile);
-            os_descdrop();
-            return 1;
-        }
+        if (infile == NULL) return unread(NULL, path);
         int r = read_part(infile, part, nparts);
+        // The BinHex hook closed the part file it read.
+        if (r != handed_over && ferror(infile)) return unread(infile, path);
         if (r == no_output) return failed(infile);
-        if (r == data_ended) {
-            fclose(infile);
-            if (!output_done(outfile)) return 1;  // the parts stay: the file can be decoded again
-            return used_up(dir, nparts);
-        }
         if (r != handed_over) fclose(infile);
+        if (r == not_written) return 1;  // the parts stay: the file can be decoded again
         // Text between parts is passed over; before the begin line the search for it goes on.
         carried = state;
         if (state != st_binhex && state != st_start) state = st_inactive;
     }
     if (outfile != NULL) {
         if (!output_done(outfile)) return 1;
-    } else {
+        // No end line: the file keeps what was decoded, and the run says it is not whole.
+        runfailed = 1;
+    } else if (!past_end) {
         os_descdrop();  // a description no output file took would go to the next one
     }
     if (state == st_binhex) os_binhex(NULL, 0, 0);

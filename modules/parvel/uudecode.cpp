@@ -149,32 +149,21 @@ static void close_desc(FILE **descfile) {
     *descfile = NULL;
 }
 
-static bool zero_line(const char *s) { return (s[0] == '`' || s[0] == ' ') && strlen(s) <= 3; }
-
-static bool end_line(const char *s) {
-    if (strncmp(s, "end", 3) != 0) return false;
-    for (s += 3; *s != '\0'; s++)
-        if (!is_space7(static_cast<unsigned char>(*s))) return false;
-    return true;
-}
-
 // A piece of a posting split by line count may hold only the end of the data: the short last
 // line, the zero line and "end", or the last two, or "end" alone.  Reads ahead as far as it must
 // and puts back what it read.
 static bool data_end(const char *line, part *inpart) {
     if (end_line(line)) return true;
-    bool zero = zero_line(line);
-    // A short data line counts 1 to 44 bytes ("!" to "L") and is no longer than a full one.
-    if (!zero && !(line[0] > ' ' && line[0] < 'M' && strlen(line) <= 64)) return false;
+    if (!zero_line(line) && !short_data_line(line)) return false;
     char next[LINE], after[LINE];
     if (part_gets(next, sizeof next, inpart) == NULL) return false;
     bool found;
-    if (zero) {
-        found = end_line(next);
+    if (zero_line(line)) {
+        found = uu_data_end(line, next, NULL);
     } else {
         found = zero_line(next) && part_gets(after, sizeof after, inpart) != NULL;
         if (found) {
-            found = end_line(after);
+            found = uu_data_end(line, next, after);
             part_ungets(after, inpart);
         }
     }
@@ -192,8 +181,7 @@ struct posted {
     FILE *descfile;
 };
 
-// A uuencode begin line: "begin 644 name".
-static bool begin_line(const char *buf) {
+bool begin_line(const char *buf) {
     return begins(buf, "begin ") && is_digit7(static_cast<unsigned char>(buf[6])) &&
            is_digit7(static_cast<unsigned char>(buf[7])) && is_digit7(static_cast<unsigned char>(buf[8])) &&
            buf[9] == ' ';
@@ -285,6 +273,18 @@ static void description_line(const char *buf, posted *ps) {
     }
 }
 
+// Hands the rest of the body to the collection as that part.  A part that gives no total ends
+// at its end line: files may follow it in the same body, each a single file of its own, as
+// one after another in a body without posting lines.  A failure ends it there, so that the
+// parts it left are not replaced.
+static int16_t to_parts(part *inpart, const char *fname, int16_t part, int16_t nparts, const char *firstline) {
+    int16_t result = saveUuFile(inpart, fname, part, nparts, firstline);
+    char buf[LINE];
+    while (result == 0 && writefailed == 0 && part_gets(buf, sizeof buf, inpart) != NULL)
+        if (begin_line(buf)) result = saveUuFile(inpart, NULL, 1, 0, buf);
+    return result;
+}
+
 // Each line is tested against the rules in turn, until one shows where the data begin and hands
 // the rest of the body over (the description is closed first).
 int16_t handleUuencode(part *inpart, char *subject, int16_t extractText) {
@@ -302,22 +302,22 @@ int16_t handleUuencode(part *inpart, char *subject, int16_t extractText) {
     while (part_gets(buf, sizeof buf, inpart) != NULL) {
         if (begin_line(buf)) {
             close_desc(&ps.descfile);
-            if (ps.part == -1) return saveUuFile(inpart, NULL, 1, 0, buf);
-            return saveUuFile(inpart, ps.fname, ps.part, ps.nparts, buf);
+            if (ps.part == -1) return to_parts(inpart, NULL, 1, 0, buf);
+            return to_parts(inpart, ps.fname, ps.part, ps.nparts, buf);
         }
 
         posting post;
         int form = posting_line(buf, &post);
         if (form == 1) {
             close_desc(&ps.descfile);
-            return saveUuFile(inpart, post.name, post.part, post.nparts, NULL);
+            return to_parts(inpart, post.name, post.part, post.nparts, NULL);
         }
         if (form == 0) continue;
 
         if (form == -1) {
             if (data_start(buf, inpart, &ps)) {
                 close_desc(&ps.descfile);
-                return saveUuFile(inpart, ps.fname, ps.part, ps.nparts, buf);
+                return to_parts(inpart, ps.fname, ps.part, ps.nparts, buf);
             }
             if (posting_header(buf, &ps)) continue;
             if (strcmp(buf, kBinHexMarker) == 0) {

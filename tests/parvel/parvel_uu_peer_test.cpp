@@ -88,9 +88,13 @@ TEST_F(ParvelUuPeer, PartsInAnyOrderOverSeparateRuns) {
 TEST(ParvelUuPeerSingle, OneMessage) {
     struct Peer {
         const char *program, *command;
+        std::vector<std::string> files;  // each holds data.bin
     } peers[] = {
-        {"uuenview", "uuenview -u data.bin > msg.body"},
-        {"uuencode", "uuencode data.bin data.bin > msg.body"},
+        {"uuenview", "uuenview -u data.bin > msg.body", {"data.bin"}},
+        {"uuencode", "uuencode data.bin data.bin > msg.body", {"data.bin"}},
+        {"uuencode",
+         "uuencode data.bin data.bin > msg.body && uuencode data.bin copy.bin >> msg.body",
+         {"copy.bin", "data.bin"}},
     };
     for (const auto &p : peers) {
         if (!ovtest::have_program(p.program)) continue;
@@ -101,8 +105,8 @@ TEST(ParvelUuPeerSingle, OneMessage) {
                               "Hi,\n\nthe file you asked for:\n\n" + sb.read("peer/msg.body") + "\n-- \nposter\n"));
         auto r = parvel(sb, "C:\\IN\\m");
         EXPECT_EQ(r.err, "") << p.command;
-        EXPECT_EQ(sb.read("OUT/data.bin"), kBytes) << p.command;
-        EXPECT_EQ(sb.list("OUT"), std::vector<std::string>{"data.bin"}) << p.command;
+        for (const auto &f : p.files) EXPECT_EQ(sb.read("OUT/" + f), kBytes) << p.command;
+        EXPECT_EQ(sb.list("OUT"), p.files) << p.command;
         EXPECT_TRUE(sb.list("TMP/parts").empty()) << p.command;
     }
 }

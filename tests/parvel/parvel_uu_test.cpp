@@ -24,11 +24,15 @@ struct OneCase {
     Files out;         // C:\OUT (text files with CRs dropped; binary files exact)
     Files parts;       // C:\TMP\parts
     std::string said;  // a text expected on the console, or ""
+    int status = 0;    // of the run
 };
 
 void check(const OneCase &c) {
     Sandbox sb;
-    std::string said = run_each(sb, {c.message});
+    sb.write("IN/m0", c.message);
+    auto r = parvel(sb, "C:\\IN\\m0");
+    EXPECT_EQ(r.status, c.status) << c.what;
+    std::string said = r.out + r.err;
     Files out;
     for (const auto &f : tree(sb, "OUT")) out[f.first] = f.second;
     // Binary outputs compare exact.
@@ -66,31 +70,65 @@ TEST(ParvelUu, SingleMessage) {
          {{"c.bin", kData}},
          {},
          ""},
-        {"short last line right before end is dropped",
-         mail("", "begin 644 s.bin\n" + lines + "end\n"),
+        // A zero line lost on the way, or its blank: the short last line before the end still counts.
+        {"zero line missing", mail("", "begin 644 s.bin\n" + lines + "end\n"), {{"s.bin", kData}}, {}, ""},
+        {"zero line empty", mail("", "begin 644 s.bin\n" + lines + "\nend\n"), {{"s.bin", kData}}, {}, ""},
+        {"text before the end is no data line",
+         mail("", "begin 644 s.bin\n" + lines.substr(0, 62 * 22) + "Some text\nend\n"),
          {{"s.bin", kData.substr(0, 990)}},
          {},
-         ""},
+         "",
+         1},
         {"short last line, another line, zero line: dropped too",
          mail("", "begin 644 s.bin\n" + lines + "junk\n`\nend\n"),
          {{"s.bin", kData.substr(0, 990)}},
          {},
-         ""},
+         "",
+         1},
         {"empty line after the begin line: empty output",
          mail("", "begin 644 e.bin\n\n" + lines + "`\nend\n"),
          {{"e.bin", ""}},
          {},
-         ""},
-        {"a line dropping trailing blanks is lost, decoding goes on",
-         mail("",
-              "begin 644 d.bin\n" + lines.substr(0, 62) + lines.substr(62, 60) + "\n" + lines.substr(124) + "`\nend\n"),
-         {{"d.bin", kData.substr(0, 45) + kData.substr(135)}},
+         "",
+         1},
+        {"a line longer than the first ends the data",
+         mail("", "begin 644 d.bin\n" + lines.substr(0, 62) + lines.substr(62, 61) + "xx\n" + lines.substr(124) +
+                      "`\nend\n"),
+         {{"d.bin", kData.substr(0, 45) + kData.substr(90)}},
          {},
          ""},
         {"begin with no name: the part stays",
          mail("", "begin 644 \n" + lines + "`\nend\n"),
          {},
          {{"unknown/1", "begin 644 \n" + lines + "`\nend\n"}, {"unknown/CT", "1\n"}},
+         "",
+         1},
+        // Several files in one body, one after another.
+        {"two files",
+         mail("", uufile("a.bin", kData) + "Text between.\n" + uufile("b.bin", "second") + "bye\n"),
+         {{"a.bin", kData}, {"b.bin", "second"}},
+         {},
+         ""},
+        {"a file after a posting line's file",
+         mail("", "section 1 of uuencode 5.10 of file a.bin  \n" + uufile("a.bin", kData) + uufile("b.bin", "x")),
+         {{"a.bin", kData}, {"b.bin", "x"}},
+         {},
+         ""},
+        {"a file after one that failed waits",
+         mail("", "begin 644 \n" + lines + "`\nend\n" + uufile("b.bin", "x")),
+         {},
+         {{"unknown/1", "begin 644 \n" + lines + "`\nend\n"}, {"unknown/CT", "1\n"}},
+         "",
+         1},
+        {"two files in the part of a series",
+         mail("pics (1/1)", uufile("a.bin", kData) + uufile("b.bin", "x")),
+         {{"a.bin", kData}, {"b.bin", "x"}},
+         {},
+         ""},
+        {"a file after one whose end line has a blank: both in one part",
+         mail("", "begin 644 a.bin\n" + lines + "`\nend \nbegin again\n" + uufile("b.bin", "x")),
+         {{"a.bin", kData}, {"b.bin", "x"}},
+         {},
          ""},
         {"GIF", mail("", uufile("P.GIF", "GIF89a")), {{"P.GIF", "GIF89a"}}, {}, "Writing:  P.GIF (image/gif)"},
         {"Jpeg", mail("", uufile("p.Jpeg", "x")), {{"p.Jpe", "x"}}, {}, "(image/jpeg)"},
@@ -110,6 +148,76 @@ TEST(ParvelUu, SingleMessage) {
         {"begin line with a device name", mail("", uufile("con", "e")), {{"co", "e"}}, {}, ""},
     };
     for (const auto &c : cases) check(c);
+}
+
+// Data lines that write value 0 as a blank lose the blanks at their ends in some relays: each
+// line still decodes whole, the missing characters counting as blanks.
+TEST(ParvelUu, LinesThatLostTheirBlanks) {
+    // Bytes whose lines (45 bytes each) at the given numbers end in zero bytes.
+    auto ending_in_zeros = [](size_t size, std::vector<size_t> lines, unsigned seed) {
+        std::string b = ovtest::random_bytes(size, seed);
+        for (char &c : b)
+            if (c == 0) c = 1;
+        for (size_t n : lines)
+            for (size_t i = n * 45 + 38; i < std::min(size, n * 45 + 45); i++) b[i] = 0;
+        return b;
+    };
+    struct BlankCase {
+        const char *what;
+        std::string bytes;
+    };
+    const BlankCase cases[] = {
+        {"the first data line", ending_in_zeros(450, {0}, 1)},
+        {"a line in the middle", ending_in_zeros(1000, {7}, 2)},
+        {"two lines in a row", ending_in_zeros(1000, {3, 4}, 3)},
+        {"the last full line", ending_in_zeros(1000, {21}, 4)},
+        {"the short last line", ending_in_zeros(1000, {22}, 5)},
+        {"the only line", ending_in_zeros(45, {0}, 6)},
+        {"a line of zero bytes", std::string(45, '\0') + ovtest::random_bytes(100, 7)},
+        {"a posting of 100,000 bytes", ovtest::random_bytes(100000, 8)},
+    };
+    for (const auto &c : cases) {
+        const std::string lines = stripped_uulines(c.bytes);
+        Sandbox sb;
+        sb.write("IN/m", mail("", "begin 644 b.bin\n" + lines + "\nend\n"));
+        auto r = parvel(sb, "C:\\IN\\m");
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(sb.read("OUT/b.bin"), c.bytes) << c.what;
+        EXPECT_TRUE(sb.list("TMP/parts").empty()) << c.what;
+    }
+    // Text of capitals right after data lines is no line that lost its blanks unless data follow.
+    Sandbox sb;
+    const std::string bytes = ovtest::random_bytes(450, 9), lines = uulines(bytes);
+    sb.write("IN/m", mail("", "begin 644 t.bin\n" + lines.substr(0, 62 * 5) + "MORE BELOW\nBye.\n" +
+                                  lines.substr(62 * 5) + "`\nend\n"));
+    parvel(sb, "C:\\IN\\m");
+    EXPECT_EQ(sb.read("OUT/t.bin"), bytes);
+}
+
+// Names from the message reach the console without their control characters, and a file's name
+// is cleaned of them.
+TEST(ParvelUu, ControlCharactersInNames) {
+    const std::string esc = "\x1b]0;x\x07\x1b[2J";
+    struct NameCase {
+        const char *what;
+        std::string message, file, said;
+    };
+    const NameCase cases[] = {
+        {"begin line", mail("", uufile("a" + esc + "b\x01.bin", "e")), "a0x2Jb.bin",
+         "Writing:  a0x2Jb.bin (application/octet-stream)\n"},
+        {"posting line", mail("", "File: f" + esc + "o.zip -- part 1 of 1 -- \n" + uufile("z.bin", "e")), "z.bin",
+         "Writing:  Part #1 / #1 f]0;x[2Jo.zip\n"},
+        {"x-file-name", mail("", "X-File-Name: q" + esc + "q.zip\nx-part: 1\nx-part-total: 1\n" + uufile("y.bin", "e")),
+         "y.bin", "Writing:  Part #1 / #1 q]0;x[2Jq.zip\n"},
+    };
+    for (const auto &c : cases) {
+        Sandbox sb;
+        sb.write("IN/m", c.message);
+        auto r = parvel(sb, "C:\\IN\\m");
+        EXPECT_EQ(sb.list("OUT"), std::vector<std::string>{c.file}) << c.what;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << c.what << "\n" << r.out;
+        for (char ch : r.out + r.err) EXPECT_TRUE(ch == '\n' || (ch >= ' ' && ch <= '~')) << c.what << ": " << int(ch);
+    }
 }
 
 // The posting line forms, each followed by the data "XDATA" and, for a line that is passed
@@ -295,14 +403,17 @@ TEST(ParvelUu, SplitByLineCount) {
         }
     }
     // After a part that ended inside the data, one whose stored text begins with message text:
-    // the text is passed over and no data line is lost.
-    Sandbox sb;
-    const std::string bytes = ovtest::random_bytes(45 * 20, 3);
+    // the text is passed over and no data line is lost, whatever the text looks like.
+    const std::string bytes = ovtest::random_bytes(4500, 3);
     const std::string lines = uulines(bytes);
-    run_each(sb, {mail("", "File: foo.zip -- part 1 of 2 -- \nbegin 644 foo.zip\n" + lines.substr(0, 62 * 10)),
-                  mail("", "File: foo.zip -- part 2 of 2 -- \n\nFrom: x\n`quoted`\nSee below.\n" +
-                               lines.substr(62 * 10) + "`\nend\n")});
-    EXPECT_EQ(sb.read("OUT/foo.zip"), bytes);
+    for (const char *text : {"\nFrom: x\n`quoted`\nSee below.\n", "Some notes\n (see part 1)\nend of notes\n\n",
+                             "A note\n`\nend of it\n\n", "end of notes\n"}) {
+        Sandbox sb;
+        run_each(sb, {mail("", "[foo.zip - part 1 of 2]\nbegin 644 foo.zip\n" + lines.substr(0, 62 * 50)),
+                      mail("", "[foo.zip - part 2 of 2]\n" + std::string(text) + lines.substr(62 * 50) + "`\nend\n")});
+        EXPECT_EQ(sb.read("OUT/foo.zip"), bytes) << text;
+        EXPECT_TRUE(sb.list("TMP/parts").empty()) << text;
+    }
 }
 
 // The description of a posted file ends up beside it as NAME.dsc.
@@ -446,7 +557,9 @@ TEST(ParvelUu, OpenPoints) {
     EXPECT_TRUE(sb3.list("TMP/parts").empty());
 }
 
-// Input built to hurt: every run ends normally, writes only into C:\OUT and C:\TMP.
+// Input built to hurt: every run ends normally, writes only into C:\OUT and C:\TMP.  A begin line
+// longer than a line arrives in pieces, and the data after it are never found: the file made
+// stays empty, and the run says it is not whole.
 TEST(ParvelUu, HostileInput) {
     const std::string lines = uulines(ovtest::random_bytes(4500, 3));
     std::string mangled = lines;
@@ -485,7 +598,8 @@ TEST(ParvelUu, HostileInput) {
         Sandbox sb;
         sb.write("IN/h", in.second);
         auto r = parvel(sb, "C:\\IN\\h");
-        EXPECT_EQ(r.status, 0) << in.first << "\n" << r.err.substr(0, 300);
+        EXPECT_EQ(r.status, std::string(in.first) == "very long begin line" ? 1 : 0) << in.first << "\n"
+                                                                                     << r.err.substr(0, 300);
         EXPECT_EQ(sb.list(""), (std::vector<std::string>{"IN", "OUT", "TMP"})) << in.first;
         EXPECT_EQ(sb.list("IN"), std::vector<std::string>{"h"}) << in.first;
         EXPECT_FALSE(sb.exists("OUT/~tempdesc.txt")) << in.first;

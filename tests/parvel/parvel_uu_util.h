@@ -11,10 +11,10 @@
 
 namespace parveltest {
 
-// Data lines of bytes, 45 a line; value 0 as a grave accent, as most encoders write it.  junk
-// is appended to every line (a check character, or worse).
-inline std::string uulines(const std::string &bytes, const std::string &junk = "") {
-    auto ch = [](unsigned v) { return static_cast<char>(v == 0 ? '`' : v + 32); };
+// Data lines of bytes, 45 a line; value 0 as a grave accent, as most encoders write it (or as
+// zero, a blank).  junk is appended to every line (a check character, or worse).
+inline std::string uulines(const std::string &bytes, const std::string &junk = "", char zero = '`') {
+    auto ch = [zero](unsigned v) { return static_cast<char>(v == 0 ? zero : v + 32); };
     std::string out;
     for (size_t i = 0; i < bytes.size(); i += 45) {
         size_t n = std::min<size_t>(45, bytes.size() - i);
@@ -29,6 +29,17 @@ inline std::string uulines(const std::string &bytes, const std::string &junk = "
             out += ch(v & 63);
         }
         out += junk + "\n";
+    }
+    return out;
+}
+
+// Data lines that write value 0 as a blank, after a relay dropped the blanks at their ends.
+inline std::string stripped_uulines(const std::string &bytes) {
+    std::string out;
+    for (char c : uulines(bytes, "", ' ')) {
+        if (c == '\n')
+            while (!out.empty() && out.back() == ' ') out.pop_back();
+        out += c;
     }
     return out;
 }
