@@ -318,7 +318,7 @@ TEST(Faults, InputsThatAreNotFilesAreRefused) {
         {"tavrix", [](const std::string &in) { return token_line("tavrix", in + " C:\\OUT\\R.ozt"); }, 0,
          fixed(box("TAVRIX", "File not found.")), 0},
         {"fenx", [](const std::string &in) { return token_line("fenx", in + " C:\\OUT\\R.ozt"); }, 0,
-         fixed(box("FENX", "File opening error!")), 0},
+         fixed(box("FENX", "File opening error!")), 1},
         {"btoa", [](const std::string &in) { return token_line("btoa", in + " C:\\OUT\\R.ozt"); }, 0,
          fixed(box("BTOA", "File opening error!")), 1},
         {"hoxl", [](const std::string &in) { return token_line("hoxl", "-n C:\\OUT\\R " + in); }, 0,
