@@ -324,7 +324,7 @@ TEST(Faults, InputsThatAreNotFilesAreRefused) {
         {"hoxl", [](const std::string &in) { return token_line("hoxl", "-n C:\\OUT\\R " + in); }, 0,
          [](const std::string &in, const std::string &why) { return in + ": " + why + "\n"; }, 255},
         {"filter", [](const std::string &in) { return filter_lines(in, "C:\\OUT\\R.ozt"); }, 2,
-         fixed(box("FILTER", "The input file could not\nbe opened.")), 0},
+         fixed(box("FILTER", "The input file could not\nbe opened.")), 1},
         {"mime",
          [](const std::string &in) {
              return mime_lines({"-s \"x\"", "-o C:\\OUT\\R.ozt", in});
