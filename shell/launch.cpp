@@ -366,14 +366,18 @@ static void BTOADecode(HWND hWnd) {
     SourceAndDestination(hWnd, MOD_FENX, "BTOA-Decode File", 3, true);
 }
 
+void CutExtension(char *path) {
+    char *name = path + (name_part(path) - path);
+    if (char *dot = strrchr(name, '.')) *dot = '\0';
+}
+
 static void BinHexDecode(HWND hWnd) {
     char src[PATH_ROOM], dest[PATH_ROOM];
     StartCmd(MOD_HOXL, "");
     AddConfirmAndQuit();
     if (!GetSource(hWnd, src, "BinHex-Decode File", 9, true)) return;
     if (!GetDestination(hWnd, dest, false)) return;
-    // The output name without its extension: the decoder adds the file's own.
-    if (char *dot = strrchr(dest, '.')) *dot = '\0';
+    CutExtension(dest);
     AppendCmdLine(" -n %s %s", dest, src);
     LaunchModule(hWnd, MOD_HOXL);
 }

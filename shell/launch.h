@@ -51,6 +51,9 @@ void AddMIMEEncodeOptions(HWND hWnd);
 // False after message 23023 for a name outside the naming.
 bool AddMIMEQuickFind(HWND hWnd, char *name, bool bClipboard);
 bool AddSHIPQuickFind(HWND hWnd, char *name);
+// The BinHex decoder's output name: the path without the extension of its file name (a '.' in
+// a folder's name stays); the decoder adds the extension of each file it writes.
+void CutExtension(char *path);
 // Writes szCmdLine into a new command file and starts the module on it.
 void LaunchModule(HWND hWnd, int iModule);
 // The name after "begin <mode>" in the first 51 lines of the file, into out (PATH_ROOM bytes): 1, else 0.

@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         setup_stream("fuzz.hqx", name);
         process_forks();
         forge_info();
+        hoxl_end(0);
     }
     hoxl_catch = NULL;
     fclose(f);

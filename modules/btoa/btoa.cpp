@@ -161,7 +161,7 @@ int run() {
     if (confirm_overwrite(destination) == 0) return 0;
     // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
     FILE *in = dos_fopen_file(source, "rb");
-    FILE *out = in != NULL ? dos_fopen(destination, "wb") : NULL;
+    FILE *out = in != NULL ? dos_output_open(destination, "wb") : NULL;
     if (in == NULL || out == NULL) {
         module_box("File opening error!", MB_OK | MB_ICONEXCLAMATION);
         if (in != NULL) fclose(in);
@@ -169,12 +169,14 @@ int run() {
     }
     int result = encode(in, out);
     fclose(in);
-    if (!output_close(out)) {
-        write_error_box(destination);
+    // The text of an input that could not be read whole never takes the name.
+    if (result != 0) {
+        dos_output_discard(out);
+        fprintf(stderr, "%s: read error\n", source);
         return 1;
     }
-    if (result != 0) {
-        fprintf(stderr, "%s: read error\n", source);
+    if (output_commit(out) < 0) {
+        write_error_box(destination);
         return 1;
     }
     return 0;
@@ -191,7 +193,11 @@ int main(int argc, char **argv) {
     if (unix_lines) option_echo("UNIX Line Termination Mode Enabled");
     if (confirmo) option_echo("Overwrite Confirmation Enabled");
     option_echo_end();
-    progress_reading(source, true);
-    progress_writing(destination, true);
+    // The progress lines show the names in capitals; a new file keeps the case it was given.
+    char shown_source[NAME_SLOT], shown_destination[NAME_SLOT];
+    snprintf(shown_source, sizeof shown_source, "%s", source);
+    snprintf(shown_destination, sizeof shown_destination, "%s", destination);
+    progress_reading(shown_source, true);
+    progress_writing(shown_destination, true);
     module_exit(run());
 }

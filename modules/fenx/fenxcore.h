@@ -16,14 +16,7 @@ int bdecode(int c);
 // Checksum step for one byte; written while wrcount allows.
 void byteout(int c);
 // Why a file did not decode.
-enum {
-    FENX_NO_BEGIN = -2,
-    FENX_BAD_DATA = -3,
-    FENX_BAD_TRAILER = -4,
-    FENX_BAD_COUNT = -5,
-    FENX_BAD_CHECKSUM = -6,
-    FENX_WRITE_ERROR = -7
-};
+enum { FENX_NO_BEGIN = -2, FENX_BAD_DATA = -3, FENX_BAD_TRAILER = -4, FENX_BAD_COUNT = -5, FENX_BAD_CHECKSUM = -6 };
 // Set when a write to bout failed (a full disk); decoding stops at the next block.
 extern bool fenx_write_failed;
 // Decodes bin into bout from the begin line through the trailer checks; 0 or a FENX_ code.

@@ -79,13 +79,19 @@ bool read_piece(FILE *in, Piece &p, bool &continued) {
     return true;
 }
 
-void filter_file(char *name, FILE *out) {
+// What became of one input.
+enum { COPIED, NOT_COPIED, READ_FAILED };
+
+// The lines of one input between its markers onto out: COPIED; NOT_COPIED after the box that says
+// the input could not be opened or held no start line; READ_FAILED after the box naming an input
+// that could not be read to its end.
+int filter_file(char *name, FILE *out) {
     progress_reading(name, false);
     // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
     FILE *in = dos_fopen_file(name, "r");
     if (!in) {
         module_box("The input file could not\nbe opened.", MB_OK | MB_ICONEXCLAMATION);
-        return;
+        return NOT_COPIED;
     }
     const bool start_empty = strstr(start_marker, kEmptyLine) != nullptr;
     const bool end_empty = strstr(end_marker, kEmptyLine) != nullptr;
@@ -100,7 +106,7 @@ void filter_file(char *name, FILE *out) {
                 found = true;
         }
     }
-    if (!found)
+    if (!found && !ferror(in))
         module_box("The end of the inpuit file was\nreached without encountering the\ndata start identifier.",
                    MB_OK | MB_ICONEXCLAMATION);
     for (int16_t n = 1; read_piece(in, p, continued);) {
@@ -113,7 +119,14 @@ void filter_file(char *name, FILE *out) {
         }
         fputs(p.text, out);
     }
+    // A read error is no end of the input: what was copied is not all there is.
+    bool read_failed = ferror(in) != 0;
     fclose(in);
+    if (read_failed) {
+        write_error_box(name);
+        return READ_FAILED;
+    }
+    return found ? COPIED : NOT_COPIED;
 }
 
 }  // namespace
@@ -122,7 +135,7 @@ int main(int argc, char **argv) {
     if (!module_start(MODULE_FILTER, argc, argv, on_line)) return 0;
     if (too_many) {
         module_box("There are too many input files.", MB_OK | MB_ICONEXCLAMATION);
-        module_exit(0);
+        module_exit(1);
     }
     if (confirmo) option_echo("Overwrite Confirmation Enabled");
     if (iQuick) option_echo("Quick Termination Enabled");
@@ -135,19 +148,26 @@ int main(int argc, char **argv) {
 
     const char *inputs[MAX_FILES];
     for (int i = 0; i < nfiles; ++i) inputs[i] = xf[i];
-    if (output_is_input(outfile, inputs, nfiles)) module_exit(0);
+    if (output_is_input(outfile, inputs, nfiles)) module_exit(1);
     if (!confirm_overwrite(outfile)) module_exit(0);
     progress_writing(outfile, false);
-    FILE *out = dos_fopen(outfile, "w");
+    FILE *out = dos_output_open(outfile, "w");
     if (!out) {
         module_box("The output file could not\nbe opened.", MB_OK | MB_ICONEXCLAMATION);
-        module_exit(0);
+        module_exit(1);
     }
+    // An input that could not be opened or held no data leaves the others' lines in the output,
+    // and the run says it fell short.  A read error leaves the old output: nothing is placed.
     // A full disk ends the run at the input where it showed: nothing more can be added.
-    for (int i = 0; i < nfiles && !ferror(out); ++i) filter_file(xf[i], out);
-    if (!output_close(out)) {
+    bool short_of_inputs = false;
+    for (int i = 0; i < nfiles && !ferror(out); ++i) {
+        int result = filter_file(xf[i], out);
+        if (result == READ_FAILED) module_exit(1);
+        if (result == NOT_COPIED) short_of_inputs = true;
+    }
+    if (output_commit(out) < 0) {
         write_error_box(outfile);
         module_exit(1);
     }
-    module_exit(0);
+    module_exit(short_of_inputs ? 1 : 0);
 }

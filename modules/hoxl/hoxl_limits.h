@@ -3,7 +3,8 @@
 #pragma once
 
 enum {
-    // The file's name as the header file holds it: 63 characters; the output base made from it.
+    // The file's name as the header file holds it: 63 characters, as a name from a BinHex header
+    // is cut for the output names.
     MAC_NAME_ROOM = 64,
     // The input's path and the paths of the three outputs.
     PATH_ROOM = 256,

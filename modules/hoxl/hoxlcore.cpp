@@ -16,6 +16,7 @@ int16_t verbose = 1, qformat, compressed;
 FILE *ifp;
 uint16_t crc;
 jmp_buf *hoxl_catch;
+int hoxl_status;
 
 namespace {
 
@@ -25,14 +26,22 @@ size_t ipos, ilen;
 bool icrlf, ieof;
 int pushback = -1;
 
-FILE *ofp;          // the output being written, so an ending can close it
-const char *opath;  // its name, for the error line of a write that fails
+// The outputs: the data fork, the resource fork and the header file.  Each is written without a
+// name and ended whole in turn; the end of the run places the files it ended together, so a run
+// that is killed or fails leaves the old files.  The older forms write the forks in sections, so
+// both forks are open from the start.
+enum { DATA_FORK, RSRC_FORK, INFO_FILE, OUTPUTS };
+FILE *outs[OUTPUTS];
+const char *out_paths[OUTPUTS];
+int cur = -1;  // the output the bytes in wbuf belong to
 unsigned char wbuf[IO_BLOCK];
 size_t wlen;
+char out_base[PATH_ROOM - 5];  // what the three names are made of, with room for ".data"
 
 bool name_from_header;
 char input_name[PATH_ROOM];
-const char *input_path;  // the input file; none for standard input
+const char *input_path;       // the input file; none for standard input
+char input_label[PATH_ROOM];  // the input as messages name it
 
 // BinHex 4.0 state.
 unsigned char obuf[RAW_ROOM];  // bytes of the 6-bit layer: many groups of four characters at once
@@ -43,10 +52,14 @@ int16_t rep, lastc;
 
 const char kEnded[] = "The file being decoded ended unexpectedly.\n";
 
+[[noreturn]] void system_failure(const char *name);
+
 int fill() {
     if (ieof) return EOF;
     ilen = fread(ibuf, 1, sizeof ibuf, ifp);
     ipos = 0;
+    // A read error is no end of the data: taken for one, it would pass for a damaged file.
+    if (ferror(ifp)) system_failure(input_label);
     if (ilen == 0) {
         ieof = true;
         return EOF;
@@ -104,35 +117,47 @@ char *hgets(char *buf, int size) {
 
 void error_line(const char *name) { fprintf(stderr, "%s: %s\n", name, strerror(errno)); }
 
-FILE *open_output(const char *path) {
-    FILE *f = dos_fopen(path, "wb");
-    if (f == NULL) {
-        error_line(path);
-        hoxl_end(-1);
-    }
-    ofp = f;
-    opath = path;
+// Nothing of this run is placed: every output is dropped.
+void drop_outputs() {
+    dos_output_discard_all();
+    for (FILE *&f : outs) f = NULL;
+    cur = -1;
     wlen = 0;
-    return f;
 }
 
-// A write, flush or close that fails (a full disk) is reported as a failed open is: the error
-// line for the file, and the run ends with status -1.  What was written stays.  f, when not
-// null, is still open and is closed first.
-[[noreturn]] void write_failed(FILE *f, const char *path) {
-    int err = errno;
-    if (f != NULL) {
-        if (f == ofp) ofp = NULL;
-        fclose(f);
-    }
-    errno = err;
-    error_line(path);
-    hoxl_end(-1);
+[[noreturn]] void end_run(int status) {
+    drop_outputs();
+    hoxl_status = status;
+    if (hoxl_catch != NULL) longjmp(*hoxl_catch, 1);
+    if (ifp != NULL && ifp != stdin) fclose(ifp);
+    module_exit(status);
+}
+
+// A file that cannot be opened, written or read: the error line for it, and the run ends with
+// status -1 without placing anything, so the old files stay as they were.
+void system_failure(const char *name) {
+    error_line(name);
+    end_run(-1);
+}
+
+// A name taken from the file's own header is received data: its folders are entered without
+// following a link.
+void open_output(int which, const char *path, const char *label) {
+    if (outs[which] != NULL) dos_output_discard(outs[which]);
+    outs[which] = dos_output_open(path, name_from_header ? "wbn" : "wb");
+    if (outs[which] == NULL) system_failure(label);
+    out_paths[which] = path;
 }
 
 void flush_output() {
-    if (wlen > 0 && fwrite(wbuf, 1, wlen, ofp) != wlen) write_failed(ofp, opath);
+    if (wlen > 0 && fwrite(wbuf, 1, wlen, outs[cur]) != wlen) system_failure(out_paths[cur]);
     wlen = 0;
+}
+
+// From now on the bytes in wbuf belong to output which.
+void write_to(int which) {
+    if (cur >= 0) flush_output();
+    cur = which;
 }
 
 // Room for n more bytes in the output buffer, written out first when they would not fit: the
@@ -142,11 +167,15 @@ unsigned char *output_room(size_t n) {
     return wbuf + wlen;
 }
 
-void close_output() {
-    flush_output();
-    FILE *f = ofp;
-    ofp = NULL;
-    if (!output_close(f)) write_failed(NULL, opath);
+// Ends an output whole (every write, the flush and the close checked); it waits to be placed.
+void finish_output(int which) {
+    if (which == cur) {
+        flush_output();
+        cur = -1;
+    }
+    FILE *f = outs[which];
+    outs[which] = NULL;
+    if (f != NULL && dos_output_finish(f) != 0) system_failure(out_paths[which]);
 }
 
 // Every output is asked for before it is opened, so this is where one that is the input stops.
@@ -361,9 +390,10 @@ void q_init() {
     xseof = 0;
 }
 
-void do_q_fork(const char *path, uint32_t len) {
+void do_q_fork(int which, const char *path, uint32_t len) {
     ask_overwrite(path);
-    open_output(path);
+    open_output(which, path, path);
+    write_to(which);
     crc = 0;
     for (uint32_t left = len; left > 0;) {
         if (wlen == sizeof wbuf) flush_output();
@@ -387,7 +417,6 @@ void do_q_fork(const char *path, uint32_t len) {
         } else {
             int c = getq_nocrc();
             if (c == EOF) {
-                close_output();
                 fputs(kEnded, stderr);
                 hoxl_end(2);
             }
@@ -398,7 +427,7 @@ void do_q_fork(const char *path, uint32_t len) {
         wlen += k;
         left -= static_cast<uint32_t>(k);
     }
-    close_output();
+    finish_output(which);
     uint16_t calc = crc;
     verify_crc(calc, get2q());
 }
@@ -485,37 +514,39 @@ long comp_to_bin(char *line) {
     return count;
 }
 
-uint32_t make_file(const char *path) {
+// One section into its fork; a fork's second section starts the file again, as opening it for
+// writing did.
+uint32_t make_file(int which, const char *path, bool again) {
     uint32_t total = 0;
-    open_output(path);
+    if (again) open_output(which, path, path);
+    write_to(which);
     while (hgets(oline, sizeof oline) != NULL) {
         if (strncmp(oline, "***END", 6) == 0) break;
         total += static_cast<uint32_t>(compressed ? comp_to_bin(oline) : hex_to_bin(oline));
     }
-    close_output();
+    flush_output();
     return total;
 }
 
 void do_o_forks() {
-    int forks = 0;
+    int forks = 0, data_sections = 0, rsrc_sections = 0;
     bool found = false;
     unsigned long calc = 0, stored = 0;
 
     crc = 0;
     ask_overwrite(files.f_data);
     ask_overwrite(files.f_rsrc);
-    open_output(files.f_data);
-    close_output();
-    open_output(files.f_rsrc);
-    close_output();
+    // Both forks at once: a fork without a section ends as an empty file.
+    open_output(DATA_FORK, files.f_data, files.f_data);
+    open_output(RSRC_FORK, files.f_rsrc, files.f_rsrc);
     while (!found && hgets(oline, sizeof oline) != NULL) {
         if (strncmp(oline, "***COMPRESSED", 13) == 0) {
             if (forks == 0) compressed = 1;
         } else if (strncmp(oline, "***DATA", 7) == 0) {
-            mh.m_datalen = make_file(files.f_data);
+            mh.m_datalen = make_file(DATA_FORK, files.f_data, data_sections++ > 0);
             forks++;
         } else if (strncmp(oline, "***RESOURCE", 11) == 0) {
-            mh.m_rsrclen = make_file(files.f_rsrc);
+            mh.m_rsrclen = make_file(RSRC_FORK, files.f_rsrc, rsrc_sections++ > 0);
             forks++;
         } else if (strncmp(oline, "***CRC:", 7) == 0 && compressed) {
             calc = crc;
@@ -527,6 +558,8 @@ void do_o_forks() {
             found = true;
         }
     }
+    finish_output(DATA_FORK);
+    finish_output(RSRC_FORK);
     if (!found) {
         fputs("The CRC (error checking information) is missing.\n", stderr);
         hoxl_end(3);
@@ -544,22 +577,20 @@ void set_name(const char *name) {
 }  // namespace
 
 void hoxl_end(int status) {
-    if (ofp != NULL) {
-        // Another failure ends the run: what was decoded is kept as far as it can be.
-        FILE *f = ofp;
-        ofp = NULL;
-        fwrite(wbuf, 1, wlen, f);
-        wlen = 0;
-        fclose(f);
+    // The end of a decoding, whole or cut short by a damaged input or a refused output: what was
+    // decoded stays, so every output is ended and the run's files are placed together.
+    for (int which = 0; which < OUTPUTS; which++) finish_output(which);
+    if (output_place() < 0) {
+        char set[PATH_ROOM + 20];
+        snprintf(set, sizeof set, "%s.{info,data,rsrc}", out_base);
+        system_failure(set);
     }
-    if (hoxl_catch != NULL) longjmp(*hoxl_catch, 1);
-    if (ifp != NULL && ifp != stdin) fclose(ifp);
-    module_exit(status);
+    end_run(status);
 }
 
 void hoxl_reset() {
-    if (ofp != NULL) fclose(ofp);
-    ofp = NULL;
+    drop_outputs();
+    out_base[0] = '\0';
     memset(&mh, 0, sizeof mh);
     memset(&files, 0, sizeof files);
     qformat = compressed = 0;
@@ -573,6 +604,7 @@ void hoxl_reset() {
     rep = lastc = 0;
     name_from_header = false;
     input_path = NULL;
+    snprintf(input_label, sizeof input_label, "stdin");
     build_sixbit();
     build_crctab();
     build_hexval();
@@ -587,10 +619,13 @@ void hoxl_input(FILE *fp, bool crlf) {
 
 void output_base(const char *name, bool from_header, char *out, size_t outlen) {
     size_t n = 0;
-    for (; name[n] != '\0' && n + 1 < outlen; n++) {
-        char c = name[n];
+    for (; *name != '\0' && n + 1 < outlen; name++) {
+        char c = *name;
+        // Control characters of a received name are dropped, as every received name loses them:
+        // they would name an odd file and act on the console that shows the name.
+        if (from_header && (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)) continue;
         if (c == ' ' || c == '/' || (from_header && (c == '\\' || c == ':'))) c = '_';
-        out[n] = c;
+        out[n++] = c;
     }
     out[n] = '\0';
 }
@@ -684,16 +719,10 @@ void setup_files(const char *filename, const char *macname) {
             snprintf(path, sizeof path, "%s%s", filename, e);
             if (file_exists(path) == 1) break;
         }
-        if (file_exists(path) != 1) {
-            error_line(path);
-            hoxl_end(-1);
-        }
+        if (file_exists(path) != 1) system_failure(path);
         // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang.
         FILE *f = dos_fopen_file(path, "r");
-        if (f == NULL) {
-            error_line(path);
-            hoxl_end(-1);
-        }
+        if (f == NULL) system_failure(path);
         hoxl_input(f, false);
         snprintf(input_name, sizeof input_name, "%s", path);
         input_path = input_name;
@@ -705,6 +734,7 @@ void setup_files(const char *filename, const char *macname) {
 }
 
 void setup_stream(const char *label, const char *macname) {
+    snprintf(input_label, sizeof input_label, "%s", label);
     fprintf(stderr, "%s %s%s", "Converting", label, " ");
     qformat = static_cast<int16_t>(find_header());
     if (qformat)
@@ -712,18 +742,19 @@ void setup_stream(const char *label, const char *macname) {
     else
         do_o_header(macname, label);
 
-    char base[MAC_NAME_ROOM];
-    output_base(mh.m_name, name_from_header, base, sizeof base);
-    snprintf(files.f_data, sizeof files.f_data, "%s.data", base);
-    snprintf(files.f_rsrc, sizeof files.f_rsrc, "%s.rsrc", base);
-    snprintf(files.f_info, sizeof files.f_info, "%s.info", base);
-    fprintf(stderr, "==> %s.{info,data,rsrc}\n", base);
+    // The header file's name field holds 63 characters; the outputs keep the whole name the
+    // command line gave, so a long path still names the folder it was given in.
+    output_base(macname[0] != '\0' ? macname : mh.m_name, name_from_header, out_base, sizeof out_base);
+    snprintf(files.f_data, sizeof files.f_data, "%s.data", out_base);
+    snprintf(files.f_rsrc, sizeof files.f_rsrc, "%s.rsrc", out_base);
+    snprintf(files.f_info, sizeof files.f_info, "%s.info", out_base);
+    fprintf(stderr, "==> %s.{info,data,rsrc}\n", out_base);
 }
 
 void process_forks() {
     if (qformat) {
-        do_q_fork(files.f_data, mh.m_datalen);
-        do_q_fork(files.f_rsrc, mh.m_rsrclen);
+        do_q_fork(DATA_FORK, files.f_data, mh.m_datalen);
+        do_q_fork(RSRC_FORK, files.f_rsrc, mh.m_rsrclen);
     } else {
         do_o_forks();
     }
@@ -750,11 +781,7 @@ void forge_info() {
     put4(info + 95, mh.m_modifytime + static_cast<uint32_t>(shift));
 
     ask_overwrite(files.f_info);
-    FILE *f = dos_fopen(files.f_info, "wb");
-    if (f == NULL) {
-        error_line("info file");
-        hoxl_end(-1);
-    }
-    if (fwrite(info, 1, sizeof info, f) != sizeof info) write_failed(f, files.f_info);
-    if (!output_close(f)) write_failed(NULL, files.f_info);
+    open_output(INFO_FILE, files.f_info, "info file");
+    if (fwrite(info, 1, sizeof info, outs[INFO_FILE]) != sizeof info) system_failure(files.f_info);
+    finish_output(INFO_FILE);
 }

@@ -32,8 +32,11 @@ extern int16_t verbose, qformat, compressed;
 extern FILE *ifp;
 extern uint16_t crc;
 
-// When set, an ending of the run jumps here instead of exiting (the fuzz target).
+// When set, an ending of the run jumps here instead of exiting (the fuzz target); the outputs
+// are placed or dropped first, as the end of the run would.
 extern jmp_buf *hoxl_catch;
+// The exit status of the run that ended last.
+extern int hoxl_status;
 // Clears all decoder state and closes what an earlier run left open.
 void hoxl_reset();
 
@@ -50,7 +53,10 @@ void process_forks();
 void forge_info();
 
 // The output base for a name: blanks and "/" become "_".  A name taken from the BinHex header
-// (from_header) loses "\" and ":" as well, so it cannot name a folder or a drive.
+// (from_header) loses "\" and ":" as well, so it cannot name a folder or a drive, and its control
+// characters are dropped.
 void output_base(const char *name, bool from_header, char *out, size_t outlen);
 
+// The end of a decoding, whole (status 0) or cut short by the input or a refused output: the
+// outputs written so far are placed together, then the run ends.
 [[noreturn]] void hoxl_end(int status);

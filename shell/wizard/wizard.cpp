@@ -429,8 +429,7 @@ static void LaunchDecoder(HWND hWnd, int16_t type, bool bClipboard) {
     snprintf(name, sizeof name, "%s", szwFileToConvert);
     switch (type) {
     case ENC_BINHEX:
-        // The decoder adds the extension of each file it writes.
-        if (char *dot = strrchr(szwOutput, '.')) *dot = '\0';
+        CutExtension(szwOutput);
         StartCmd(MOD_HOXL, " ");
         if (iConfirmOverwrites) AppendCmdLine("-c ");
         AppendCmdLine("-n %s %s ", szwOutput, szwFileToConvert);

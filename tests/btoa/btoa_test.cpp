@@ -79,7 +79,7 @@ TEST(Btoa, WritesTheFormFenxReads) {
     // Without -u every line ends in CR LF, and lines hold 78 characters.
     sb.write("BIG.BIN", ovtest::random_bytes(1000, 7));
     ASSERT_EQ(btoa(sb, "", "c:\\big.bin c:\\big.b2a").status, 0);
-    std::string text = sb.read("BIG.B2A");
+    std::string text = sb.read("big.b2a");
     size_t first = text.find("\r\n", 13);
     EXPECT_EQ(first, 13u + 78u);
     EXPECT_EQ(text.find('\n'), 12u);

@@ -20,7 +20,7 @@ TEST(FenxSameFile, DestinationIsTheSource) {
             const char *program, *tag, *file;
             const std::string &content;
             int status;  // as after "File opening error!"
-        } cases[] = {{"btoa", "BTOA", "X.BIN", bytes, 1}, {"fenx", "FENX", "X.BTA", text, 0}};
+        } cases[] = {{"btoa", "BTOA", "X.BIN", bytes, 1}, {"fenx", "FENX", "X.BTA", text, 1}};
         for (const Case &c : cases) {
             std::string rel = std::string(f.host) + "/" + c.file;
             std::string in = std::string("C:\\") + f.dos + "\\" + c.file;

@@ -50,7 +50,8 @@ TEST(Fenx, DecodesFixtures) {
     }
 }
 
-// A file that does not decode keeps the bytes written so far, and says why on the console.
+// A file that does not decode keeps the bytes written so far, and says why on the console; an
+// input without btoa data leaves the older output as it was ("-").
 TEST(Fenx, BadInputStopsWithItsReason) {
     const std::string trailer = "xbtoa End N 10 a E 1 S 219 R 30f14\n";
     struct Case {
@@ -59,8 +60,8 @@ TEST(Fenx, BadInputStopsWithItsReason) {
         std::string kept;
         const char *message;
     } cases[] = {
-        {"no begin line", "0JP==1c70M3&ps=\n" + trailer, "", "No \"xbtoa Begin\" line"},
-        {"begin line with a trailing blank", "xbtoa Begin \n0JP==1c70M3&ps=\n" + trailer, "",
+        {"no begin line", "0JP==1c70M3&ps=\n" + trailer, "-", "No \"xbtoa Begin\" line"},
+        {"begin line with a trailing blank", "xbtoa Begin \n0JP==1c70M3&ps=\n" + trailer, "-",
          "No \"xbtoa Begin\" line"},
         {"blank among the data", "xbtoa Begin\n0JP==1c70 M3&ps=\n" + trailer, "", "does not belong"},
         {"tab among the data", "xbtoa Begin\n0JP==1c70M3&p\ts=\n" + trailer, "0123", "does not belong"},
@@ -79,7 +80,7 @@ TEST(Fenx, BadInputStopsWithItsReason) {
     Sandbox sb;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(sb.host("OUT.BIN"));
+        sb.write("OUT.BIN", "older");
         sb.write("IN.B2A", c.text);
         RunResult r = fenx(sb, "", "C:\\IN.B2A C:\\OUT.BIN");
         EXPECT_EQ(r.status, 1);
@@ -88,7 +89,8 @@ TEST(Fenx, BadInputStopsWithItsReason) {
         if (std::string(c.name) == "corrupted digit")
             EXPECT_EQ(out.size(), 10u);  // right length, wrong bytes
         else
-            EXPECT_EQ(out, c.kept);
+            EXPECT_EQ(out, c.kept == "-" ? "older" : c.kept);
+        EXPECT_EQ(sb.list(), (std::vector<std::string>{"IN.B2A", "OUT.BIN", "TMP"}));
     }
 }
 
@@ -112,7 +114,7 @@ TEST(Fenx, FrameRows) {
 
     // Names are shown in capitals; an unreadable input neither creates nor truncates the output.
     r = fenx(sb, "", "c:\\nothere.b2a c:\\out.bin");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Reading:  C:\\NOTHERE.B2A\nWriting:  C:\\OUT.BIN\n"), std::string::npos);
     EXPECT_NE(r.err.find("Ovarine [FENX]: File opening error!"), std::string::npos);
     EXPECT_EQ(sb.read("OUT.BIN"), "0123456789");

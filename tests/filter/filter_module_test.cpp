@@ -1,6 +1,7 @@
 // The segment filter run on command files as Apply Filter writes them: where the data starts and
 // ends, the instance counts, empty-line markers, several inputs, and the frame around the run.
 #include "filter_test.h"
+#include "output_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,8 @@ TEST_P(FilterModule, CopiesTheDataBetweenTheMarkers) {
     std::vector<std::string> extra;
     if (c.write_nonhits) extra.push_back("-w");
     RunResult r = run_filter(sb, command_text(c.fields, names, "C:\\OUT.UUE", false, false, extra));
-    EXPECT_EQ(r.status, 0);
+    // An input that held no start line is a failure the run ends with, the others' lines kept.
+    EXPECT_EQ(r.status, c.no_start_boxes > 0 ? 1 : 0);
     ASSERT_TRUE(sb.exists("OUT.UUE")) << r.err;
     EXPECT_EQ(sb.read("OUT.UUE"), crlf(c.expected));
     EXPECT_EQ(count(r.err, box(kNoStart)), static_cast<size_t>(c.no_start_boxes)) << r.err;
@@ -182,7 +184,7 @@ TEST(FilterFrame, ThirtyTwoInputsAndNoMore) {
             if (i <= 32) expected += "line " + std::to_string(i) + "\n";
         }
         RunResult r = run_filter(sb, command_text(simple(), names, "C:\\OUT.UUE", false, quick));
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, box("There are too many input files.") + "ok]\n" + (quick ? "[quit 0]\n" : ""));
         EXPECT_FALSE(sb.exists("OUT.UUE"));
         EXPECT_EQ(r.out.find("Writing:"), std::string::npos);
@@ -220,15 +222,30 @@ TEST(FilterFrame, OverwriteQuestion) {
     }
 }
 
+// An output that cannot be made or put under its name: the box, status 1, the older file as it
+// was and nothing new; with quick termination the quit message follows.
 TEST(FilterFrame, OutputCannotBeCreated) {
     for (bool quick : {false, true}) {
-        Sandbox sb;
-        sb.write("A.TXT", "S\nx\nE\n");
-        RunResult r = run_filter(sb, command_text(simple(), {"C:\\A.TXT"}, "C:\\NOPE\\OUT.UUE", false, quick));
-        EXPECT_EQ(r.status, 0);
-        EXPECT_NE(r.out.find("Writing:  C:\\NOPE\\OUT.UUE\n"), std::string::npos);
-        EXPECT_EQ(r.out.find("Reading:"), std::string::npos);
-        EXPECT_EQ(r.err, box("The output file could not\nbe opened.") + "ok]\n" + (quick ? "[quit 0]\n" : ""));
+        for (const ovtest::Unwritable &u : ovtest::kUnwritable) {
+            SCOPED_TRACE(std::string(u.what) + (quick ? ", quick" : ""));
+            Sandbox sb;
+            sb.write("A.TXT", "S\nx\nE\n");
+            ovtest::prepare_unwritable(sb, {"R.UUE"});
+            const std::string out = std::string("C:\\OUT\\") + u.folder + "\\R.UUE";
+            RunResult r;
+            if (!ovtest::run_unwritable(sb, u, "filter", command_text(simple(), {"C:\\A.TXT"}, out, false, quick), 2,
+                                        r))
+                GTEST_SKIP() << "no read-only folder here";
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.out.find("Writing:  " + out + "\n"), std::string::npos);
+            EXPECT_EQ(r.out.find("Reading:") == std::string::npos, u.at_open);
+            const std::string message =
+                u.at_open
+                    ? box("The output file could not\nbe opened.")
+                    : box("There was an error while\nattempting to read or write to\nthe following file:\n" + out);
+            EXPECT_EQ(r.err, message + "ok]\n" + (quick ? "[quit 0]\n" : ""));
+            ovtest::expect_unwritable_untouched(sb, {"R.UUE"});
+        }
     }
 }
 
@@ -236,7 +253,7 @@ TEST(FilterFrame, MissingInputIsSkipped) {
     Sandbox sb;
     sb.write("B.TXT", "S\nb\nE\n");
     RunResult r = run_filter(sb, command_text(simple(), {"C:\\A.TXT", "C:\\B.TXT"}, "C:\\OUT.UUE"));
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, box("The input file could not\nbe opened.") + "ok]\n");
     EXPECT_NE(r.out.find("Reading:  C:\\A.TXT\nReading:  C:\\B.TXT\n"), std::string::npos);
     EXPECT_EQ(sb.read("OUT.UUE"), crlf("b\n"));

@@ -19,7 +19,7 @@ TEST(FilterSameFile, OutputIsASegment) {
                 SCOPED_TRACE(out);
                 for (const char *name : {"A.TXT", "B.TXT"}) sb.write(std::string(f.host) + "/" + name, segment);
                 auto r = run_filter(sb, command_text({}, {dos + "A.TXT", dos + "B.TXT"}, out));
-                EXPECT_EQ(r.status, 0);
+                EXPECT_EQ(r.status, 1);
                 EXPECT_EQ(r.err, ovtest::same_file_box("FILTER"));
                 for (const char *name : {"A.TXT", "B.TXT"})
                     EXPECT_EQ(sb.read(std::string(f.host) + "/" + name), segment);

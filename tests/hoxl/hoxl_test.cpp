@@ -11,6 +11,7 @@
 
 #include "dos/dos.h"
 
+#include "hoxl_samples.h"
 #include "hoxlcore.h"
 #include "samefile.h"
 #include "sandbox.h"
@@ -18,6 +19,7 @@
 using ovtest::module_path;
 using ovtest::RunResult;
 using ovtest::Sandbox;
+using namespace hoxltest;
 
 namespace {
 
@@ -26,77 +28,6 @@ const char kEnded[] = "The file being decoded ended unexpectedly.\n";
 RunResult hoxl(const Sandbox &sb, const std::string &opts, const std::string &name, const std::string &input,
                const std::string &answers = "") {
     return sb.run_module("hoxl", module_path("hoxl.exe") + opts + " -n " + name + " " + input, answers);
-}
-
-std::string be(uint32_t v, int n) {
-    std::string s;
-    for (int i = n - 1; i >= 0; i--) s += (char)(v >> (8 * i));
-    return s;
-}
-
-uint16_t xmodem(const std::string &s) {
-    uint16_t crc = 0;
-    for (unsigned char c : s) {
-        crc ^= (uint16_t)(c << 8);
-        for (int i = 0; i < 8; i++) crc = (uint16_t)(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
-    return crc;
-}
-
-// 0x90 stands for itself as 0x90 0x00.
-std::string escape(const std::string &plain) {
-    std::string out;
-    for (char c : plain) {
-        out += c;
-        if ((unsigned char)c == 0x90) out += '\0';
-    }
-    return out;
-}
-
-std::string six_bits(const std::string &bytes) {
-    static const char alphabet[] = "!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr";
-    std::string chars;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t v = 0;
-        size_t n = std::min<size_t>(3, bytes.size() - i);
-        for (size_t k = 0; k < 3; k++) v = v << 8 | (k < n ? (unsigned char)bytes[i + k] : 0);
-        for (size_t k = 0; k <= n; k++) chars += alphabet[(v >> (18 - 6 * k)) & 0x3F];
-    }
-    std::string text = ":";
-    for (size_t i = 0; i < chars.size(); i++) {
-        if ((i + 1) % 64 == 0) text += '\n';
-        text += chars[i];
-    }
-    return text + ":\n";
-}
-
-struct Fork {
-    std::string plain;  // the decoded bytes (the check value runs over these)
-    std::string rle;    // the run-length form in the stream; empty: escape(plain)
-};
-
-std::string header_bytes(const std::string &name, const std::string &data, const std::string &rsrc,
-                         uint16_t flags = 0x0100) {
-    return std::string(1, (char)name.size()) + name + '\0' + "TEXTMACA" + be(flags, 2) + be((uint32_t)data.size(), 4) +
-           be((uint32_t)rsrc.size(), 4);
-}
-
-std::string with_crc(const std::string &plain, int crc_delta = 0) {
-    return plain + be((uint16_t)(xmodem(plain) + crc_delta), 2);
-}
-
-// The decoded stream as BinHex 4.0 text; a fork's check value may be spoiled by crc_delta.
-std::string q_stream(const std::string &name, const Fork &data, const Fork &rsrc, int hdr_delta = 0,
-                     int data_delta = 0) {
-    std::string s = escape(with_crc(header_bytes(name, data.plain, rsrc.plain), hdr_delta));
-    std::string d = with_crc(data.plain, data_delta), r = with_crc(rsrc.plain);
-    s += data.rle.empty() ? escape(d) : data.rle + escape(d.substr(data.plain.size()));
-    s += rsrc.rle.empty() ? escape(r) : rsrc.rle + escape(r.substr(rsrc.plain.size()));
-    return s;
-}
-
-std::string q_text(const std::string &stream) {
-    return "(This file must be converted with BinHex 4.0)\n\n" + six_bits(stream);
 }
 
 // A MacBinary-style header file for macutils binhex.
@@ -337,6 +268,10 @@ TEST(Hoxl, OldHexAndCompressedForms) {
          std::string(kOld) + "#TEXTMACA$0000\n***RESOURCE\n" + hex_line("zz") +
              "***END\n***CHECKSUM:" + hexnum(2 * 'z') + "\n",
          0, "", "zz", "TEXTMACA", "", 0},
+        {"a second data section starts the fork again",
+         std::string(kOld) + "#TEXTMACA$0000\n***DATA\n" + hex_line("A") + "***END\n***DATA\n" + hex_line("B") +
+             "***END\n***CHECKSUM:83\n",
+         0, "B", "", "TEXTMACA", "", 0},
         {"checksum differing above its low 8 bits",
          std::string(kOld) + "#TEXTMACA$0000\n***DATA\n" + hex_line("A") + "***END\n***CHECKSUM:1F41\n", 0, "A", "",
          "TEXTMACA", "", 0},
@@ -466,22 +401,21 @@ TEST(Hoxl, StandardInput) {
     EXPECT_EQ(sb.read("Q.rsrc"), "R");
 }
 
-// One run of the decoder in this process, without a name from the command line; false when the
-// run ended early.
-bool decode_in_process(const char *input) {
+// One run of the decoder in this process, without a name from the command line; its exit status.
+int decode_in_process(const char *input) {
     jmp_buf env;
     hoxl_catch = &env;
-    int ended = setjmp(env);
-    if (ended == 0) {
+    if (setjmp(env) == 0) {
         hoxl_reset();
         setup_files(input, "");
         process_forks();
         forge_info();
+        hoxl_end(0);
     }
     hoxl_catch = NULL;
     if (ifp != NULL) fclose(ifp);
     ifp = NULL;
-    return ended == 0;
+    return hoxl_status;
 }
 
 // The name in a BinHex header is received data: whatever it holds, the outputs stay in the
@@ -494,7 +428,7 @@ TEST(Hoxl, HeaderNameCannotLeaveTheFolder) {
     for (const char *name : names) {
         SCOPED_TRACE(name);
         sb.write("IN.HQX", q_text(q_stream(name, {"abc", ""}, {"", ""})));
-        EXPECT_TRUE(decode_in_process("C:\\IN.HQX"));
+        EXPECT_EQ(decode_in_process("C:\\IN.HQX"), 0);
         // Only the three files, and only in the current folder.
         std::vector<std::string> entries = sb.list("WORK");
         EXPECT_EQ(entries.size(), 3u);
@@ -509,6 +443,30 @@ TEST(Hoxl, HeaderNameCannotLeaveTheFolder) {
     EXPECT_STREQ(base, ".._x_y_z");
     output_base("C:\\OUT\\A B", false, base, sizeof base);
     EXPECT_STREQ(base, "C:\\OUT\\A_B");
+}
+
+// Control characters of a header name are dropped from the file names, so they never reach the
+// console either; the header file's name field keeps the name as the file gave it.
+TEST(Hoxl, HeaderNameLosesItsControlCharacters) {
+    struct Case {
+        std::string name, base;
+    } cases[] = {{"a\x1b[2Jb\x07", "a[2Jb"}, {"\x01x\x7fy\r\n", "xy"}};
+    Sandbox sb;
+    std::filesystem::create_directories(sb.host("WORK"));
+    ASSERT_EQ(dos_chdir("C:\\WORK"), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.base);
+        sb.write("IN.HQX", q_text(q_stream(c.name, {"abc", ""}, {"", ""})));
+        testing::internal::CaptureStderr();
+        int status = decode_in_process("C:\\IN.HQX");
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 0) << err;
+        EXPECT_EQ(err, "Converting C:\\IN.HQX ==> " + c.base + ".{info,data,rsrc}\n");
+        EXPECT_EQ(sb.list("WORK"), (std::vector<std::string>{c.base + ".data", c.base + ".info", c.base + ".rsrc"}));
+        std::string info = sb.read("WORK/" + c.base + ".info");
+        EXPECT_EQ(info.substr(1, c.name.size() + 1), std::string(1, (char)c.name.size()) + c.name);
+        for (const std::string &e : sb.list("WORK")) std::filesystem::remove(sb.host("WORK/" + e));
+    }
 }
 
 // Each of the three outputs named as the input: refused before it is opened, which would empty

@@ -230,12 +230,20 @@ TEST_F(ShellLaunch, CommandFiles) {
          {},
          "hoxl.exe -n C:\\OUT\\PIC C:\\IN\\PIC.HQX\n0",
          &lFilesHOXLDecoded},
+        // A '.' in a folder's name is no extension: the files stay in the folder chosen.
         {"binhex-dot-in-folder",
          63,
          [] {},
          {"C:\\IN\\PIC.HQX", "C:\\OUT.D\\PIC"},
          {},
-         "hoxl.exe -n C:\\OUT C:\\IN\\PIC.HQX\n0",
+         "hoxl.exe -n C:\\OUT.D\\PIC C:\\IN\\PIC.HQX\n0",
+         &lFilesHOXLDecoded},
+        {"binhex-dots-in-folder-and-name",
+         63,
+         [] {},
+         {"C:\\IN\\PIC.HQX", "C:\\OUT.D\\PIC.TAR.GZ"},
+         {},
+         "hoxl.exe -n C:\\OUT.D\\PIC.TAR C:\\IN\\PIC.HQX\n0",
          &lFilesHOXLDecoded},
     };
     install_modules();

@@ -300,9 +300,14 @@ TEST_F(ShellWizard, CommandFiles) {
          {first(false), dsource("C:\\IN\\PIC.HQX"), ddestination("C:\\OUT\\PICTURE.DAT")},
          "hoxl.exe -c -n C:\\OUT\\PICTURE C:\\IN\\PIC.HQX \n0",
          &lFilesHOXLDecoded},
+        {"decode-binhex-dot-in-folder",
+         [] {},
+         {first(false), dsource("C:\\IN\\PIC.HQX"), ddestination("C:\\OUT\\V1.2\\PICTURE")},
+         "hoxl.exe -n C:\\OUT\\V1.2\\PICTURE C:\\IN\\PIC.HQX \n0",
+         &lFilesHOXLDecoded},
     };
     install();
-    fs::create_directories(sb.host("OUT"));
+    fs::create_directories(sb.host("OUT/V1.2"));
     sb.write("IN\\MAIL.TXT", "From: a\n\nbegin 644 a.gif\nM" + std::string(60, 'A') + "\n`\nend\n");
     // A series ends at its first missing number.
     for (const char *f : {"MSG.01", "MSG.02", "MSG.03", "MSG.04", "MSG.06", "A.M", "A.B2A", "PIC.HQX", "part0001",
