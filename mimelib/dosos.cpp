@@ -120,10 +120,6 @@ int bad_filename(const char *name) {
     return 0;
 }
 
-// The host's process id.  Declared here rather than through the host's header, which is the DOS
-// layer's: this is no file-system call.
-extern "C" int getpid() noexcept;
-
 // The number of an id holds the second of the run's first id, the process id and a count, so
 // that two runs never draw the same id: not in one second, nor at once.  A run's ids follow one
 // another; a run that draws more than a count's worth goes on in the seconds after its own.
@@ -135,7 +131,7 @@ char *os_genid() {
     static const char *hostname = nullptr;
     if (curtime == 0) {
         curtime = static_cast<uint32_t>(time(nullptr));
-        pid = static_cast<uint32_t>(getpid()) & ((1u << PID_BITS) - 1);
+        pid = static_cast<uint32_t>(dos_getpid()) & ((1u << PID_BITS) - 1);
         hostname = dos_getenv("HOSTNAME");
         if (!hostname) hostname = "random-pc";
     }

@@ -318,3 +318,18 @@ TEST_F(DosOutput, AReplacedFileKeepsItsNameAndPermissions) {
     ASSERT_EQ(dos_output_commit(f), 0);
     EXPECT_TRUE(exists(c + "/work/back.bin"));
 }
+
+TEST_F(DosOutput, WhatAKilledRunLeftIsRemovedByTheNext) {
+    char host[256] = "";
+    gethostname(host, sizeof host - 1);
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string mine = std::string(".~ov-") + host + "-", dead = mine + std::to_string(gone) + "-3.tmp",
+                      alive = mine + "1-3.tmp", other_host = ".~ov-elsewhere-" + std::to_string(gone) + "-3.tmp";
+    for (const std::string &n : {dead, alive, other_host, std::string(".~ov-x.tmp")}) put("c/work/" + n, "left");
+    FILE *f = write_new("NEW.BIN", "new");
+    ASSERT_EQ(dos_output_commit(f), 0);
+    // A run of this host that has ended is gone; a live one, and another host's, are not ours to judge.
+    EXPECT_EQ(names_in(c + "/work"), (std::vector<std::string>{other_host, alive, ".~ov-x.tmp", "NEW.BIN"}));
+}

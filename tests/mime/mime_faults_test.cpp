@@ -38,9 +38,10 @@ const char *const kSeries[] = {"A.01", "A.02", "A.03"};
 
 // A run killed at a system call, with an older message or series of the same names present:
 // each name holds its old file or the whole new one.  Until the files are placed the old ones
-// stay whole and nothing else is left in the folder.  A signal while a series is placed, between
-// two names, can leave new files before old ones (their ids keep the two series apart), and a
-// kill between a file's link and its rename leaves the hidden passing name.
+// stay whole and nothing else is left in the folder.  SIGTERM (a closed window) waits while a
+// series is placed: all of it is new, or none.  SIGKILL between two names can leave new files
+// before old ones (their ids keep the two series apart), and between a file's link and its rename
+// it leaves the hidden passing name.
 TEST_F(MimeFaults, KilledRunLeavesTheOlderFiles) {
     if (!ovtest::have_strace()) GTEST_SKIP() << "strace not installed";
     const std::vector<std::string> kMessage{"A.M"}, kParts(kSeries, kSeries + 3);
@@ -93,13 +94,17 @@ TEST_F(MimeFaults, KilledRunLeavesTheOlderFiles) {
             if (is_new && placed <= k) mixed = true;
         }
         EXPECT_FALSE(mixed) << "a new file after an old one";
+        const bool term = std::string(c.sig) == "TERM";
+        if (term) {
+            EXPECT_TRUE(placed == 0 || placed == files.size()) << placed << " placed";
+        }
         std::vector<std::string> names = sb.list("OUT");
-        if (c.placing) std::erase_if(names, [](const std::string &n) { return n[0] == '.'; });
+        if (c.placing && !term) std::erase_if(names, [](const std::string &n) { return n[0] == '.'; });
         EXPECT_EQ(names, files);
         if (r.status == 0) {
             EXPECT_EQ(placed, files.size());
         } else {
-            EXPECT_EQ(r.status, 128 + (std::string(c.sig) == "TERM" ? 15 : 9));
+            EXPECT_EQ(r.status, 128 + (term ? 15 : 9));
             if (!c.placing) {
                 EXPECT_EQ(placed, 0u);
             }

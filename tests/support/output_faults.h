@@ -83,19 +83,28 @@ inline void expect_kills_leave_old_or_new(const OutputRun &r) {
             if (std::string(m.call) == "write" && m.nth == 1) {
                 EXPECT_EQ(res.status, 128 + (std::string(sig) == "KILL" ? 9 : 15)) << res.err;
             }
+            size_t fresh_now = 0;
             for (const std::string &o : r.outputs) {
                 std::string now = sb.read(o);
                 EXPECT_TRUE(now == older_bytes(o) || now == fresh.at(o))
                     << o << " holds neither its older bytes nor the new file (" << now.size() << " bytes)";
+                fresh_now += now == fresh.at(o) && now != older_bytes(o);
             }
             auto after = folders_of(sb, r);
-            if (std::string(sig) == "KILL" && std::string(m.call).find("rename") != std::string::npos) {
-                // Killed between the two steps of replacing a file: the whole new file is left
-                // under the hidden passing name it was linked to first.
-                for (auto &[dir, names] : after)
-                    std::erase_if(names, [](const std::string &n) { return n.rfind(".~ov", 0) == 0; });
+            if (std::string(sig) == "TERM") {
+                // The signal waits while the outputs are placed: all of them are new, or none.
+                EXPECT_TRUE(fresh_now == 0 || fresh_now == r.outputs.size()) << fresh_now << " placed";
+                EXPECT_EQ(after, before);
+                continue;
             }
+            // Killed between the two steps of replacing a file, the whole new file is left under
+            // the hidden name it passes by; the next run removes it.
+            for (auto &[dir, names] : after)
+                std::erase_if(names, [](const std::string &n) { return n.rfind(".~ov", 0) == 0; });
             EXPECT_EQ(after, before);
+            RunResult again = sb.run_module(r.program, r.command, "", r.form);
+            EXPECT_EQ(again.status, 0) << again.err;
+            EXPECT_EQ(folders_of(sb, r), before) << "left behind after the next run";
         }
     }
 }

@@ -285,6 +285,8 @@ const char *dos_getenv(const char *name) {
     return d.empty() ? nullptr : intern(d);
 }
 
+int dos_getpid() { return static_cast<int>(getpid()); }
+
 // ---- time zone ----
 
 long dos_timezone() {

@@ -58,9 +58,14 @@ struct open_mode {
 };
 bool parse_mode(const char *mode, open_mode &m);
 
-// The stream of an output (text mode translated as text_over's): it never closes fd, and keeps the
-// errno of the first write that failed in *first_error.
-FILE *output_stream(int fd, bool binary, int *first_error);
+// What an output's stream keeps of its writes: the errno of the first that failed, and how much
+// was written since the host was last asked to start writing it to the disk.
+struct output_writes {
+    int first_error = 0;
+    size_t unflushed = 0;
+};
+// The stream of an output (text mode translated as text_over's): it never closes fd.
+FILE *output_stream(int fd, bool binary, output_writes *writes);
 
 // Whether this process holds the folder (device, inode) through dos_lockdir.
 bool holds_folder(dev_t dev, ino_t ino);

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -40,13 +41,15 @@ struct output {
     bool existed = false;   // the name was taken when the file was opened: it is replaced
     std::string temp;       // the hidden entry where the host has no unnamed files, else ""
     std::string temp_path;  // the same as a host path, for the signal handler
-    int first_error = 0;    // of the writes
+    output_writes writes;   // what its stream kept of its writes
 };
 
 // Being written and waiting, in the order opened.  Changed only with the ending signals held,
 // so that their handler (named files only) sees a whole list.
 std::vector<output *> outputs;
 unsigned passing_count;
+// Up to this many waiting files are synced one by one when placed, more with one sync of the disk.
+constexpr size_t FEW_FILES = 16;
 bool checked_unnamed, unnamed_ok;
 
 // The signals that end a run from outside (a closed console window sends SIGTERM): held while
@@ -154,11 +157,60 @@ int enter_folders(const char *dospath, const std::string &dir) {
     return fd;
 }
 
-// A hidden entry of the folder under which a file is written or passes on its way to its name.
+// The hidden entries under which a file is written (where the host has no unnamed files) or
+// passes on its way over the file it replaces: ".~ov-HOST-PID-N.tmp".  A run killed at the wrong
+// moment leaves one; a later run on the same host removes those whose process is gone.
+const char passing_prefix[] = ".~ov-", passing_suffix[] = ".tmp";
+
+const std::string &host_name() {
+    static const std::string name = [] {
+        char h[256] = "";
+        gethostname(h, sizeof h - 1);
+        return std::string(h);
+    }();
+    return name;
+}
+
+// Whether entry is a passing entry of a process of this host that has ended.
+bool left_over(const char *entry) {
+    size_t n = strlen(entry), pre = strlen(passing_prefix), suf = strlen(passing_suffix);
+    if (n <= pre + suf || strncmp(entry, passing_prefix, pre) != 0 || strcmp(entry + n - suf, passing_suffix) != 0)
+        return false;
+    std::string middle(entry + pre, n - pre - suf);  // HOST-PID-N
+    size_t last = middle.rfind('-');
+    if (last == std::string::npos || last == 0) return false;
+    size_t before = middle.rfind('-', last - 1);
+    if (before == std::string::npos || middle.compare(0, before, host_name()) != 0 || before != host_name().size())
+        return false;
+    long pid = strtol(middle.c_str() + before + 1, nullptr, 10);
+    return pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes what killed runs left in a folder, once a folder a run.
+void sweep(int dirfd) {
+    static std::vector<std::pair<dev_t, ino_t>> swept;
+    struct stat st;
+    if (fstat(dirfd, &st) != 0) return;
+    if (std::find(swept.begin(), swept.end(), std::make_pair(st.st_dev, st.st_ino)) != swept.end()) return;
+    swept.emplace_back(st.st_dev, st.st_ino);
+    int fd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *d = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!d) {
+        if (fd >= 0) close(fd);
+        return;
+    }
+    int err = errno;
+    while (dirent *e = readdir(d))
+        if (e->d_name[0] == '.' && left_over(e->d_name)) unlinkat(dirfd, e->d_name, 0);
+    closedir(d);
+    errno = err;
+}
+
 int passing_entry(int dirfd, std::string &name, int fd) {
     for (int tries = 0; tries < 100; ++tries) {
-        char t[48];
-        snprintf(t, sizeof t, ".~ov%ld-%u.tmp", static_cast<long>(getpid()), ++passing_count);
+        char t[320];
+        snprintf(t, sizeof t, "%s%s-%ld-%u%s", passing_prefix, host_name().c_str(), static_cast<long>(getpid()),
+                 ++passing_count, passing_suffix);
         int r;
         if (fd < 0) {
             r = openat(dirfd, t, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -231,7 +283,7 @@ int finish(output &o) {
     bad |= fflush(o.stream) != 0;
     bad |= fclose(o.stream) != 0;
     o.stream = nullptr;
-    errno = o.first_error ? o.first_error : EIO;
+    errno = o.writes.first_error ? o.writes.first_error : EIO;
     return bad ? -1 : 0;
 }
 
@@ -301,6 +353,7 @@ FILE *dos_output_open(const char *path, const char *mode) {
     o->dirfd =
         (m.flags & O_NOFOLLOW) ? enter_folders(path, o->dir) : open(o->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (o->dirfd < 0) return nullptr;
+    sweep(o->dirfd);
     struct stat st;
     mode_t keep_mode = 0;
     if (fstat(o->dirfd, &st) == 0) {
@@ -338,7 +391,7 @@ FILE *dos_output_open(const char *path, const char *mode) {
         return nullptr;
     }
     if (keep_mode) fchmod(raw->fd, keep_mode);
-    FILE *f = output_stream(raw->fd, m.binary, &raw->first_error);
+    FILE *f = output_stream(raw->fd, m.binary, &raw->writes);
     if (!f) {
         release(raw);
         return nullptr;
@@ -374,10 +427,11 @@ int dos_output_place(dos_taken_fn taken) {
     for (output *o : outputs)
         if (!o->stream) waiting.push_back(o);
     if (waiting.empty()) return 0;
-    // One sync of each file system for the whole series, not one a file.
-    bool synced = true;
+    // One sync of each file system for a series of many files, not one a file; a few files are
+    // synced each on its own, which waits for their data alone and not the whole disk's.
+    bool synced = waiting.size() > FEW_FILES;
     std::vector<dev_t> devices;
-    for (output *o : waiting) {
+    for (output *o : synced ? waiting : std::vector<output *>()) {
         struct stat st;
         if (fstat(o->fd, &st) != 0) {
             synced = false;
@@ -391,6 +445,7 @@ int dos_output_place(dos_taken_fn taken) {
     // names place one after the other, never a mixture.
     std::map<std::string, int> folders;
     int err = 0, result = 0;
+    hold_signals h;  // the series is placed whole
     for (output *o : waiting) {
         auto it = folders.find(o->dir);
         if (it == folders.end()) {

@@ -26,10 +26,10 @@ constexpr size_t IO_BUF = 512 * 1024, RAW_BUF = 64 * 1024, OUT_ROOM = IO_BUF + 1
 struct text_file {
     FILE *file;
     int fd;
-    bool keeps_fd;      // an output's: the descriptor outlives the stream
-    int *first_error;   // an output's: the errno of the first failed write
-    bool eof;           // the host file gave end of file for the current read-ahead
-    size_t rpos, rlen;  // untranslated bytes read ahead: raw[rpos..rlen)
+    bool keeps_fd;                 // an output's: the descriptor outlives the stream
+    dosrt::output_writes *writes;  // an output's, else null
+    bool eof;                      // the host file gave end of file for the current read-ahead
+    size_t rpos, rlen;             // untranslated bytes read ahead: raw[rpos..rlen)
     char raw[RAW_BUF];
     char out[OUT_ROOM];
     char io[IO_BUF];  // the stdio buffer itself
@@ -84,16 +84,25 @@ ssize_t text_read(void *cookie, char *buf, size_t size) {
     }
 }
 
-bool write_all(int fd, const char *p, size_t n, int *first_error = nullptr) {
+// An output asks the host to start writing its data to the disk every WRITEBACK_STEP bytes, so
+// that the sync that places it finds little left to do.
+constexpr size_t WRITEBACK_STEP = 4 * 1024 * 1024;
+
+bool write_all(int fd, const char *p, size_t n, dosrt::output_writes *o = nullptr) {
+    size_t all = n;
     while (n > 0) {
         ssize_t w = write(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
-            if (first_error && !*first_error) *first_error = errno;
+            if (o && !o->first_error) o->first_error = errno;
             return false;
         }
         p += w;
         n -= (size_t)w;
+    }
+    if (o && (o->unflushed += all) >= WRITEBACK_STEP) {
+        sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        o->unflushed = 0;
     }
     return true;
 }
@@ -106,7 +115,7 @@ ssize_t text_write(void *cookie, const char *buf, size_t size) {
     char *o = t->out;
     while (taken < size) {
         if ((size_t)(t->out + OUT_ROOM - o) < OUT_MIN_ROOM) {
-            if (!write_all(t->fd, t->out, o - t->out, t->first_error)) return (ssize_t)written;  // short = error
+            if (!write_all(t->fd, t->out, o - t->out, t->writes)) return (ssize_t)written;  // short = error
             written = taken;
             o = t->out;
         }
@@ -126,7 +135,7 @@ ssize_t text_write(void *cookie, const char *buf, size_t size) {
         }
         taken = (size_t)(p - buf);
     }
-    if (o > t->out && !write_all(t->fd, t->out, o - t->out, t->first_error)) return (ssize_t)written;
+    if (o > t->out && !write_all(t->fd, t->out, o - t->out, t->writes)) return (ssize_t)written;
     return (ssize_t)size;
 }
 
@@ -152,12 +161,12 @@ int text_close(void *cookie) {
 // An output in binary mode: the bytes as they are, the first failure's errno kept.
 struct binary_out {
     int fd;
-    int *first_error;
+    dosrt::output_writes *writes;
 };
 
 ssize_t binary_write(void *cookie, const char *buf, size_t size) {
     binary_out *b = (binary_out *)cookie;
-    return write_all(b->fd, buf, size, b->first_error) ? (ssize_t)size : 0;
+    return write_all(b->fd, buf, size, b->writes) ? (ssize_t)size : 0;
 }
 
 int binary_seek(void *cookie, off64_t *pos, int whence) {
@@ -208,7 +217,7 @@ bool parse_mode(const char *mode, open_mode &m) {
     return true;
 }
 
-static FILE *text_stream(int fd, const char *mode, bool keeps_fd, int *first_error) {
+static FILE *text_stream(int fd, const char *mode, bool keeps_fd, output_writes *writes) {
     text_file *t = (text_file *)malloc(sizeof(text_file));
     if (!t) {
         if (!keeps_fd) close(fd);
@@ -217,7 +226,7 @@ static FILE *text_stream(int fd, const char *mode, bool keeps_fd, int *first_err
     }
     t->fd = fd;
     t->keeps_fd = keeps_fd;
-    t->first_error = first_error;
+    t->writes = writes;
     t->eof = false;
     t->rpos = t->rlen = 0;
     cookie_io_functions_t io = {text_read, text_write, text_seek, text_close};
@@ -236,15 +245,15 @@ static FILE *text_stream(int fd, const char *mode, bool keeps_fd, int *first_err
     return f;
 }
 
-FILE *output_stream(int fd, bool binary, int *first_error) {
-    if (!binary) return text_stream(fd, "w", true, first_error);
+FILE *output_stream(int fd, bool binary, output_writes *writes) {
+    if (!binary) return text_stream(fd, "w", true, writes);
     binary_out *b = (binary_out *)malloc(sizeof(binary_out));
     if (!b) {
         errno = ENOMEM;
         return nullptr;
     }
     b->fd = fd;
-    b->first_error = first_error;
+    b->writes = writes;
     cookie_io_functions_t io = {nullptr, binary_write, binary_seek, binary_close};
     FILE *f = fopencookie(b, "w", io);
     if (!f) {

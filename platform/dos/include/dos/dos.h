@@ -151,6 +151,9 @@ char *dos_tempnam(const char *dir, const char *prefix);
 // with mode 0700: never a shared folder, where names are predictable and others plant links.
 const char *dos_getenv(const char *name);
 
+// The number of this process, unique among the programs running now (the run-time's getpid).
+int dos_getpid();
+
 // Time zone as the run-time knew it: seconds west of UTC, and whether the zone has summer time.
 long dos_timezone();
 int dos_daylight();
