@@ -236,8 +236,8 @@ int finish(output &o) {
 }
 
 // Puts a finished file under its name in folder dirfd: 0 placed, 1 dropped by the taker, -1
-// failed (errno).
-int place(output &o, int dirfd, dos_taken_fn taken, bool synced) {
+// failed (errno).  The folder is synced after it unless the caller syncs it once for many.
+int place(output &o, int dirfd, dos_taken_fn taken, bool synced, bool sync_folder = true) {
     if (!synced && fsync(o.fd) != 0) return -1;
     for (;;) {
         int r;
@@ -270,7 +270,7 @@ int place(output &o, int dirfd, dos_taken_fn taken, bool synced) {
         o.name = name;
         o.dospath = path;
     }
-    return fsync(dirfd) == 0 ? 0 : -1;
+    return !sync_folder || fsync(dirfd) == 0 ? 0 : -1;
 }
 
 // The folder of a waiting file, opened again by its path: it must be the one it was opened in.
@@ -369,15 +369,23 @@ int dos_output_finish(FILE *f) {
     return 0;
 }
 
+enum { SERIES_OWN_SYNCS = 64 };
+
 int dos_output_place(dos_taken_fn taken) {
     std::vector<output *> waiting;
     for (output *o : outputs)
         if (!o->stream) waiting.push_back(o);
     if (waiting.empty()) return 0;
-    // One sync of each file system for the whole series, not one a file.
+    // A long series: one sync of each file system, not one a file (thousands of small syncs
+    // take seconds).  A short one syncs its own files, which does not wait for what every other
+    // program on that file system has written.
     bool synced = true;
     std::vector<dev_t> devices;
     for (output *o : waiting) {
+        if (waiting.size() <= SERIES_OWN_SYNCS) {
+            if (fsync(o->fd) != 0) synced = false;
+            continue;
+        }
         struct stat st;
         if (fstat(o->fd, &st) != 0) {
             synced = false;
@@ -388,7 +396,10 @@ int dos_output_place(dos_taken_fn taken) {
         if (syncfs(o->fd) != 0) synced = false;  // each file is synced on its own then
     }
     // Each folder once, locked while its files are placed: two runs placing series of the same
-    // names place one after the other, never a mixture.
+    // names place one after the other, never a mixture.  The ending signals wait for the last
+    // name, and the folders are synced once when all are placed: a series of many parts is not
+    // left half placed by a closed window, nor placed a sync a part.
+    hold_signals h;
     std::map<std::string, int> folders;
     int err = 0, result = 0;
     for (output *o : waiting) {
@@ -400,15 +411,21 @@ int dos_output_place(dos_taken_fn taken) {
                 }
             it = folders.emplace(o->dir, fd).first;
         }
-        int r = it->second >= 0 ? place(*o, it->second, taken, synced) : -1;
+        int r = it->second >= 0 ? place(*o, it->second, taken, synced, false) : -1;
         if (r < 0 && !err) {
             err = errno;
             result = -1;
         }
         release(o);
     }
-    for (auto &[dir, fd] : folders)
-        if (fd >= 0) close(fd);  // the lock goes with it
+    for (auto &[dir, fd] : folders) {
+        if (fd < 0) continue;
+        if (fsync(fd) != 0 && !err) {
+            err = errno;
+            result = -1;
+        }
+        close(fd);  // the lock goes with it
+    }
     errno = err;
     return result;
 }
