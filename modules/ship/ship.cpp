@@ -6,6 +6,7 @@
 #include "dos/dos.h"
 #include "frame/helpers.h"
 #include "frame/module.h"
+#include "win16/windows.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -28,6 +29,23 @@ static int16_t lpos;  // characters in the current data line
 static char input_name[NAME_SLOT];
 static char destination[NAME_SLOT];
 static int16_t positional;
+
+// How the run ends.  The parts are placed together at its end (a killed run leaves an older
+// series of these names as it was), unless one could not be written or the input could not be
+// read: then none is.
+static int16_t failed;    // a failure was shown: the exit status is 1
+static bool drop_parts;   // the new series is not to be placed
+static bool kept_old;     // the user kept a file of the series' names: no later part replaces one
+static bool read_failed;  // a read of the input failed
+
+// The parts written before a failure or a No stay, as each would have stayed had it been in
+// place already; a part whose name another run took meanwhile is the overwrite question's.
+static int part_taken(char *, size_t) {
+    if (kept_old) return DOS_TAKEN_KEEP;
+    if (!confirmo || module_box(alerts6a, MB_YESNO | MB_ICONQUESTION) != IDNO) return DOS_TAKEN_REPLACE;
+    kept_old = true;
+    return DOS_TAKEN_KEEP;
+}
 
 static void usage() {
     fputs(
@@ -55,26 +73,32 @@ static int newship() {
     }
     if (i < 4) {
         shiperr(SHIP_TOO_MANY_FILES);
+        failed = 1;
         return -1;
     }
     // Every part name the input's size allows was checked before the first part was written;
     // only an input that grew since can lead to a later one.
     const char *input = input_name;
-    if (strcmp(shp_name, "part0001") == 0 ? output_is_input(shp_name, &input, 1) : part_is_input(shp_name, &input, 1))
+    if (strcmp(shp_name, "part0001") == 0 ? output_is_input(shp_name, &input, 1) : part_is_input(shp_name, &input, 1)) {
+        failed = 1;
         return -1;
+    }
     if (!confirm_overwrite(shp_name)) return -1;
     // Binary either way: the lines carry their own CR LF, so the text leaves in writes of
     // OUT_BLOCK, which a text stream would cut into small ones.
-    FILE *f = dos_fopen(shp_name, "wb");
+    FILE *f = dos_output_open(shp_name, "wb");
     if (!f) {
-        shiperr(SHIP_WRITE_ERROR);
+        write_failure();
         return -1;
     }
     setvbuf(f, nullptr, _IONBF, 0);  // outbuf is its buffer
     shp_file = f;
     crlf = !just_cr;
     slns = 0;
-    progress_writing(shp_name, true);
+    // The file keeps the name in small letters; the line shows it in capitals.
+    char shown[sizeof shp_name];
+    memcpy(shown, shp_name, sizeof shown);
+    progress_writing(shown, true);
     return 0;
 }
 
@@ -109,12 +133,13 @@ static void put_command(const char *command) {
     put(text, n < 0 ? 0 : static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1);
 }
 
+// A part ends whole and waits to be placed with the others.
 static int endship() {
     FILE *f = shp_file;
     if (!f) return 0;
     flush_out();
     shp_file = nullptr;
-    bool ok = f == stdout ? !ferror(f) && fflush(f) == 0 : output_close(f);
+    bool ok = f == stdout ? !ferror(f) && fflush(f) == 0 : dos_output_finish(f) == 0;
     if (!ok || out_failed) {
         out_failed = false;
         write_failure();
@@ -136,6 +161,10 @@ static bool refill() {
     inbase += static_cast<uint32_t>(inlen);
     inpos = 0;
     size_t n = fread(inbuf, 1, IN_BLOCK, cf->f);
+    if (n < IN_BLOCK && ferror(cf->f)) {
+        read_failed = true;  // never the end of the file: the CRC would cover only what was read
+        return false;
+    }
     if (n) {
         cf->crc = crc_block(cf->crc, inbuf, n);
         file_total += static_cast<uint32_t>(n);
@@ -362,6 +391,8 @@ static int ship(const char *path, FILE *stream) {
     cf = chook(stream);
     if (!cf) {
         shiperr(SHIP_NO_MEMORY);
+        failed = 1;
+        drop_parts = true;
         return -1;
     }
     ccnt = 0;
@@ -379,6 +410,12 @@ static int ship(const char *path, FILE *stream) {
         slns += 2;
         lpos = 0;
         r = fast ? encode_fast(path) : encode_normal(path);
+    }
+    if (r == 0 && read_failed) {
+        write_error_box(path);
+        failed = 1;
+        drop_parts = true;
+        r = -1;
     }
     if (r == 0) {
         if (lpos > 0) {
@@ -424,12 +461,14 @@ static int ship_setup(const char *path) {
     FILE *in = dos_fopen_file(path, "rb");
     if (!in) {
         shiperr(SHIP_FILE_NOT_FOUND);
+        failed = 1;
         return -1;
     }
     slmax = split ? fileln : 0xFFFFFFFFu;
     dos_stat_t st;
     if (parts_name_input(path, dos_stat(path, &st) == 0 ? st.st_size : 0)) {
         fclose(in);
+        failed = 1;
         return -1;
     }
     shp_file = stdout;
@@ -438,6 +477,13 @@ static int ship_setup(const char *path) {
     int r = ship(path, in);
     fclose(in);
     int e = endship();
+    if (write_failed) drop_parts = true;
+    // What was written goes under its names in one step; nothing of a failed series does.
+    if (drop_parts)
+        dos_output_discard_all();
+    else if (dos_output_place(part_taken) != 0)
+        write_failure();
+    if (write_failed) failed = 1;
     return r ? r : e;
 }
 
@@ -523,5 +569,5 @@ int main(int argc, char **argv) {
         dos_chdir(saved_folder);
         _chdrive(saved_drive);
     }
-    module_exit(write_failed ? 1 : 0);
+    module_exit(failed ? 1 : 0);
 }

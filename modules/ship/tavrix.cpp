@@ -44,7 +44,7 @@ int main(int argc, char **argv) {
         // A series cut short could only end in "Unfinished file.", and which name is the
         // destination is lost with the cut.
         module_box("There are too many input files.", MB_OK | MB_ICONEXCLAMATION);
-        module_exit(0);
+        module_exit(1);
     }
 
     if (slots_used > 0) xflist[--slots_used][0] = '\0';  // the command file's number
@@ -62,6 +62,5 @@ int main(int argc, char **argv) {
     }
     if (confirmo) option_echo("Overwrite Confirmation Enabled");
     option_echo_end();
-    tavrix(slots_used);
-    module_exit(write_failed ? 1 : 0);
+    module_exit(tavrix(slots_used) < 0 ? 1 : 0);
 }

@@ -11,5 +11,6 @@ typedef char xf[NAME_SLOT];
 extern xf xflist[XF_SLOTS];
 extern char destination_name[NAME_SLOT];
 
-// Decodes the inputs in the first n slots; 0, or -1 after an error (already shown).
+// Decodes the inputs in the first n slots; 0 (also when the user declined an overwrite), or -1
+// after a failure (already shown).
 int tavrix(int n);

@@ -144,6 +144,7 @@ enum { READ_BLOCK = 64 * 1024 };
 static char rbuf[READ_BLOCK];
 static size_t rpos, rlen;
 static bool reof;
+static bool read_failed;  // a read of the input failed: what it holds is not all there
 
 static void reader_reset() {
     rpos = rlen = 0;
@@ -155,7 +156,12 @@ static size_t read_piece(FILE *in, const char **piece) {
         memmove(rbuf, rbuf + rpos, rlen - rpos);
         rlen -= rpos;
         rpos = 0;
-        size_t got = fread(rbuf + rlen, 1, READ_BLOCK - rlen, in);
+        size_t want = READ_BLOCK - rlen;
+        size_t got = fread(rbuf + rlen, 1, want, in);
+        if (got < want && ferror(in)) {
+            read_failed = true;
+            return 0;
+        }
         if (got == 0) reof = true;
         rlen += got;
     }
@@ -215,11 +221,15 @@ static size_t clean(const char *piece, size_t n, char *buf) {
     return o;
 }
 
-// Name of the file a ship line leads to: no folder, and never "", "." or "..", which name no
-// file of the current folder.
+// Name of the file a ship line leads to: no folder and no control characters (the cleaning of
+// the line leaves DEL), and never "", "." or "..", which name no file of the current folder.
 static const char *output_name(const char *shipname) {
-    const char *name = name_part(shipname);
-    if (!*name || !strcmp(name, ".") || !strcmp(name, "..")) return nullptr;
+    static char name[LINE_MAX_READ + 1];
+    size_t n = 0;
+    for (const char *p = name_part(shipname); *p && n < sizeof name - 1; ++p)
+        if (static_cast<unsigned char>(*p) >= ' ' && *p != 127) name[n++] = *p;
+    name[n] = '\0';
+    if (!n || !strcmp(name, ".") || !strcmp(name, "..")) return nullptr;
     return name;
 }
 
@@ -228,12 +238,14 @@ static const char *output_name(const char *shipname) {
 // the pieces after its first stay in the *_long state, where nothing is looked for.
 enum { st_data, st_data_long, st_searching, st_searching_long, st_command };
 
-// Besides the error numbers of the table, the two other ways a run ends.
-enum { END_QUIETLY = -1, END_WRITE_FAILED = -2 };
+// Besides the error numbers of the table, the other ways a run ends: the user's No, a refusal
+// whose box is shown, an output that could not be written, an input that could not be read.
+enum { END_QUIETLY = -1, END_REFUSED = -2, END_WRITE_FAILED = -3, END_READ_FAILED = -4 };
 
 static char line[LINE_MAX_READ + 1];  // the current piece, cleaned
 static FILE *in;                      // the input being read
 static char inname[NAME_SLOT];
+static char inname_given[NAME_SLOT];  // the same as the command line gave it, for a box
 static int next_input;
 static cfile *out;      // the output between its ship line and its end line
 static char *shipname;  // the ship line's name, as received
@@ -247,6 +259,10 @@ static bool next_piece(int n, int *state, size_t *len, int *err) {
         if (in) {
             const char *piece;
             size_t got = read_piece(in, &piece);
+            if (read_failed) {
+                *err = END_READ_FAILED;
+                return false;
+            }
             if (got) {
                 *len = clean(piece, got, line);
                 return true;
@@ -263,6 +279,7 @@ static bool next_piece(int n, int *state, size_t *len, int *err) {
         }
         reader_reset();
         snprintf(inname, sizeof inname, "%s", xflist[next_input]);
+        snprintf(inname_given, sizeof inname_given, "%s", xflist[next_input]);
         if (next_input > 0) progress_reading(inname, true);
         ++next_input;
         if (*state == st_data_long) *state = st_data;
@@ -279,13 +296,15 @@ static int open_output(const char *name, int n) {
     if (!outname) return SHIP_WRITE_ERROR;
     static const char *inputs[XF_SLOTS];
     for (int i = 0; i < n; ++i) inputs[i] = xflist[i];
-    if (output_is_input(outname, inputs, n) || !confirm_overwrite(outname)) return END_QUIETLY;
-    FILE *f = dos_fopen(outname, "wb");
+    if (output_is_input(outname, inputs, n)) return END_REFUSED;
+    if (!confirm_overwrite(outname)) return END_QUIETLY;
+    // A received name has no folder, but its file is still made as received names are.
+    FILE *f = dos_output_open(outname, destination_name[0] ? "wb" : "wbn");
     if (!f) return SHIP_WRITE_ERROR;
     setvbuf(f, nullptr, _IONBF, 0);  // held is its buffer
     out = chook(f);
     if (!out) {
-        fclose(f);
+        dos_output_discard(f);
         return SHIP_NO_MEMORY;
     }
     if (destination_name[0]) {
@@ -323,12 +342,13 @@ static int close_output() {
     write_held(out);
     if (out_failed) return END_WRITE_FAILED;
     if (held_len != 4 || load32(held) != ~out->crc) return SHIP_BAD_CRC;
-    bool ok = output_close(out->f);
+    // Put under its name now: a later file of the same inputs may fail, this one is whole.
+    int placed = output_commit(out->f);
     free(out);
     out = nullptr;
     free(shipname);
     shipname = nullptr;
-    if (!ok) return END_WRITE_FAILED;
+    if (placed < 0) return END_WRITE_FAILED;
     no_file = false;
     return 0;
 }
@@ -355,24 +375,37 @@ static int command(size_t len, int n, int *state) {
     return err;
 }
 
-// The error shown and what is open closed; what was decoded stays, but for the last four bytes
-// of an unfinished output, which never left the window.
+// The error shown and what is open closed.  A damaged input keeps what was decoded of the open
+// output, but for its last four bytes, which never left the window: it is placed, as the error
+// says the file is incomplete.  An output that could not be written, or whose input could not
+// be read, is dropped: the old file stays.
 static int finish(int err) {
     if (err == END_WRITE_FAILED)
         write_failure();
+    else if (err == END_READ_FAILED)
+        write_error_box(inname_given);
     else if (err > 0)
         shiperr(err);
     if (in) fclose(in);
     in = nullptr;
     if (out) {
-        if (!out_failed) write_held(out);
-        fclose(out->f);
+        if (err == END_WRITE_FAILED || err == END_READ_FAILED) {
+            dos_output_discard(out->f);
+        } else {
+            write_held(out);
+            if (out_failed) {
+                write_failure();
+                dos_output_discard(out->f);
+            } else if (output_commit(out->f) < 0) {
+                write_failure();
+            }
+        }
         free(out);
         out = nullptr;
     }
     free(shipname);
     shipname = nullptr;
-    return err ? -1 : 0;
+    return err && err != END_QUIETLY ? -1 : 0;
 }
 
 int tavrix(int n) {
@@ -387,6 +420,7 @@ int tavrix(int n) {
     no_file = true;
     first_output = true;
     out_failed = false;
+    read_failed = false;
     mkinv();
     mkfast();
     while (!err && next_piece(n, &state, &len, &err)) {

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -332,4 +333,36 @@ TEST_F(DosOutput, WhatAKilledRunLeftIsRemovedByTheNext) {
     ASSERT_EQ(dos_output_commit(f), 0);
     // A run of this host that has ended is gone; a live one, and another host's, are not ours to judge.
     EXPECT_EQ(names_in(c + "/work"), (std::vector<std::string>{other_host, alive, ".~ov-x.tmp", "NEW.BIN"}));
+}
+
+TEST_F(DosOutput, ALongSeriesWaitsUnderPassingNamesWhereDescriptorsRunShort) {
+    mkdirs("c/work/S");
+    const int parts = 600;  // twice what the host allows open below
+    auto series = [](int end) {
+        struct rlimit r = {300, 300};
+        if (setrlimit(RLIMIT_NOFILE, &r) != 0) _exit(99);
+        for (int i = 0; i < parts; ++i) {
+            char name[32];
+            snprintf(name, sizeof name, "S\\P%04d", i);
+            FILE *f = write_new(name, std::to_string(i));
+            if (!f || dos_output_finish(f) != 0) _exit(1);
+        }
+        if (end == 0 && dos_output_place() != 0) _exit(2);
+        if (end == SIGTERM) raise(SIGTERM);
+        if (end == SIGKILL) raise(SIGKILL);
+    };
+    // Killed before it is placed: nothing of it stays, or (SIGKILL) what stays goes with the next run.
+    EXPECT_EQ(in_child([&] { series(SIGTERM); }), 128 + SIGTERM);
+    EXPECT_TRUE(names_in(c + "/work/S").empty());
+    EXPECT_EQ(in_child([&] { series(SIGKILL); }), 128 + SIGKILL);
+    EXPECT_FALSE(names_in(c + "/work/S").empty());
+    FILE *f = write_new("S\\NEXT", "next");
+    ASSERT_EQ(dos_output_commit(f), 0);
+    EXPECT_EQ(names_in(c + "/work/S"), std::vector<std::string>{"NEXT"});
+    // Placed: every part.
+    ASSERT_EQ(in_child([&] { series(0); }), 0);
+    std::vector<std::string> names = names_in(c + "/work/S");
+    ASSERT_EQ(names.size(), parts + 1u);
+    EXPECT_EQ(slurp(c + "/work/S/P0000"), "0");
+    EXPECT_EQ(slurp(c + "/work/S/P0599"), "599");
 }

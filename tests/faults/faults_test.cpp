@@ -146,7 +146,7 @@ TEST(Faults, FullDiskIsReportedByEveryWriter) {
          "",
          box("SHIP", "Write error."),
          1,
-         {"OUT/part0002"},
+         {"OUT/part0001", "OUT/part0002"},
          {}},
         {"tavrix, a small file cut when it is closed",
          "tavrix",
@@ -157,7 +157,7 @@ TEST(Faults, FullDiskIsReportedByEveryWriter) {
          "",
          box("TAVRIX", "Write error."),
          1,
-         {},
+         {"OUT/R.BIN"},
          {}},
         {"tavrix, a file cut while it is written",
          "tavrix",
@@ -168,7 +168,7 @@ TEST(Faults, FullDiskIsReportedByEveryWriter) {
          "",
          box("TAVRIX", "Write error."),
          1,
-         {},
+         {"OUT/R.BIN"},
          {}},
         {"fenx",
          "fenx",
@@ -314,9 +314,9 @@ TEST(Faults, InputsThatAreNotFilesAreRefused) {
         {"ekh", [](const std::string &in) { return token_line("ekh", in + " C:\\OUT\\R.ozt"); }, 0,
          fixed(box("EKH", "Unable to open input file.")), 0},
         {"ship", [](const std::string &in) { return token_line("ship", in + " C:\\OUT\\X"); }, 0,
-         fixed(box("SHIP", "File not found.")), 0},
+         fixed(box("SHIP", "File not found.")), 1},
         {"tavrix", [](const std::string &in) { return token_line("tavrix", in + " C:\\OUT\\R.ozt"); }, 0,
-         fixed(box("TAVRIX", "File not found.")), 0},
+         fixed(box("TAVRIX", "File not found.")), 1},
         {"fenx", [](const std::string &in) { return token_line("fenx", in + " C:\\OUT\\R.ozt"); }, 0,
          fixed(box("FENX", "File opening error!")), 1},
         {"btoa", [](const std::string &in) { return token_line("btoa", in + " C:\\OUT\\R.ozt"); }, 0,
@@ -375,14 +375,15 @@ TEST(Faults, SeriesThatReachesItsInputWritesNothing) {
         const char *input;  // in C:\OUT, where the parts go
         const char *opts;
         size_t parts;  // written when the input is none of them; 0: refused
+        int status = 0;
     } cases[] = {
         {"ozt, the third part", "ozt", "A.uac", "-s10", 0},
         {"ozt, the last part", "ozt", "A.uan", "-s10", 0},
         {"ozt, past the last part", "ozt", "A.uao", "-s10", 14},
-        {"ship, the third part", "ship", "PART0003", "-s10", 0},
-        {"ship, the last part", "ship", "PART0009", "-s10", 0},
+        {"ship, the third part", "ship", "PART0003", "-s10", 0, 1},
+        {"ship, the last part", "ship", "PART0009", "-s10", 0, 1},
         {"ship, past the last part", "ship", "PART0010", "-s10", 9},
-        {"ship in fast mode, the third part", "ship", "part0003", "-f -s10", 0},
+        {"ship in fast mode, the third part", "ship", "part0003", "-f -s10", 0, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -390,7 +391,7 @@ TEST(Faults, SeriesThatReachesItsInputWritesNothing) {
         sb.write(std::string("OUT/") + c.input, bytes);
         RunResult r = sb.run_module(
             c.program, token_line(c.program, std::string(c.opts) + " C:\\OUT\\" + c.input + " C:\\OUT\\A"));
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(sb.read(std::string("OUT/") + c.input), bytes);
         std::string tag = std::string(c.program) == "ozt" ? "OZT" : "SHIP";
         if (c.parts == 0) {

@@ -28,7 +28,7 @@ TEST(ShipSameFile, OutputIsTheInput) {
             SCOPED_TRACE("ship " + in);
             sb.write(folder + "/PART0001", bytes);
             auto r = sb.run_module("ship", module_path("ship.exe") + " " + in + " " + dos + "X");
-            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.err, ovtest::same_file_box("SHIP"));
             EXPECT_EQ(sb.read(folder + "/PART0001"), bytes);
         }
@@ -36,7 +36,7 @@ TEST(ShipSameFile, OutputIsTheInput) {
             SCOPED_TRACE("tavrix " + out);
             sb.write(folder + "/X.SHP", text);
             auto r = sb.run_module("tavrix", module_path("tavrix.exe") + " " + dos + "X.SHP " + out);
-            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.err, ovtest::same_file_box("TAVRIX"));
             EXPECT_EQ(sb.read(folder + "/X.SHP"), text);
         }

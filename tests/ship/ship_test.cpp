@@ -3,6 +3,7 @@
 
 #include "frame/module.h"
 #include "sandbox.h"
+#include "ship_util.h"
 
 #include <gtest/gtest.h>
 
@@ -11,74 +12,7 @@
 
 using ovtest::RunResult;
 using ovtest::Sandbox;
-
-namespace {
-
-const std::string kShipBox = "Ovarine [SHIP]: ";
-const std::string kTavrixBox = "Ovarine [TAVRIX]: ";
-
-// "-f -u" etc. as the shell appends them, then the source and the destination.
-// The destination's folder is made first, as the shell's save dialog offers only existing ones.
-RunResult encode(const Sandbox &sb, const std::string &opts, const std::string &src, const std::string &dest,
-                 const std::string &answers = "", const std::string &cwd = "", bool make_folder = true) {
-    if (make_folder && dest.rfind("C:\\", 0) == 0)
-        std::filesystem::create_directories(sb.host(dest.substr(3, dest.rfind('\\') - 3)));
-    std::string cmd = ovtest::module_path("ship.exe");
-    if (!opts.empty()) cmd += " " + opts;
-    cmd += " " + src;
-    if (!dest.empty()) cmd += " " + dest;
-    return sb.run_module("ship", cmd, answers, 0, cwd);
-}
-
-RunResult decode(const Sandbox &sb, const std::string &names, const std::string &opts = "",
-                 const std::string &answers = "", const std::string &cwd = "") {
-    std::string cmd = ovtest::module_path("tavrix.exe");
-    if (!opts.empty()) cmd += " " + opts;
-    cmd += " " + names;
-    return sb.run_module("tavrix", cmd, answers, 0, cwd);
-}
-
-std::vector<std::string> lines_of(const std::string &text, const std::string &eol = "\r\n") {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t e = text.find(eol, at);
-        if (e == std::string::npos) {
-            lines.push_back(text.substr(at));
-            break;
-        }
-        lines.push_back(text.substr(at, e - at));
-        at = e + eol.size();
-    }
-    return lines;
-}
-
-// The part files of a run, PART0001 onwards, from folder rel.
-std::vector<std::string> parts_in(const Sandbox &sb, const std::string &rel) {
-    std::vector<std::string> parts;
-    for (int n = 1;; ++n) {
-        char name[16];
-        snprintf(name, sizeof name, "PART%04d", n);
-        std::string p = rel.empty() ? name : rel + "\\" + name;
-        std::string lower = p;
-        for (size_t i = lower.size() - 8; i < lower.size(); ++i) lower[i] = static_cast<char>(tolower(lower[i]));
-        if (sb.exists(p))
-            parts.push_back(p);
-        else if (sb.exists(lower))
-            parts.push_back(lower);
-        else
-            break;
-    }
-    return parts;
-}
-
-std::string joined(const std::vector<std::string> &parts) {
-    std::string s;
-    for (auto &p : parts) s += (s.empty() ? "C:\\" : " C:\\") + p;
-    return s;
-}
-
-}  // namespace
+using namespace shiptest;
 
 // ---- the format's own examples ----
 
@@ -302,20 +236,23 @@ TEST(ShipDestinationEdge, RelativeInputIsReadFromTheStartFolder) {
 TEST(ShipErrors, MissingInputCreatesNothing) {
     Sandbox sb;
     RunResult r = encode(sb, "", "C:\\IN\\NONE.BIN", "C:\\OUT\\");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(kShipBox + "File not found."), std::string::npos) << r.err;
     EXPECT_TRUE(parts_in(sb, "OUT").empty());
 }
 
+// A series that cannot be written whole is not placed: the part written before stays unplaced,
+// and the old file of its name stays as it was.
 TEST(ShipErrors, PartThatCannotBeCreatedIsAWriteError) {
     Sandbox sb;
     sb.write("IN\\A.BIN", ovtest::random_bytes(500, 1));
+    sb.write("OUT\\part0001", "old");
     std::filesystem::create_directories(sb.host("OUT\\PART0002"));
     RunResult r = encode(sb, "-s6", "C:\\IN\\A.BIN", "C:\\OUT\\");
     EXPECT_NE(r.err.find(kShipBox + "Write error."), std::string::npos) << r.err;
-    std::vector<std::string> lines = lines_of(sb.read("OUT\\part0001"));
-    ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines.back(), "more");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(sb.read("OUT\\part0001"), "old");
+    EXPECT_EQ(sb.list("OUT"), (std::vector<std::string>{"PART0002", "part0001"}));
 }
 
 TEST(ShipErrors, MoreThan9999PartsStops) {
@@ -323,7 +260,9 @@ TEST(ShipErrors, MoreThan9999PartsStops) {
     sb.write("IN\\A.BIN", ovtest::random_bytes(9999 * 60 + 1, 5));
     RunResult r = encode(sb, "-s2", "C:\\IN\\A.BIN", "C:\\OUT\\");
     EXPECT_NE(r.err.find(kShipBox + "Too many output files."), std::string::npos) << r.err;
-    EXPECT_TRUE(sb.exists("OUT\\PART9999"));
+    EXPECT_EQ(r.status, 1);
+    // The parts written are placed, as the run leaves them when it stops.
+    EXPECT_TRUE(sb.exists("OUT\\part9999"));
     EXPECT_EQ(sb.list("OUT").size(), 9999u);
 }
 
@@ -358,6 +297,43 @@ TEST(ShipConfirm, ExistingPartIsKeptOnNoAndReplacedOnYes) {
     r = encode(sb, "", "C:\\IN\\A.BIN", "C:\\OUT\\");
     EXPECT_EQ(r.err, "");
     EXPECT_NE(sb.read("OUT\\PART0001").find("e%IIdk#Z&"), std::string::npos);
+}
+
+// New parts keep the small letters of their first; the lines show the names in capitals.  A
+// part of the same name in capitals is found and replaced under its own name.
+TEST(ShipConfirm, PartsKeepOneCaseAndExistingOnesAreFoundInAny) {
+    Sandbox sb;
+    std::string data = ovtest::random_bytes(500, 12);  // five parts of six lines
+    sb.write("IN\\A.BIN", data);
+    RunResult r = encode(sb, "-s6", "C:\\IN\\A.BIN", "C:\\OUT\\");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(sb.list("OUT"), (std::vector<std::string>{"part0001", "part0002", "part0003", "part0004", "part0005"}));
+    EXPECT_NE(r.out.find("Writing:  PART0001\nWriting:  PART0002\n"), std::string::npos) << r.out;
+    const std::string third = sb.read("OUT\\part0003");
+    std::filesystem::remove_all(sb.host("OUT"));
+    sb.write("OUT\\PART0003", "old");
+    r = encode(sb, "-c -s6", "C:\\IN\\A.BIN", "C:\\OUT\\", "yes");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(kShipBox + "An existing file will be overwritten"), std::string::npos) << r.err;
+    EXPECT_EQ(sb.list("OUT"), (std::vector<std::string>{"PART0003", "part0001", "part0002", "part0004", "part0005"}));
+    EXPECT_EQ(sb.read("OUT\\PART0003"), third);
+}
+
+// No to a later part's question ends the run: the parts before it are placed, the rest of the
+// older series stays.
+TEST(ShipConfirm, NoToALaterPartKeepsThePartsBeforeIt) {
+    Sandbox sb;
+    sb.write("IN\\A.BIN", ovtest::random_bytes(500, 13));
+    ASSERT_EQ(encode(sb, "-s6", "C:\\IN\\A.BIN", "C:\\NEW\\").status, 0);
+    for (const char *p : {"part0001", "part0002", "part0003"}) sb.write(std::string("OUT\\") + p, "old");
+    RunResult r = encode(sb, "-c -s6", "C:\\IN\\A.BIN", "C:\\OUT\\", "yes,yes,no");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3 * 3) << r.err;
+    EXPECT_EQ(sb.list("OUT"), (std::vector<std::string>{"part0001", "part0002", "part0003"}));
+    EXPECT_EQ(sb.read("OUT\\part0001"), sb.read("NEW\\part0001"));
+    EXPECT_EQ(sb.read("OUT\\part0002"), sb.read("NEW\\part0002"));
+    EXPECT_EQ(sb.read("OUT\\part0003"), "old");
+    EXPECT_EQ(r.out.find("Writing:  PART0003"), std::string::npos) << r.out;
 }
 
 TEST(ShipFormat, LeadingPeriodGetsABlank) {
@@ -571,12 +547,18 @@ TEST_P(TavrixName, StaysInTheCurrentFolder) {
     RunResult r = decode(sb, "C:\\IN\\PART0001", "", "", "WORK\\SUB");
     if (u.lands[0]) {
         EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(sb.list("WORK\\SUB"), std::vector<std::string>{u.lands});
         EXPECT_EQ(sb.read(std::string("WORK\\SUB\\") + u.lands), "abc");
     } else {
         EXPECT_NE(r.err.find(kTavrixBox + "Write error."), std::string::npos) << r.err;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(sb.list("WORK\\SUB").empty());
     }
     EXPECT_EQ(sb.list("WORK"), std::vector<std::string>{"SUB"});
     EXPECT_EQ(sb.list("IN"), std::vector<std::string>{"PART0001"});
+    // Nothing of a received name reaches the console raw.
+    for (char c : r.out + r.err) EXPECT_TRUE(c == '\n' || (c >= ' ' && c != 127)) << static_cast<int>(c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tavrix, TavrixName,
@@ -585,6 +567,9 @@ INSTANTIATE_TEST_SUITE_P(Tavrix, TavrixName,
                                            Unsafe{"unix_path", "../../../etc/evil", "evil"},
                                            Unsafe{"drive_only", "C:EVIL", "EVIL"}, Unsafe{"dot_dot", "..", ""},
                                            Unsafe{"dot", ".", ""}, Unsafe{"trailing_slash", "C:\\IN\\", ""},
+                                           // the line loses ESC and BEL, the name DEL
+                                           Unsafe{"control_characters", "A\x1b[2J\aB\x7f.TXT", "A[2JB.TXT"},
+                                           Unsafe{"only_delete", "\x7f", ""}, Unsafe{"dots_and_delete", ".\x7f.", ""},
                                            Unsafe{"dash", "-", "-"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -594,10 +579,14 @@ struct DecodeError {
     const char *name;
     std::vector<std::string> inputs;  // texts written to IN\PART0001, IN\PART0002 ...
     const char *text;                 // the box text
+    const char *placed;               // what C:\OUT.BIN, "old" before the run, holds after it
 };
 
 class TavrixError : public ::testing::TestWithParam<DecodeError> {};
 
+// Every error ends the run with status 1.  An output the error leaves open keeps what was
+// decoded, without the four bytes still in the window, and is placed over the old file; where no
+// output was open the old file stays.
 TEST_P(TavrixError, ShowsItsText) {
     const DecodeError &e = GetParam();
     Sandbox sb;
@@ -609,10 +598,17 @@ TEST_P(TavrixError, ShowsItsText) {
         names += std::string("C:\\") + name + " ";
     }
     if (e.inputs.empty()) names = "C:\\IN\\PART0009 ";  // a name that does not exist
+    sb.write("OUT.BIN", "old");
     RunResult r = decode(sb, names + "C:\\OUT.BIN");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(kTavrixBox + e.text), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    if (std::string(e.placed) != "?") {
+        EXPECT_EQ(sb.read("OUT.BIN"), e.placed);
+    }
+    std::vector<std::string> left = sb.list("");
+    std::erase(left, "IN");
+    EXPECT_EQ(left, (std::vector<std::string>{"OUT.BIN", "TMP"}));
 }
 
 namespace {
@@ -623,23 +619,24 @@ const std::string kEnd = "$\r\nend\r\n";
 INSTANTIATE_TEST_SUITE_P(
     Tavrix, TavrixError,
     ::testing::Values(
-        DecodeError{"file_not_found", {}, "File not found."},
-        DecodeError{"no_file", {"just mail\r\n$ \r\n", "", "x"}, "No file received."},
-        DecodeError{"unfinished", {"", kAbc}, "Unfinished file."},
-        DecodeError{"complete_then_unfinished", {kAbc + kEnd + kAbc}, "Unfinished file."},
-        DecodeError{"more_without_ship", {"$\r\nmore\r\n"}, "Invalid SHIP format."},
-        DecodeError{"end_without_ship", {"$\r\nend\r\n"}, "Invalid SHIP format."},
-        DecodeError{"cont_without_ship", {"$\r\ncont 0 ABC\r\n"}, "Invalid SHIP format."},
-        DecodeError{"ship_inside_ship", {kAbc + "$\r\nship ABC\r\n"}, "Invalid SHIP format."},
-        DecodeError{"command_without_line_end", {kAbc + "$\r\nend"}, "Invalid SHIP format."},
-        DecodeError{"count_wrong", {kAbc + "$\r\nmore\r\n", "$\r\ncont 4 ABC\r\n" + kEnd}, "Wrong sequence."},
-        DecodeError{"name_wrong", {kAbc + "$\r\nmore\r\n", "$\r\ncont 7 ABD\r\n" + kEnd}, "Wrong sequence."},
-        DecodeError{"name_case_differs", {kAbc + "$\r\nmore\r\n", "$\r\ncont 7 abc\r\n" + kEnd}, "Wrong sequence."},
-        DecodeError{"cont_without_name", {kAbc + "$\r\nmore\r\n", "$\r\ncont 8\r\n" + kEnd}, "Wrong sequence."},
-        DecodeError{"crc_wrong", {"$\r\nship ABC\r\ne%IIdk#Z'\r\n" + kEnd}, "Failed CRC check."},
-        DecodeError{"crc_short", {"$\r\nship ABC\r\ne%II\r\n" + kEnd}, "Failed CRC check."},
-        DecodeError{"mode_mismatch", {"$ f\r\nship ABC\r\ne%IIdk#Z&\r\n" + kEnd}, "Unfinished file."},
-        DecodeError{"long_line_no_line_end", {kAbc + "$\r\n" + std::string(1500, 'e')}, "Invalid SHIP format."}),
+        DecodeError{"file_not_found", {}, "File not found.", "old"},
+        DecodeError{"no_file", {"just mail\r\n$ \r\n", "", "x"}, "No file received.", "old"},
+        DecodeError{"unfinished", {"", kAbc}, "Unfinished file.", "abc"},
+        DecodeError{"complete_then_unfinished", {kAbc + kEnd + "$\r\nship ABC\r\ne%II\r\n"}, "Unfinished file.", ""},
+        DecodeError{"more_without_ship", {"$\r\nmore\r\n"}, "Invalid SHIP format.", "old"},
+        DecodeError{"end_without_ship", {"$\r\nend\r\n"}, "Invalid SHIP format.", "old"},
+        DecodeError{"cont_without_ship", {"$\r\ncont 0 ABC\r\n"}, "Invalid SHIP format.", "old"},
+        DecodeError{"ship_inside_ship", {kAbc + "$\r\nship ABC\r\n"}, "Invalid SHIP format.", "abc"},
+        DecodeError{"command_without_line_end", {kAbc + "$\r\nend"}, "Invalid SHIP format.", "abc"},
+        DecodeError{"count_wrong", {kAbc + "$\r\nmore\r\n", "$\r\ncont 4 ABC\r\n" + kEnd}, "Wrong sequence.", "abc"},
+        DecodeError{"name_wrong", {kAbc + "$\r\nmore\r\n", "$\r\ncont 7 ABD\r\n" + kEnd}, "Wrong sequence.", "abc"},
+        DecodeError{
+            "name_case_differs", {kAbc + "$\r\nmore\r\n", "$\r\ncont 7 abc\r\n" + kEnd}, "Wrong sequence.", "abc"},
+        DecodeError{"cont_without_name", {kAbc + "$\r\nmore\r\n", "$\r\ncont 8\r\n" + kEnd}, "Wrong sequence.", "abc"},
+        DecodeError{"crc_wrong", {"$\r\nship ABC\r\ne%IIdk#Z'\r\n" + kEnd}, "Failed CRC check.", "abc"},
+        DecodeError{"crc_short", {"$\r\nship ABC\r\ne%II\r\n" + kEnd}, "Failed CRC check.", ""},
+        DecodeError{"mode_mismatch", {"$ f\r\nship ABC\r\ne%IIdk#Z&\r\n" + kEnd}, "Unfinished file.", "?"},
+        DecodeError{"long_line_no_line_end", {kAbc + "$\r\n" + std::string(1500, 'e')}, "Invalid SHIP format.", "abc"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Another encoder's lower-case name: the "Writing:" line shows it in capitals, and the "cont"
@@ -653,6 +650,23 @@ TEST(TavrixStream, LowerCaseNameContinuesWithoutADestination) {
     EXPECT_NE(r.out.find("Writing:  ABC\n"), std::string::npos) << r.out;
     EXPECT_EQ(sb.list("W"), std::vector<std::string>{"abc"});
     EXPECT_EQ(sb.read("W\\abc"), "abc");
+}
+
+// A name whose control characters the file name drops: the "cont" lines repeat it as it came.
+TEST(TavrixStream, NameWithControlCharactersContinues) {
+    Sandbox sb;
+    sb.write("IN\\PART0001",
+             "$\r\nship A\x7f\x7f\x01\x02\x7f"
+             "B\r\ne%IIdk#Z&\r\n$\r\nmore\r\n");
+    sb.write("IN\\PART0002",
+             "$\r\ncont 7 A\x7f\x7f\x7f"
+             "B\r\n" +
+                 kEnd);
+    RunResult r = decode(sb, "C:\\IN\\PART0001 C:\\IN\\PART0002", "", "", "W");
+    ASSERT_EQ(r.err, "") << r.out;
+    EXPECT_NE(r.out.find("Writing:  AB\n"), std::string::npos) << r.out;
+    EXPECT_EQ(sb.list("W"), std::vector<std::string>{"AB"});
+    EXPECT_EQ(sb.read("W\\AB"), "abc");
 }
 
 TEST(TavrixErrors, PartsOutOfOrderStopAtTheFirstWrongCont) {

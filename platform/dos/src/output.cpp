@@ -19,8 +19,10 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <sys/file.h>
+#include <tuple>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,20 +38,19 @@ struct output {
     int dirfd = -1;          // its folder while it is written
     dev_t dir_dev = 0;       // the folder it was opened in, which placing checks
     ino_t dir_ino = 0;
-    std::string dir, name;  // host folder, and the entry it is placed under
-    std::string dospath;    // the name as given, for a taker
-    bool existed = false;   // the name was taken when the file was opened: it is replaced
-    std::string temp;       // the hidden entry where the host has no unnamed files, else ""
-    std::string temp_path;  // the same as a host path, for the signal handler
-    output_writes writes;   // what its stream kept of its writes
+    std::string dir, name;    // host folder, and the entry it is placed under
+    std::string dospath;      // the name as given, for a taker
+    bool existed = false;     // the name was taken when the file was opened: it is replaced
+    std::string temp;         // the hidden entry where the host has no unnamed files, else ""
+    std::string temp_path;    // the same as a host path, for the signal handler
+    output_writes writes;     // what its stream kept of its writes
+    bool waits_open = false;  // finished, waiting with its data open (counted in waiting_open)
 };
 
 // Being written and waiting, in the order opened.  Changed only with the ending signals held,
 // so that their handler (named files only) sees a whole list.
 std::vector<output *> outputs;
 unsigned passing_count;
-// Up to this many waiting files are synced one by one when placed, more with one sync of the disk.
-constexpr size_t FEW_FILES = 16;
 bool checked_unnamed, unnamed_ok;
 
 // The signals that end a run from outside (a closed console window sends SIGTERM): held while
@@ -106,24 +107,31 @@ void raise_descriptor_limit() {
 }
 
 output *find(FILE *f) {
-    for (output *o : outputs)
-        if (o->stream == f && f) return o;
+    for (auto it = outputs.rbegin(); it != outputs.rend(); ++it)  // the newest is asked for most
+        if ((*it)->stream == f && f) return *it;
     errno = EBADF;
     return nullptr;
 }
 
-// Closes what the output holds and forgets it; a named file that was not placed goes.
-void release(output *o) {
+// Waiting outputs that keep their data open (the others wait under a passing name).
+size_t waiting_open;
+
+// Closes what the output holds and deletes it; a named file that was not placed goes.  The
+// caller takes it off the list.
+void close_output(output *o) {
     int err = errno;
-    {
-        hold_signals h;
-        if (!o->temp_path.empty()) unlink(o->temp_path.c_str());
-        outputs.erase(std::find(outputs.begin(), outputs.end(), o));
-    }
+    if (!o->temp_path.empty()) unlink(o->temp_path.c_str());
     if (o->fd >= 0) close(o->fd);
+    if (o->waits_open) --waiting_open;
     if (o->dirfd >= 0) close(o->dirfd);
     delete o;
     errno = err;
+}
+
+void release(output *o) {
+    hold_signals h;
+    outputs.erase(std::find(outputs.begin(), outputs.end(), o));
+    close_output(o);
 }
 
 // The folders of a DOS path below its start (the current folder for a relative path, the
@@ -186,13 +194,11 @@ bool left_over(const char *entry) {
     return pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-// Removes what killed runs left in a folder, once a folder a run.
-void sweep(int dirfd) {
-    static std::vector<std::pair<dev_t, ino_t>> swept;
+// Removes what killed runs left in a folder (host path dir), once a folder a run.
+void sweep(int dirfd, const std::string &dir) {
+    static std::set<std::tuple<std::string, dev_t, ino_t>> swept;
     struct stat st;
-    if (fstat(dirfd, &st) != 0) return;
-    if (std::find(swept.begin(), swept.end(), std::make_pair(st.st_dev, st.st_ino)) != swept.end()) return;
-    swept.emplace_back(st.st_dev, st.st_ino);
+    if (fstat(dirfd, &st) != 0 || !swept.emplace(dir, st.st_dev, st.st_ino).second) return;
     int fd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *d = fd >= 0 ? fdopendir(fd) : nullptr;
     if (!d) {
@@ -288,8 +294,8 @@ int finish(output &o) {
 }
 
 // Puts a finished file under its name in folder dirfd: 0 placed, 1 dropped by the taker, -1
-// failed (errno).
-int place(output &o, int dirfd, dos_taken_fn taken, bool synced) {
+// failed (errno).  The folder is synced after it unless the caller syncs it once for many.
+int place(output &o, int dirfd, dos_taken_fn taken, bool synced, bool sync_folder = true) {
     if (!synced && fsync(o.fd) != 0) return -1;
     for (;;) {
         int r;
@@ -322,7 +328,7 @@ int place(output &o, int dirfd, dos_taken_fn taken, bool synced) {
         o.name = name;
         o.dospath = path;
     }
-    return fsync(dirfd) == 0 ? 0 : -1;
+    return !sync_folder || fsync(dirfd) == 0 ? 0 : -1;
 }
 
 // The folder of a waiting file, opened again by its path: it must be the one it was opened in.
@@ -353,7 +359,7 @@ FILE *dos_output_open(const char *path, const char *mode) {
     o->dirfd =
         (m.flags & O_NOFOLLOW) ? enter_folders(path, o->dir) : open(o->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (o->dirfd < 0) return nullptr;
-    sweep(o->dirfd);
+    sweep(o->dirfd, o->dir);
     struct stat st;
     mode_t keep_mode = 0;
     if (fstat(o->dirfd, &st) == 0) {
@@ -408,6 +414,18 @@ int dos_output_commit(FILE *f, dos_taken_fn taken) {
     return r;
 }
 
+namespace {
+
+// Whether a file that waits should give back its descriptor: the descriptors the host allows are
+// nearly all held by waiting files.
+bool descriptors_short() {
+    enum { KEEP_FREE = 256 };
+    struct rlimit r;
+    return getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur != RLIM_INFINITY && waiting_open + KEEP_FREE >= r.rlim_cur;
+}
+
+}  // namespace
+
 int dos_output_finish(FILE *f) {
     output *o = find(f);
     if (!o) return -1;
@@ -416,36 +434,82 @@ int dos_output_finish(FILE *f) {
         return -1;
     }
     int err = errno;
+    if (o->temp.empty() && descriptors_short()) {
+        // Too many wait open for the host: this one waits under a passing name, which a run that
+        // ends before placing it removes (or, killed, the next run).
+        watch_named();
+        hold_signals h;
+        std::string passing;
+        if (passing_entry(o->dirfd, passing, o->fd) == 0) {
+            o->temp = passing;
+            o->temp_path = (o->dir == "/" ? "" : o->dir) + "/" + passing;
+            close(o->fd);
+            o->fd = -1;
+        }
+    }
+    if (o->fd >= 0) {
+        o->waits_open = true;
+        ++waiting_open;
+    }
     close(o->dirfd);  // a series may hold many: its folder is opened again to place it
     o->dirfd = -1;
     errno = err;
     return 0;
 }
 
+namespace {
+// Up to this many waiting files are synced each on its own (which waits for their data alone);
+// more with one sync of their file system (thousands of small syncs take seconds).
+constexpr size_t FEW_FILES = 64;
+
+bool sync_file_systems(const std::vector<output *> &files) {
+    std::vector<dev_t> devices;
+    for (output *o : files) {
+        if (std::find(devices.begin(), devices.end(), o->dir_dev) != devices.end()) continue;
+        devices.push_back(o->dir_dev);
+        int fd = reopen_folder(*o);
+        bool ok = fd >= 0 && syncfs(fd) == 0;
+        if (fd >= 0) close(fd);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool sync_each(const std::vector<output *> &files) {
+    for (output *o : files) {
+        // A file that waits under a passing name is opened again for its sync.
+        int fd = o->fd >= 0 ? o->fd : open(o->temp_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        bool ok = fd >= 0 && fsync(fd) == 0;
+        if (fd >= 0 && fd != o->fd) close(fd);
+        if (!ok) return false;
+    }
+    return true;
+}
+}  // namespace
+
 int dos_output_place(dos_taken_fn taken) {
     std::vector<output *> waiting;
     for (output *o : outputs)
         if (!o->stream) waiting.push_back(o);
     if (waiting.empty()) return 0;
-    // One sync of each file system for a series of many files, not one a file; a few files are
-    // synced each on its own, which waits for their data alone and not the whole disk's.
-    bool synced = waiting.size() > FEW_FILES;
-    std::vector<dev_t> devices;
-    for (output *o : synced ? waiting : std::vector<output *>()) {
-        struct stat st;
-        if (fstat(o->fd, &st) != 0) {
-            synced = false;
-            continue;
-        }
-        if (std::find(devices.begin(), devices.end(), st.st_dev) != devices.end()) continue;
-        devices.push_back(st.st_dev);
-        if (syncfs(o->fd) != 0) synced = false;  // each file is synced on its own then
+    // Every file is synced before the first is placed, so that a kill then leaves no mixture.
+    bool synced = (waiting.size() > FEW_FILES && sync_file_systems(waiting)) || sync_each(waiting);
+    if (!synced) {
+        // Data the disk would not take: the series is not placed, none of it.
+        int err = errno;
+        hold_signals h;
+        std::erase_if(outputs, [](output *o) { return !o->stream; });
+        for (output *o : waiting) close_output(o);
+        errno = err ? err : EIO;
+        return -1;
     }
     // Each folder once, locked while its files are placed: two runs placing series of the same
-    // names place one after the other, never a mixture.
+    // names place one after the other, never a mixture.  The ending signals wait for the last
+    // name, and the folders are synced once when all are placed: a series of many parts is not
+    // left half placed by a closed window, nor placed a sync a part.
+    hold_signals h;
     std::map<std::string, int> folders;
     int err = 0, result = 0;
-    hold_signals h;  // the series is placed whole
     for (output *o : waiting) {
         auto it = folders.find(o->dir);
         if (it == folders.end()) {
@@ -455,15 +519,22 @@ int dos_output_place(dos_taken_fn taken) {
                 }
             it = folders.emplace(o->dir, fd).first;
         }
-        int r = it->second >= 0 ? place(*o, it->second, taken, synced) : -1;
+        int r = it->second >= 0 ? place(*o, it->second, taken, synced, false) : -1;
         if (r < 0 && !err) {
             err = errno;
             result = -1;
         }
-        release(o);
     }
-    for (auto &[dir, fd] : folders)
-        if (fd >= 0) close(fd);  // the lock goes with it
+    std::erase_if(outputs, [](output *o) { return !o->stream; });
+    for (output *o : waiting) close_output(o);
+    for (auto &[dir, fd] : folders) {
+        if (fd < 0) continue;
+        if (fsync(fd) != 0 && !err) {
+            err = errno;
+            result = -1;
+        }
+        close(fd);  // the lock goes with it
+    }
     errno = err;
     return result;
 }
