@@ -212,11 +212,16 @@ void sweep(int dirfd, const std::string &dir) {
     errno = err;
 }
 
-int passing_entry(int dirfd, std::string &name, int fd) {
+// A new passing entry in folder dirfd: a file of its own when fd is -1, else the unnamed file fd
+// linked there.  An entry that is to stay a while (kept, dir its folder's host path) is noted in
+// the layer's kept listing of the folder, which would else be read again for the next name.
+int passing_entry(int dirfd, std::string &name, int fd, const std::string &kept = std::string()) {
     for (int tries = 0; tries < 100; ++tries) {
         char t[320];
         snprintf(t, sizeof t, "%s%s-%ld-%u%s", passing_prefix, host_name().c_str(), static_cast<long>(getpid()),
                  ++passing_count, passing_suffix);
+        folder_edit e;
+        if (!kept.empty()) e = edit_begin((kept == "/" ? "" : kept) + "/" + t);
         int r;
         if (fd < 0) {
             r = openat(dirfd, t, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -225,6 +230,11 @@ int passing_entry(int dirfd, std::string &name, int fd) {
             snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
             r = linkat(fd, "", dirfd, t, AT_EMPTY_PATH);
             if (r != 0 && errno != EEXIST) r = linkat(AT_FDCWD, proc, dirfd, t, AT_SYMLINK_FOLLOW);
+        }
+        if (!kept.empty()) {
+            int err = errno;
+            edit_end(e, r >= 0 ? 1 : 0);
+            errno = err;
         }
         if (r >= 0) {
             name = t;
@@ -389,7 +399,7 @@ FILE *dos_output_open(const char *path, const char *mode) {
     if (raw->fd < 0 && (!unnamed_ok || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         watch_named();
         hold_signals h;
-        raw->fd = passing_entry(raw->dirfd, raw->temp, -1);
+        raw->fd = passing_entry(raw->dirfd, raw->temp, -1, raw->dir);
         if (raw->fd >= 0) raw->temp_path = (raw->dir == "/" ? "" : raw->dir) + "/" + raw->temp;
     }
     if (raw->fd < 0) {
@@ -440,7 +450,7 @@ int dos_output_finish(FILE *f) {
         watch_named();
         hold_signals h;
         std::string passing;
-        if (passing_entry(o->dirfd, passing, o->fd) == 0) {
+        if (passing_entry(o->dirfd, passing, o->fd, o->dir) == 0) {
             o->temp = passing;
             o->temp_path = (o->dir == "/" ? "" : o->dir) + "/" + passing;
             close(o->fd);
