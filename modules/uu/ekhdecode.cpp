@@ -36,7 +36,10 @@ int16_t opened_parts = 0;  // part files opened in this run
 char files_read[UU_MAX_PARTS + 1][NAME_SLOT];
 int16_t nread = 0;
 int16_t came_back = 0;     // an include led back to a file read before: the run ends
-int16_t write_failed = 0;  // a decoded file could not be written whole
+int16_t write_failed = 0;  // the decoded file being written could not be written whole
+int16_t read_failed = 0;   // a read of the input or a part file failed: the run ends
+// The file being read, as its "Reading:" line shows it, for the box of a read error.
+char reading[NAME_SLOT];
 
 // Padding reaches at most position 85.
 char line[LINE_ROOM + 96];
@@ -61,6 +64,26 @@ const char kCameBack[] = "The data file includes a part file\nthat was read befo
 
 bool starts(const char *text, const char *word) { return strncmp(text, word, strlen(word)) == 0; }
 
+// A file's name as its "Reading:" line shows it: upper case; a part's as an absolute path.
+void show_name(char *dst, const char *path, bool part) {
+    char full[NAME_SLOT];
+    if (!part || !_fullpath(full, path, sizeof full)) snprintf(full, sizeof full, "%s", path);
+    upper_copy(dst, full, NAME_SLOT);
+}
+
+// A read that failed is no end of the input: its box names the file, and what is being decoded
+// from it is dropped.
+void read_error() {
+    if (!read_failed) write_error_box(reading);
+    read_failed = 1;
+}
+
+// The box for an input that ended too soon, unless a read error ended it.  Returns -1.
+int ended(const char *message) {
+    if (!read_failed) uu_alert(message);
+    return -1;
+}
+
 // The next line of the input into line, as fgets(line, LINE_ROOM, in) reads it: through its line
 // feed, at most LINE_ROOM - 1 characters (a longer line comes as several), the last one without a
 // line feed at the end of the input.  False when nothing was left.
@@ -69,8 +92,12 @@ bool next_line() {
     while (n < LINE_ROOM - 1) {
         if (inpos == inlen) {
             inpos = 0;
-            inlen = fread(inblock, 1, sizeof inblock, in);  // a read error ends the input as its end does
-            if (inlen == 0) break;
+            inlen = fread(inblock, 1, sizeof inblock, in);
+            if (inlen == 0) {
+                if (!ferror(in)) break;
+                read_error();  // the piece read so far is no line
+                return false;
+            }
         }
         const char *from = inblock + inpos;
         size_t span = inlen - inpos < LINE_ROOM - 1 - n ? inlen - inpos : LINE_ROOM - 1 - n;
@@ -134,10 +161,7 @@ int read_table() {
     for (int i = 0; i < 256; ++i) chtbl[i] = -1;
     int16_t count = 0;
     for (;;) {
-        if (!next_line()) {
-            uu_alert("End of file encountered in\ntranslation table.");
-            return -1;
-        }
+        if (!next_line()) return ended("End of file encountered in\ntranslation table.");
         if (starts(line, "begin")) {
             uu_alert("The translation table is\nincomplete.");
             return -1;
@@ -232,17 +256,12 @@ int getfile() {
         fclose(in);
         in = f;
         use_input();
-        char full[NAME_SLOT], shown[NAME_SLOT];
-        if (!_fullpath(full, if_name, sizeof full)) snprintf(full, sizeof full, "%s", if_name);
-        upper_copy(shown, full, sizeof shown);
-        progress_reading(shown, false);
+        show_name(reading, if_name, true);
+        progress_reading(reading, false);
     }
     // Otherwise the next part is expected further on in the same input.
     for (;;) {
-        if (!next_line()) {
-            uu_alert("There is no data in the\nfile.");
-            return -1;
-        }
+        if (!next_line()) return ended("There is no data in the\nfile.");
         if (starts(line, "table")) {
             if (gettable() < 0) return -1;
             continue;
@@ -265,18 +284,12 @@ int getfile() {
 
 int uudecode() {
     for (;;) {
-        if (!next_line()) {
-            uu_alert("End of file encountered before end of encoded data.");
-            return -1;
-        }
+        if (!next_line()) return ended("End of file encountered before end of encoded data.");
         if (starts(line, "END")) {
             do {
                 if (!next_line()) return -1;
             } while (!starts(line, "BEGIN"));
-            if (!next_line()) {
-                uu_alert("End of file encountered immediately after \"BEGIN\".");
-                return -1;
-            }
+            if (!next_line()) return ended("End of file encountered immediately after \"BEGIN\".");
         }
         size_t len = chop();
         if (len == 0) continue;
@@ -355,7 +368,7 @@ void include_scan_start() {
 }
 
 // The next piece of f that begins with "include", into text (LINE_ROOM bytes, ended); false at the
-// end of the file.
+// end of the file, or at a read error (ferror tells).
 bool next_include(FILE *f, char *text) {
     for (;;) {
         // Beyond limit a piece could run on past what is held.
@@ -388,13 +401,14 @@ bool next_include(FILE *f, char *text) {
         scan_at = 0;
         size_t got = fread(scanblk + scan_have, 1, sizeof scanblk - static_cast<size_t>(scan_have), f);
         scan_have += static_cast<long>(got);
-        scan_eof = got == 0;  // a read error ends the file as its end does
+        scan_eof = got == 0;
+        if (scan_eof && ferror(f)) return false;
     }
 }
 
 // The input and the existing part files its include lines lead to, reached before the output is
 // created: the output must be none of them.  Only an existing output can be one, so nothing
-// is scanned otherwise.  1 after the box.
+// is scanned otherwise.  1 after the box (or after the box of a read error, which ends the run).
 int output_is_part(const char *input, const char *output) {
     if (file_exists(output) != 1) return 0;
     static char chain[UU_MAX_PARTS + 1][NAME_SLOT];
@@ -413,7 +427,13 @@ int output_is_part(const char *input, const char *output) {
             for (int k = 0; k < n && !known; ++k) known = dos_same_file(chain[k], part);
             if (!known) memcpy(chain[n++], part, NAME_SLOT);
         }
+        bool failed = ferror(f) != 0;
         fclose(f);
+        if (failed) {
+            show_name(reading, chain[i], i > 0);
+            read_error();
+            return 1;
+        }
     }
     for (int k = 0; k < n; ++k) names[k] = chain[k];
     return output_is_input(output, names, n);
@@ -430,15 +450,19 @@ int decode(const char *input, const char *output) {
     onedone = 0;
     opened_parts = 0;
     came_back = 0;
-    write_failed = 0;
+    read_failed = 0;
     snprintf(files_read[0], NAME_SLOT, "%s", input);
     nread = 1;
+    show_name(reading, input, false);
+    // Every failure that ends a file or the run ends it with status 1; a No to the overwrite
+    // question is the user's choice and none.
+    int status = 0;
 
     // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
     in = dos_fopen_file(input, "r");
     if (!in) {
         uu_alert("Unable to open input file.");
-        return 0;
+        return 1;
     }
     use_input();
     default_table();
@@ -446,11 +470,17 @@ int decode(const char *input, const char *output) {
     for (;;) {
         partn = 'a';
         if (!next_line()) {
-            if (!onedone) uu_alert("The data file is missing or\nthere is no \"BEGIN\" line\nin the data file.");
+            if (!onedone && !read_failed) {
+                uu_alert("The data file is missing or\nthere is no \"BEGIN\" line\nin the data file.");
+                status = 1;
+            }
             break;
         }
         if (starts(line, "table")) {
-            if (gettable() < 0) break;
+            if (gettable() < 0) {
+                status = 1;
+                break;
+            }
             continue;
         }
         if (!starts(line, "begin ")) continue;
@@ -458,6 +488,7 @@ int decode(const char *input, const char *output) {
         char *name = getnword(line, 3);
         if (!name) {
             uu_alert("There is no filename in the \"BEGIN\" line.");
+            status = 1;
             break;
         }
         if (output[0]) {
@@ -467,19 +498,27 @@ int decode(const char *input, const char *output) {
             const char *base = name_part(name);
             if (!*base) {
                 uu_alert("There is no filename in the \"BEGIN\" line.");
+                status = 1;
                 break;
             }
             if (strlen(base) >= sizeof of_name) {
                 uu_alert(kOpenError);
+                status = 1;
                 break;
             }
             snprintf(of_name, sizeof of_name, "%s", base);
         }
-        if (output_is_part(input, of_name)) break;
+        if (output_is_part(input, of_name)) {
+            status = 1;
+            break;
+        }
         if (!confirm_overwrite(of_name)) break;
-        out = dos_fopen(of_name, "wb");
+        // Nothing appears under the name until the file is placed; a name from the data is
+        // written without following a link.
+        out = dos_output_open(of_name, output[0] ? "wb" : "wbn");
         if (!out) {
             uu_alert(kOpenError);
+            status = 1;
             break;
         }
         setvbuf(out, outbuf, _IOFBF, sizeof outbuf);
@@ -493,19 +532,24 @@ int decode(const char *input, const char *output) {
         check = first = 1;
         secnd = 0;
         ndecoded = 0;
+        write_failed = 0;
         bool failed = uudecode() < 0;
-        // What was decoded stays in the file, after a failure too; a write that failed only when
-        // the buffers went out is a failure all the same.
-        bool written = flush_decoded();
-        if (!output_close(out) || !written) {
-            if (!failed) uu_alert(kWriteError);
-            write_failed = 1;
+        if (failed) status = 1;
+        // After damaged data the file keeps what was decoded, and is placed with it (the box
+        // said so); a failed read or write places nothing, and the old file stays.
+        if (read_failed || write_failed || !flush_decoded()) {
+            if (!read_failed && !write_failed) uu_alert(kWriteError);
+            dos_output_discard(out);
+            status = 1;
+        } else if (output_commit(out) < 0) {
+            uu_alert(kWriteError);
+            status = 1;
         }
         out = nullptr;
         onedone = 1;
-        if (came_back) break;
+        if (came_back || read_failed) break;
     }
     fclose(in);
     in = nullptr;
-    return write_failed ? 1 : 0;
+    return read_failed ? 1 : status;
 }

@@ -100,7 +100,7 @@ TEST(UuDecode, UsageAndFrameFailures) {
               std::string::npos);
 
     r = sb.run_module("ekh", ekh_line("", "C:\\IN\\NONE.UUE", "C:\\OUT\\X"));
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(box("EKH", "Unable to open input file.")), std::string::npos);
 }
 
@@ -259,7 +259,7 @@ TEST_P(UuDecodeSafeName, KeepsOnlyTheFileNamePart) {
     sb.write("OUT\\keep", "");
     std::set<std::string> before = all_files(sb);
     RunResult r = run_ekh_without_output(sb, "C:\\IN\\A.UUE", "OUT");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, c.message.empty() ? 0 : 1);
     std::set<std::string> after = all_files(sb);
     std::set<std::string> expected = before;
     if (!c.written.empty()) expected.insert("c/OUT/" + c.written);
@@ -288,6 +288,27 @@ INSTANTIATE_TEST_SUITE_P(
                     SafeNameCase{"TooLong", std::string(200, 'N'), "", "There was a file opening\nerror."}),
     [](const testing::TestParamInfo<SafeNameCase> &i) { return std::string(i.param.name); });
 
+// A link planted in the folder under the name of the begin line is replaced, never followed.
+TEST(UuDecode, NameThatIsALinkIsReplaced) {
+    for (bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "a dangling link" : "a link to a file");
+        UuSandbox sb;
+        sb.write("IN\\A.UUE", "begin 644 pic.gif\n#0V%Tz\n y\nend\n");
+        if (!dangling) sb.write("VICTIM\\pic.gif", "victim's");
+        fs::create_directories(sb.host("VICTIM"));
+        fs::create_symlink("../VICTIM/pic.gif", sb.host("OUT/pic.gif"));
+        RunResult r = run_ekh_without_output(sb, "C:\\IN\\A.UUE", "OUT");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_FALSE(fs::is_symlink(sb.host("OUT/pic.gif")));
+        EXPECT_EQ(sb.read("OUT\\pic.gif"), "Cat");
+        EXPECT_EQ(sb.list("VICTIM"), dangling ? std::vector<std::string>{} : std::vector<std::string>{"pic.gif"});
+        if (!dangling) {
+            EXPECT_EQ(sb.read("VICTIM\\pic.gif"), "victim's");
+        }
+    }
+}
+
 // ---- malformed input ----
 
 struct BadCase {
@@ -309,7 +330,8 @@ TEST_P(UuBadInput, ShowsTheMessageAndWritesOnlyTheOutput) {
     sb.write("OUT\\keep", "");
     std::set<std::string> before = all_files(sb);
     RunResult r = sb.run_module("ekh", ekh_line("--quicktermination", "C:\\IN\\BAD.UUE", "C:\\OUT\\R.BIN"));
-    EXPECT_EQ(r.status, 0) << r.err;
+    // A file cut short by a failure is still placed with what was decoded: the box says so.
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(box("EKH", c.message)), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("[quit 0]\n"), std::string::npos);
     std::set<std::string> expected = before;
@@ -396,7 +418,7 @@ TEST(UuDecode, IncludeChainThatComesBackEndsTheRun) {
         UuSandbox sb;
         for (const auto &[name, content] : c.files) sb.write("IN\\" + name, content);
         RunResult r = sb.run_module("ekh", ekh_line("", "C:\\IN\\" + c.files[0].first, "C:\\OUT\\R.BIN"));
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, 1);
         size_t at = r.err.find(box("EKH", kBack));
         EXPECT_NE(at, std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("Ovarine [EKH]", at + 1), std::string::npos) << "one message for the chain:\n" << r.err;
