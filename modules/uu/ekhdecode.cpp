@@ -15,10 +15,11 @@
 namespace {
 
 int16_t chtbl[256];  // 6-bit value of each character, -1 for none
-// chtbl as the data loop uses it: a character without a value counts as 0, like the padding.
-// Row k holds the value in its place for position k of a group of four characters (24 bits), so
-// that a group is four look-ups and an or.
+// chtbl as the data loop uses it.  Row k holds the value in its place for position k of a group of
+// four characters (24 bits), so that a group is four look-ups and an or; a character without a
+// value holds NOT_DATA, which the or of a line's groups keeps.
 uint32_t dgroup[4][256];
+const uint32_t NOT_DATA = 1u << 31;
 char blank = ' ';   // padding for shortened lines: the character of value 0
 int16_t cdlen[64];  // length of a data line of n bytes without its check character
 char seqch = 'z';   // check character expected next
@@ -122,8 +123,8 @@ size_t chop() {
 
 void table_changed() {
     for (int i = 0; i < 256; ++i) {
-        uint32_t v = chtbl[i] < 0 ? 0 : static_cast<uint32_t>(chtbl[i]);
-        for (int k = 0; k < 4; ++k) dgroup[k][i] = v << (18 - 6 * k);
+        uint32_t v = static_cast<uint32_t>(chtbl[i]);
+        for (int k = 0; k < 4; ++k) dgroup[k][i] = chtbl[i] < 0 ? NOT_DATA : v << (18 - 6 * k);
     }
 }
 
@@ -293,6 +294,9 @@ int uudecode() {
         }
         size_t len = chop();
         if (len == 0) continue;
+        // The end line is the end even where a table gives "e" a value: as data it would be
+        // a line cut short, and the file would run on into whatever follows.
+        if (strcmp(line, "end") == 0) return 0;
         int n = chtbl[static_cast<unsigned char>(line[0])];
         if (n < 0) {
             if (starts(line, "end")) return 0;
@@ -305,8 +309,32 @@ int uudecode() {
         }
         if (n == 0) continue;
         size_t limit = static_cast<size_t>(cdlen[n]);
+        // A line that lost its trailing blanks in transit does not end in one: a short line that
+        // does is text, such as the blank-ended lines that stand between concatenated parts.
+        if (len < limit && line[len - 1] == ' ') continue;
         char c = len > limit ? line[limit] : '\0';  // no character there: no check character
         for (size_t i = len; i < limit; ++i) line[i] = blank;
+
+        // Room for a whole group beyond n: the bytes past n are dropped by not counting them.
+        if (ndecoded + 66 > sizeof decoded && !flush_decoded()) {
+            uu_alert(kWriteError);
+            write_failed = 1;
+            return -1;
+        }
+        // Decoded first, counted only when the line is data: a line whose data holds a
+        // character without a value is text (a note between concatenated parts) and is passed
+        // over, outside the sequence of check characters too.
+        const unsigned char *p = reinterpret_cast<const unsigned char *>(line) + 1;
+        unsigned char *o = decoded + ndecoded;
+        uint32_t seen = 0;
+        for (int made = 0; made < n; made += 3, p += 4, o += 3) {
+            uint32_t w = dgroup[0][p[0]] | dgroup[1][p[1]] | dgroup[2][p[2]] | dgroup[3][p[3]];
+            seen |= w;
+            o[0] = static_cast<unsigned char>(w >> 16);
+            o[1] = static_cast<unsigned char>(w >> 8);
+            o[2] = static_cast<unsigned char>(w);
+        }
+        if (seen & NOT_DATA) continue;
 
         if (secnd && check) {
             secnd = 0;
@@ -322,21 +350,6 @@ int uudecode() {
                 return -1;
             }
             seqch = seqch == 'a' ? 'z' : static_cast<char>(seqch - 1);
-        }
-
-        // Room for a whole group beyond n: the bytes past n are dropped by not counting them.
-        if (ndecoded + 66 > sizeof decoded && !flush_decoded()) {
-            uu_alert(kWriteError);
-            write_failed = 1;
-            return -1;
-        }
-        const unsigned char *p = reinterpret_cast<const unsigned char *>(line) + 1;
-        unsigned char *o = decoded + ndecoded;
-        for (int made = 0; made < n; made += 3, p += 4, o += 3) {
-            uint32_t w = dgroup[0][p[0]] | dgroup[1][p[1]] | dgroup[2][p[2]] | dgroup[3][p[3]];
-            o[0] = static_cast<unsigned char>(w >> 16);
-            o[1] = static_cast<unsigned char>(w >> 8);
-            o[2] = static_cast<unsigned char>(w);
         }
         ndecoded += static_cast<size_t>(n);
     }

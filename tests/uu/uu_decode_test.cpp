@@ -145,16 +145,26 @@ INSTANTIATE_TEST_SUITE_P(
             "TableOverManyLines",
             "table\n" + shifted_table().substr(6, 10) + "\n" + shifted_table().substr(16) + "begin 644 A\n$1W&U\nend\n",
             "Cat"},
-        // Unmapped data characters decode as 0, like the padding: after a table block the grave
-        // accent and the tilde have no value.
-        AcceptCase{"UnmappedDataCharacters", table_block() + "begin 644 A\n#`~~~\nend\n", std::string(3, '\0')},
-        AcceptCase{"HighBitDataCharacters", "begin 644 A\n#\xC1\xC1\xC1\xC1\nend\n", std::string(3, '\0')},
+        // A line whose data holds characters without a value is text, not data: after a table
+        // block the grave accent and the tilde have none, nor has a byte with the high bit set.
+        AcceptCase{"UnmappedDataCharacters", table_block() + "begin 644 A\n#`~~~\n#0V%T\nend\n", "Cat"},
+        AcceptCase{"HighBitDataCharacters", "begin 644 A\n#\xC1\xC1\xC1\xC1\n#0V%T\nend\n", "Cat"},
         // Everything from a line starting END up to the next line starting BEGIN is dropped.
         AcceptCase{"EndBeginSkip", "begin 644 A\n#0V%Tz\nEND of part\n#junk\nBEGIN next\n#0V%Ty\nend\n", "CatCat"},
         // A later part read on its own: the first line does not carry z, so nothing is checked.
         AcceptCase{"LaterPartAlone", "begin part b A.UAB\n#0V%Tq\n#0V%Tq\n x\nend\n", "CatCat"},
         // A long line is read in pieces; a piece without its line end loses its last character.
-        AcceptCase{"LongLineInPieces", "begin 644 A\n#0V%T" + std::string(250, 'x') + "\nend\n", "Cat"}),
+        AcceptCase{"LongLineInPieces", "begin 644 A\n#0V%T" + std::string(250, 'x') + "\nend\n", "Cat"},
+        // With a table that gives "e" a value (here the xx alphabet) the end line is still the end.
+        AcceptCase{"EndLineWhereETakesAValue",
+                   "table\n+-0123456789ABCDEFGHIJKLMNOPQRST\nUVWXYZabcdefghijklmnopqrstuvwxyz\n"
+                   "begin 644 A\n1Eq3o\n+\nend\n",
+                   "Cat"},
+        // Part files joined with the notes between them: a note whose characters are all in the
+        // table still ends in a blank, which a line that lost its trailing blanks cannot.
+        AcceptCase{"NotesBetweenJoinedParts",
+                   "begin 644 A\n#0V%T\n\n_=_ \n_=_ Part 002 of 002 of file A\n_=_ \n-- \n\n#0V%T\n`\nend\n",
+                   "CatCat"}),
     [](const testing::TestParamInfo<AcceptCase> &i) { return std::string(i.param.name); });
 
 TEST(UuDecode, JoinedPartsInOneFile) {
