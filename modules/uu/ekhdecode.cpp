@@ -65,11 +65,26 @@ const char kCameBack[] = "The data file includes a part file\nthat was read befo
 
 bool starts(const char *text, const char *word) { return strncmp(text, word, strlen(word)) == 0; }
 
-// A file's name as its "Reading:" line shows it: upper case; a part's as an absolute path.
+// A copy of a name from the data that is fit for the console: control characters dropped, as the
+// MIME decoder drops them from the names it is given.
+void printable_copy(char *dst, const char *src, size_t room) {
+    size_t w = 0;
+    for (; *src && w + 1 < room; ++src)
+        if (static_cast<unsigned char>(*src) >= 0x20 && *src != 0x7F) dst[w++] = *src;
+    if (room) dst[w] = '\0';
+}
+
+// A file's name as its "Reading:" line shows it: upper case; a part's as an absolute path and
+// without control characters, since its name comes from the data.
 void show_name(char *dst, const char *path, bool part) {
-    char full[NAME_SLOT];
+    char full[NAME_SLOT], shown[NAME_SLOT];
     if (!part || !_fullpath(full, path, sizeof full)) snprintf(full, sizeof full, "%s", path);
-    upper_copy(dst, full, NAME_SLOT);
+    if (part) {
+        printable_copy(shown, full, sizeof shown);
+    } else {
+        snprintf(shown, sizeof shown, "%s", full);
+    }
+    upper_copy(dst, shown, NAME_SLOT);
 }
 
 // A read that failed is no end of the input: its box names the file, and what is being decoded
@@ -507,8 +522,10 @@ int decode(const char *input, const char *output) {
         if (output[0]) {
             snprintf(of_name, sizeof of_name, "%s", output);
         } else {
-            // A name from the data never leaves the current folder: its folder part is dropped.
-            const char *base = name_part(name);
+            // A name from the data never leaves the current folder: its folder part is dropped,
+            // and so are control characters, which would reach the console and the folder.
+            char base[LINE_ROOM];
+            printable_copy(base, name_part(name), sizeof base);
             if (!*base) {
                 uu_alert("There is no filename in the \"BEGIN\" line.");
                 status = 1;

@@ -270,6 +270,7 @@ TEST_P(UuDecodeSafeName, KeepsOnlyTheFileNamePart) {
     std::set<std::string> before = all_files(sb);
     RunResult r = run_ekh_without_output(sb, "C:\\IN\\A.UUE", "OUT");
     EXPECT_EQ(r.status, c.message.empty() ? 0 : 1);
+    for (char ch : r.out + r.err) EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << int(ch);
     std::set<std::string> after = all_files(sb);
     std::set<std::string> expected = before;
     if (!c.written.empty()) expected.insert("c/OUT/" + c.written);
@@ -286,16 +287,21 @@ TEST_P(UuDecodeSafeName, KeepsOnlyTheFileNamePart) {
 
 INSTANTIATE_TEST_SUITE_P(
     UuCases, UuDecodeSafeName,
-    testing::Values(SafeNameCase{"Plain", "pic.gif", "pic.gif", ""},
-                    SafeNameCase{"WithBlanks", "my pic.gif", "my pic.gif", ""},
-                    SafeNameCase{"ParentFolders", "..\\..\\EVIL.TXT", "EVIL.TXT", ""},
-                    SafeNameCase{"OtherDrive", "C:\\WINDOWS\\EVIL.TXT", "EVIL.TXT", ""},
-                    SafeNameCase{"DriveOnly", "C:EVIL.TXT", "EVIL.TXT", ""},
-                    SafeNameCase{"HostPath", "@ROOT@/outside.txt", "outside.txt", ""},
-                    SafeNameCase{"FolderOnly", "SUB\\", "", "There is no filename in the \"BEGIN\" line."},
-                    SafeNameCase{"DotDot", "..", "", "There was a file opening\nerror."},
-                    // Longer than the 127 characters of the output name: refused, not cut.
-                    SafeNameCase{"TooLong", std::string(200, 'N'), "", "There was a file opening\nerror."}),
+    testing::Values(
+        SafeNameCase{"Plain", "pic.gif", "pic.gif", ""}, SafeNameCase{"WithBlanks", "my pic.gif", "my pic.gif", ""},
+        SafeNameCase{"ParentFolders", "..\\..\\EVIL.TXT", "EVIL.TXT", ""},
+        SafeNameCase{"OtherDrive", "C:\\WINDOWS\\EVIL.TXT", "EVIL.TXT", ""},
+        SafeNameCase{"DriveOnly", "C:EVIL.TXT", "EVIL.TXT", ""},
+        SafeNameCase{"HostPath", "@ROOT@/outside.txt", "outside.txt", ""},
+        // Control characters never reach the folder or the console.
+        SafeNameCase{"ControlCharacters", "a\x1b[2Jb\x07\tc\x7f.txt", "a[2Jbc.txt", ""},
+        SafeNameCase{"OnlyControlCharacters", "\x1b\x07\x01", "", "There is no filename in the \"BEGIN\" line."},
+        // "." names the folder itself, "..." is a name like any other in it.
+        SafeNameCase{"Dot", ".", "", "There was a file opening\nerror."}, SafeNameCase{"ThreeDots", "...", "...", ""},
+        SafeNameCase{"FolderOnly", "SUB\\", "", "There is no filename in the \"BEGIN\" line."},
+        SafeNameCase{"DotDot", "..", "", "There was a file opening\nerror."},
+        // Longer than the 127 characters of the output name: refused, not cut.
+        SafeNameCase{"TooLong", std::string(200, 'N'), "", "There was a file opening\nerror."}),
     [](const testing::TestParamInfo<SafeNameCase> &i) { return std::string(i.param.name); });
 
 // A link planted in the folder under the name of the begin line is replaced, never followed.
@@ -317,6 +323,18 @@ TEST(UuDecode, NameThatIsALinkIsReplaced) {
             EXPECT_EQ(sb.read("VICTIM\\pic.gif"), "victim's");
         }
     }
+}
+
+// A part file's name comes from the data as well: its "Reading:" line drops control characters.
+TEST(UuDecode, PartNameShownWithoutControlCharacters) {
+    UuSandbox sb;
+    sb.write("IN\\A.UUE", "begin 644 A\n#0V%Tz\ninclude P\x1b[31mB.UAB\n");
+    sb.write("IN\\P\x1b[31mB.UAB", "begin part b P\n#0V%Ty\n x\nend\n");
+    RunResult r = sb.run_module("ekh", ekh_line("", "C:\\IN\\A.UUE", "C:\\OUT\\R.BIN"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("Reading:  C:\\IN\\P[31MB.UAB\n"), std::string::npos) << r.out;
+    EXPECT_EQ(sb.read("OUT\\R.BIN"), "CatCat");
 }
 
 // ---- malformed input ----
