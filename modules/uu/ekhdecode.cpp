@@ -15,10 +15,11 @@
 namespace {
 
 int16_t chtbl[256];  // 6-bit value of each character, -1 for none
-// chtbl as the data loop uses it: a character without a value counts as 0, like the padding.
-// Row k holds the value in its place for position k of a group of four characters (24 bits), so
-// that a group is four look-ups and an or.
+// chtbl as the data loop uses it.  Row k holds the value in its place for position k of a group of
+// four characters (24 bits), so that a group is four look-ups and an or; a character without a
+// value holds NOT_DATA, which the or of a line's groups keeps.
 uint32_t dgroup[4][256];
+const uint32_t NOT_DATA = 1u << 31;
 char blank = ' ';   // padding for shortened lines: the character of value 0
 int16_t cdlen[64];  // length of a data line of n bytes without its check character
 char seqch = 'z';   // check character expected next
@@ -36,7 +37,10 @@ int16_t opened_parts = 0;  // part files opened in this run
 char files_read[UU_MAX_PARTS + 1][NAME_SLOT];
 int16_t nread = 0;
 int16_t came_back = 0;     // an include led back to a file read before: the run ends
-int16_t write_failed = 0;  // a decoded file could not be written whole
+int16_t write_failed = 0;  // the decoded file being written could not be written whole
+int16_t read_failed = 0;   // a read of the input or a part file failed: the run ends
+// The file being read, as its "Reading:" line shows it, for the box of a read error.
+char reading[NAME_SLOT];
 
 // Padding reaches at most position 85.
 char line[LINE_ROOM + 96];
@@ -61,6 +65,41 @@ const char kCameBack[] = "The data file includes a part file\nthat was read befo
 
 bool starts(const char *text, const char *word) { return strncmp(text, word, strlen(word)) == 0; }
 
+// A copy of a name from the data that is fit for the console: control characters dropped, as the
+// MIME decoder drops them from the names it is given.
+void printable_copy(char *dst, const char *src, size_t room) {
+    size_t w = 0;
+    for (; *src && w + 1 < room; ++src)
+        if (static_cast<unsigned char>(*src) >= 0x20 && *src != 0x7F) dst[w++] = *src;
+    if (room) dst[w] = '\0';
+}
+
+// A file's name as its "Reading:" line shows it: upper case; a part's as an absolute path and
+// without control characters, since its name comes from the data.
+void show_name(char *dst, const char *path, bool part) {
+    char full[NAME_SLOT], shown[NAME_SLOT];
+    if (!part || !_fullpath(full, path, sizeof full)) snprintf(full, sizeof full, "%s", path);
+    if (part) {
+        printable_copy(shown, full, sizeof shown);
+    } else {
+        snprintf(shown, sizeof shown, "%s", full);
+    }
+    upper_copy(dst, shown, NAME_SLOT);
+}
+
+// A read that failed is no end of the input: its box names the file, and what is being decoded
+// from it is dropped.
+void read_error() {
+    if (!read_failed) write_error_box(reading);
+    read_failed = 1;
+}
+
+// The box for an input that ended too soon, unless a read error ended it.  Returns -1.
+int ended(const char *message) {
+    if (!read_failed) uu_alert(message);
+    return -1;
+}
+
 // The next line of the input into line, as fgets(line, LINE_ROOM, in) reads it: through its line
 // feed, at most LINE_ROOM - 1 characters (a longer line comes as several), the last one without a
 // line feed at the end of the input.  False when nothing was left.
@@ -69,8 +108,12 @@ bool next_line() {
     while (n < LINE_ROOM - 1) {
         if (inpos == inlen) {
             inpos = 0;
-            inlen = fread(inblock, 1, sizeof inblock, in);  // a read error ends the input as its end does
-            if (inlen == 0) break;
+            inlen = fread(inblock, 1, sizeof inblock, in);
+            if (inlen == 0) {
+                if (!ferror(in)) break;
+                read_error();  // the piece read so far is no line
+                return false;
+            }
         }
         const char *from = inblock + inpos;
         size_t span = inlen - inpos < LINE_ROOM - 1 - n ? inlen - inpos : LINE_ROOM - 1 - n;
@@ -95,8 +138,8 @@ size_t chop() {
 
 void table_changed() {
     for (int i = 0; i < 256; ++i) {
-        uint32_t v = chtbl[i] < 0 ? 0 : static_cast<uint32_t>(chtbl[i]);
-        for (int k = 0; k < 4; ++k) dgroup[k][i] = v << (18 - 6 * k);
+        uint32_t v = static_cast<uint32_t>(chtbl[i]);
+        for (int k = 0; k < 4; ++k) dgroup[k][i] = chtbl[i] < 0 ? NOT_DATA : v << (18 - 6 * k);
     }
 }
 
@@ -134,10 +177,7 @@ int read_table() {
     for (int i = 0; i < 256; ++i) chtbl[i] = -1;
     int16_t count = 0;
     for (;;) {
-        if (!next_line()) {
-            uu_alert("End of file encountered in\ntranslation table.");
-            return -1;
-        }
+        if (!next_line()) return ended("End of file encountered in\ntranslation table.");
         if (starts(line, "begin")) {
             uu_alert("The translation table is\nincomplete.");
             return -1;
@@ -232,17 +272,12 @@ int getfile() {
         fclose(in);
         in = f;
         use_input();
-        char full[NAME_SLOT], shown[NAME_SLOT];
-        if (!_fullpath(full, if_name, sizeof full)) snprintf(full, sizeof full, "%s", if_name);
-        upper_copy(shown, full, sizeof shown);
-        progress_reading(shown, false);
+        show_name(reading, if_name, true);
+        progress_reading(reading, false);
     }
     // Otherwise the next part is expected further on in the same input.
     for (;;) {
-        if (!next_line()) {
-            uu_alert("There is no data in the\nfile.");
-            return -1;
-        }
+        if (!next_line()) return ended("There is no data in the\nfile.");
         if (starts(line, "table")) {
             if (gettable() < 0) return -1;
             continue;
@@ -265,21 +300,18 @@ int getfile() {
 
 int uudecode() {
     for (;;) {
-        if (!next_line()) {
-            uu_alert("End of file encountered before end of encoded data.");
-            return -1;
-        }
+        if (!next_line()) return ended("End of file encountered before end of encoded data.");
         if (starts(line, "END")) {
             do {
                 if (!next_line()) return -1;
             } while (!starts(line, "BEGIN"));
-            if (!next_line()) {
-                uu_alert("End of file encountered immediately after \"BEGIN\".");
-                return -1;
-            }
+            if (!next_line()) return ended("End of file encountered immediately after \"BEGIN\".");
         }
         size_t len = chop();
         if (len == 0) continue;
+        // The end line is the end even where a table gives "e" a value: as data it would be
+        // a line cut short, and the file would run on into whatever follows.
+        if (strcmp(line, "end") == 0) return 0;
         int n = chtbl[static_cast<unsigned char>(line[0])];
         if (n < 0) {
             if (starts(line, "end")) return 0;
@@ -292,8 +324,32 @@ int uudecode() {
         }
         if (n == 0) continue;
         size_t limit = static_cast<size_t>(cdlen[n]);
+        // A line that lost its trailing blanks in transit does not end in one: a short line that
+        // does is text, such as the blank-ended lines that stand between concatenated parts.
+        if (len < limit && line[len - 1] == ' ') continue;
         char c = len > limit ? line[limit] : '\0';  // no character there: no check character
         for (size_t i = len; i < limit; ++i) line[i] = blank;
+
+        // Room for a whole group beyond n: the bytes past n are dropped by not counting them.
+        if (ndecoded + 66 > sizeof decoded && !flush_decoded()) {
+            uu_alert(kWriteError);
+            write_failed = 1;
+            return -1;
+        }
+        // Decoded first, counted only when the line is data: a line whose data holds a
+        // character without a value is text (a note between concatenated parts) and is passed
+        // over, outside the sequence of check characters too.
+        const unsigned char *p = reinterpret_cast<const unsigned char *>(line) + 1;
+        unsigned char *o = decoded + ndecoded;
+        uint32_t seen = 0;
+        for (int made = 0; made < n; made += 3, p += 4, o += 3) {
+            uint32_t w = dgroup[0][p[0]] | dgroup[1][p[1]] | dgroup[2][p[2]] | dgroup[3][p[3]];
+            seen |= w;
+            o[0] = static_cast<unsigned char>(w >> 16);
+            o[1] = static_cast<unsigned char>(w >> 8);
+            o[2] = static_cast<unsigned char>(w);
+        }
+        if (seen & NOT_DATA) continue;
 
         if (secnd && check) {
             secnd = 0;
@@ -309,21 +365,6 @@ int uudecode() {
                 return -1;
             }
             seqch = seqch == 'a' ? 'z' : static_cast<char>(seqch - 1);
-        }
-
-        // Room for a whole group beyond n: the bytes past n are dropped by not counting them.
-        if (ndecoded + 66 > sizeof decoded && !flush_decoded()) {
-            uu_alert(kWriteError);
-            write_failed = 1;
-            return -1;
-        }
-        const unsigned char *p = reinterpret_cast<const unsigned char *>(line) + 1;
-        unsigned char *o = decoded + ndecoded;
-        for (int made = 0; made < n; made += 3, p += 4, o += 3) {
-            uint32_t w = dgroup[0][p[0]] | dgroup[1][p[1]] | dgroup[2][p[2]] | dgroup[3][p[3]];
-            o[0] = static_cast<unsigned char>(w >> 16);
-            o[1] = static_cast<unsigned char>(w >> 8);
-            o[2] = static_cast<unsigned char>(w);
         }
         ndecoded += static_cast<size_t>(n);
     }
@@ -355,7 +396,7 @@ void include_scan_start() {
 }
 
 // The next piece of f that begins with "include", into text (LINE_ROOM bytes, ended); false at the
-// end of the file.
+// end of the file, or at a read error (ferror tells).
 bool next_include(FILE *f, char *text) {
     for (;;) {
         // Beyond limit a piece could run on past what is held.
@@ -388,13 +429,14 @@ bool next_include(FILE *f, char *text) {
         scan_at = 0;
         size_t got = fread(scanblk + scan_have, 1, sizeof scanblk - static_cast<size_t>(scan_have), f);
         scan_have += static_cast<long>(got);
-        scan_eof = got == 0;  // a read error ends the file as its end does
+        scan_eof = got == 0;
+        if (scan_eof && ferror(f)) return false;
     }
 }
 
 // The input and the existing part files its include lines lead to, reached before the output is
 // created: the output must be none of them.  Only an existing output can be one, so nothing
-// is scanned otherwise.  1 after the box.
+// is scanned otherwise.  1 after the box (or after the box of a read error, which ends the run).
 int output_is_part(const char *input, const char *output) {
     if (file_exists(output) != 1) return 0;
     static char chain[UU_MAX_PARTS + 1][NAME_SLOT];
@@ -413,7 +455,13 @@ int output_is_part(const char *input, const char *output) {
             for (int k = 0; k < n && !known; ++k) known = dos_same_file(chain[k], part);
             if (!known) memcpy(chain[n++], part, NAME_SLOT);
         }
+        bool failed = ferror(f) != 0;
         fclose(f);
+        if (failed) {
+            show_name(reading, chain[i], i > 0);
+            read_error();
+            return 1;
+        }
     }
     for (int k = 0; k < n; ++k) names[k] = chain[k];
     return output_is_input(output, names, n);
@@ -430,15 +478,19 @@ int decode(const char *input, const char *output) {
     onedone = 0;
     opened_parts = 0;
     came_back = 0;
-    write_failed = 0;
+    read_failed = 0;
     snprintf(files_read[0], NAME_SLOT, "%s", input);
     nread = 1;
+    show_name(reading, input, false);
+    // Every failure that ends a file or the run ends it with status 1; a No to the overwrite
+    // question is the user's choice and none.
+    int status = 0;
 
     // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
     in = dos_fopen_file(input, "r");
     if (!in) {
         uu_alert("Unable to open input file.");
-        return 0;
+        return 1;
     }
     use_input();
     default_table();
@@ -446,11 +498,17 @@ int decode(const char *input, const char *output) {
     for (;;) {
         partn = 'a';
         if (!next_line()) {
-            if (!onedone) uu_alert("The data file is missing or\nthere is no \"BEGIN\" line\nin the data file.");
+            if (!onedone && !read_failed) {
+                uu_alert("The data file is missing or\nthere is no \"BEGIN\" line\nin the data file.");
+                status = 1;
+            }
             break;
         }
         if (starts(line, "table")) {
-            if (gettable() < 0) break;
+            if (gettable() < 0) {
+                status = 1;
+                break;
+            }
             continue;
         }
         if (!starts(line, "begin ")) continue;
@@ -458,28 +516,39 @@ int decode(const char *input, const char *output) {
         char *name = getnword(line, 3);
         if (!name) {
             uu_alert("There is no filename in the \"BEGIN\" line.");
+            status = 1;
             break;
         }
         if (output[0]) {
             snprintf(of_name, sizeof of_name, "%s", output);
         } else {
-            // A name from the data never leaves the current folder: its folder part is dropped.
-            const char *base = name_part(name);
+            // A name from the data never leaves the current folder: its folder part is dropped,
+            // and so are control characters, which would reach the console and the folder.
+            char base[LINE_ROOM];
+            printable_copy(base, name_part(name), sizeof base);
             if (!*base) {
                 uu_alert("There is no filename in the \"BEGIN\" line.");
+                status = 1;
                 break;
             }
             if (strlen(base) >= sizeof of_name) {
                 uu_alert(kOpenError);
+                status = 1;
                 break;
             }
             snprintf(of_name, sizeof of_name, "%s", base);
         }
-        if (output_is_part(input, of_name)) break;
+        if (output_is_part(input, of_name)) {
+            status = 1;
+            break;
+        }
         if (!confirm_overwrite(of_name)) break;
-        out = dos_fopen(of_name, "wb");
+        // Nothing appears under the name until the file is placed; a name from the data is
+        // written without following a link.
+        out = dos_output_open(of_name, output[0] ? "wb" : "wbn");
         if (!out) {
             uu_alert(kOpenError);
+            status = 1;
             break;
         }
         setvbuf(out, outbuf, _IOFBF, sizeof outbuf);
@@ -493,19 +562,24 @@ int decode(const char *input, const char *output) {
         check = first = 1;
         secnd = 0;
         ndecoded = 0;
+        write_failed = 0;
         bool failed = uudecode() < 0;
-        // What was decoded stays in the file, after a failure too; a write that failed only when
-        // the buffers went out is a failure all the same.
-        bool written = flush_decoded();
-        if (!output_close(out) || !written) {
-            if (!failed) uu_alert(kWriteError);
-            write_failed = 1;
+        if (failed) status = 1;
+        // After damaged data the file keeps what was decoded, and is placed with it (the box
+        // said so); a failed read or write places nothing, and the old file stays.
+        if (read_failed || write_failed || !flush_decoded()) {
+            if (!read_failed && !write_failed) uu_alert(kWriteError);
+            dos_output_discard(out);
+            status = 1;
+        } else if (output_commit(out) < 0) {
+            uu_alert(kWriteError);
+            status = 1;
         }
         out = nullptr;
         onedone = 1;
-        if (came_back) break;
+        if (came_back || read_failed) break;
     }
     fclose(in);
     in = nullptr;
-    return write_failed ? 1 : 0;
+    return read_failed ? 1 : status;
 }

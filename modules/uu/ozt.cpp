@@ -8,6 +8,7 @@
 #include "frame/module.h"
 #include "frame/sixbit.h"
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -32,7 +33,9 @@ char infile[NAME_SLOT];
 const char *const infile_name = infile;  // the input, as output_is_input takes it
 char outfile[NAME_SLOT];
 int positional = 0;
-int16_t write_failed = 0;  // a part could not be written whole: the run ends with status 1
+int16_t status = 0;        // the exit status: 1 after any failure
+int16_t write_failed = 0;  // the output being written could not be written whole
+int16_t read_failed = 0;   // a read of the input failed
 
 // One run of 45 input bytes becomes at most 62 characters and a line end; the buffers hold many
 // lines so that the loop makes one read and one write per block, not per byte or per line.  The
@@ -91,8 +94,12 @@ constexpr sixbit_pairs uu_pairs = make_sixbit_pairs(kUuChars);
 // The four characters of three bytes (and a read of the byte after them: the block has room).
 inline char *outdec(const unsigned char *p, char *o) { return sixbit_group(uu_pairs, p, o); }
 
-// Reads up to n bytes of the input; fewer only at its end (a read error ends it the same way).
-size_t fr(unsigned char *buf, size_t n) { return fread(buf, 1, n, fp); }
+// Reads up to n bytes of the input; fewer only at its end or at a read error, which is noted.
+size_t fr(unsigned char *buf, size_t n) {
+    size_t got = fread(buf, 1, n, fp);
+    if (got < n && ferror(fp)) read_failed = 1;
+    return got;
+}
 
 void maketable() {
     if (!usetable) return;
@@ -114,25 +121,53 @@ void makename() {
     progress_writing(shown, false);
 }
 
+// Nothing appears under the name until the file, or the whole series, is placed.
 bool open_output() {
-    outp = dos_fopen(ofname, just_cr ? "wb" : "w");
+    outp = dos_output_open(ofname, just_cr ? "wb" : "w");
     if (!outp) return false;
     // Every write is a whole outbuf: buffered again in the stream it would only be copied again.
     setvbuf(outp, nullptr, _IONBF, 0);
     return true;
 }
 
-// Ends the part being written with what it holds so far.  False, after the box naming it, when
-// not all of it reached the disk: the run stops there rather than go on with empty parts.
-bool close_part() {
+// Ends the part being written: whole, it waits to be placed with the rest of the series.  False,
+// after the box naming it, when not all of it reached the disk; the run stops there rather than
+// go on with empty parts.
+bool finish_part() {
     flush_out();
-    if (!output_close(outp)) write_failed = 1;
+    if (write_failed)
+        dos_output_discard(outp);
+    else if (dos_output_finish(outp) != 0)
+        write_failed = 1;
     outp = nullptr;
     if (write_failed) write_error_box(ofname);
     return !write_failed;
 }
 
-// Part switch: the include line into the part just written, then the next part.  -1 stops the run.
+// The finished parts go under their names together, so that a run that is stopped never leaves
+// some new parts beside old ones of the same names.
+void place_parts() {
+    // The signals that end a run from outside (a closed console window sends SIGTERM) wait
+    // until the last part is placed, not only each part's own placing.
+    sigset_t ending, old;
+    sigemptyset(&ending);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
+    sigprocmask(SIG_BLOCK, &ending, &old);
+    int placed = output_place();
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (placed == 0) return;
+    char first[sizeof ofname];
+    snprintf(first, sizeof first, "%.*s.uaa", static_cast<int>(lenofname), ofname);
+    write_error_box(first);
+    status = 1;
+}
+
+// How a part switch or the encoding ends: on with the next line, or the run stops and the parts
+// finished so far are placed, or it stops and the new series is dropped (a failure; what was
+// under its names stays).
+enum { GO_ON = 0, STOP_PLACE = 1, STOP_DROP = -1 };
+
+// Part switch: the include line into the part just written, then the next part.
 int next_part() {
     if (++part > 'z') {
         part = 'a';
@@ -140,8 +175,8 @@ int next_part() {
     }
     // Past .uzz the names would start again at .uaa: a file that grew after the size check.
     if (chap == 'a' && part == 'a') {
-        if (close_part()) uu_alert(kTooManyParts);
-        return -1;
+        uu_alert(kTooManyParts);
+        return STOP_DROP;
     }
     // ofname keeps naming the part being ended until it is closed.
     char next[sizeof ofname];
@@ -157,28 +192,30 @@ int next_part() {
         const char *dot = strrchr(name_part(next), '.');
         if (snprintf(name, sizeof name, "%s%s%s%s", drive, dir, base, dot ? dot : "") >=
             static_cast<int>(sizeof name)) {
-            close_part();  // cannot happen: the input path fits its slot
-            return -1;
+            return STOP_DROP;  // cannot happen: the input path fits its slot
         }
     }
     put_text("include ");
     put_text(name);
     put_text("\n");
-    if (!close_part()) return -1;
+    if (!finish_part()) return STOP_DROP;
     makename();
     // Every part the input's size asks for was checked before the first was written; only an
-    // input that grew since can lead here.
-    if (part_is_input(ofname, &infile_name, 1)) return -1;
-    if (!confirm_overwrite(ofname)) return -1;
+    // input that grew since can lead here.  Its box says that the parts before it are written.
+    if (part_is_input(ofname, &infile_name, 1)) {
+        status = 1;
+        return STOP_PLACE;
+    }
+    if (!confirm_overwrite(ofname)) return STOP_PLACE;
     if (!open_output()) {
         uu_alert(kOpenError);
-        return -1;
+        return STOP_DROP;
     }
     maketable();
     char line[sizeof name + 16];
     snprintf(line, sizeof line, "begin part %c %s\n", part, name);
     put_text(line);
-    return 0;
+    return GO_ON;
 }
 
 int uuencode() {
@@ -193,6 +230,10 @@ int uuencode() {
             at = 0;
             size_t want = LINE_BYTES * BLOCK_LINES - have;
             size_t got = fr(inbuf + have, want);
+            if (read_failed) {
+                write_error_box(infile);
+                return STOP_DROP;
+            }
             have += got;
             if (got < want) ended = true;
         }
@@ -202,8 +243,8 @@ int uuencode() {
         if (outlen + 64 > sizeof outbuf) {
             flush_out();
             if (write_failed) {
-                close_part();
-                return -1;
+                write_error_box(ofname);
+                return STOP_DROP;
             }
         }
         char *o = outbuf + outlen;
@@ -216,10 +257,11 @@ int uuencode() {
         at += n;
         ++counter;
         if (split && counter > fileln) {
-            if (next_part() < 0) return -1;
+            int next = next_part();
+            if (next != GO_ON) return next;
             counter = 6;
         }
-        if (n == 0) return 0;
+        if (n == 0) return GO_ON;
     }
 }
 
@@ -249,7 +291,10 @@ int names_input(long size) {
     return 0;
 }
 
+// Every failure that ends the run sets status 1; a No to the overwrite question is the user's
+// choice and none.
 void encode(char *input, char *destination) {
+    status = 1;
     // Only an ordinary file: a device such as /dev/zero never ends, a FIFO would hang the open.
     fp = dos_fopen_file(input, "rb");
     if (!fp) {
@@ -295,12 +340,14 @@ void encode(char *input, char *destination) {
         fclose(fp);
         return;
     }
+    status = 0;
     if (!confirm_overwrite(ofname)) {
         fclose(fp);
         return;
     }
     if (!open_output()) {
         uu_alert(kOpenError);
+        status = 1;
         fclose(fp);
         return;
     }
@@ -308,10 +355,30 @@ void encode(char *input, char *destination) {
     char line[2 * NAME_SLOT + 16];
     snprintf(line, sizeof line, "begin %o %s\n", 420, fullflag ? input : name);
     put_text(line);
-    if (uuencode() == 0) {
+    int result = uuencode();
+    if (result == GO_ON) {
         put_text("end\n");
-        close_part();
+        if (!split) {
+            // One file: synced and placed on its own.
+            flush_out();
+            if (write_failed || output_commit(outp) < 0) {
+                if (write_failed) dos_output_discard(outp);
+                write_error_box(ofname);
+                status = 1;
+            }
+            outp = nullptr;
+        } else if (finish_part()) {
+            place_parts();
+        } else {
+            status = 1;
+        }
+    } else if (result == STOP_PLACE) {
+        place_parts();
+    } else {
+        status = 1;
     }
+    // What was not placed is dropped: the names keep what they held.
+    dos_output_discard_all();
     outp = nullptr;
     fclose(fp);
     fp = nullptr;
@@ -344,5 +411,5 @@ int main(int argc, char **argv) {
     option_echo_end();
     progress_reading(infile, true);
     encode(infile, outfile);
-    module_exit(write_failed ? 1 : 0);
+    module_exit(status);
 }

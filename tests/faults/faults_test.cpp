@@ -113,7 +113,7 @@ TEST(Faults, FullDiskIsReportedByEveryWriter) {
          "",
          file_box("OZT", "C:\\OUT\\F.ozt"),
          1,
-         {},
+         {"OUT/F.ozt"},
          {}},
         {"ozt, the first part cut when it is closed",
          "ozt",
@@ -124,7 +124,7 @@ TEST(Faults, FullDiskIsReportedByEveryWriter) {
          "",
          file_box("OZT", "C:\\OUT\\F.uaa"),
          1,
-         {"OUT/F.uab"},
+         {"OUT/F.uaa", "OUT/F.uab"},
          {}},
         {"ekh",
          "ekh",
@@ -135,7 +135,7 @@ TEST(Faults, FullDiskIsReportedByEveryWriter) {
          "",
          box("EKH", "There was an error while\nattempting to write the\ndecoded file."),
          1,
-         {},
+         {"OUT/R.BIN"},
          {}},
         {"ship",
          "ship",
@@ -310,9 +310,9 @@ TEST(Faults, InputsThatAreNotFilesAreRefused) {
     };
     const NotAFile cases[] = {
         {"ozt", [](const std::string &in) { return token_line("ozt", in + " C:\\OUT\\R"); }, 0,
-         fixed(box("OZT", "There was a file opening\nerror.")), 0},
+         fixed(box("OZT", "There was a file opening\nerror.")), 1},
         {"ekh", [](const std::string &in) { return token_line("ekh", in + " C:\\OUT\\R.ozt"); }, 0,
-         fixed(box("EKH", "Unable to open input file.")), 0},
+         fixed(box("EKH", "Unable to open input file.")), 1},
         {"ship", [](const std::string &in) { return token_line("ship", in + " C:\\OUT\\X"); }, 0,
          fixed(box("SHIP", "File not found.")), 1},
         {"tavrix", [](const std::string &in) { return token_line("tavrix", in + " C:\\OUT\\R.ozt"); }, 0,
@@ -377,8 +377,8 @@ TEST(Faults, SeriesThatReachesItsInputWritesNothing) {
         size_t parts;  // written when the input is none of them; 0: refused
         int status = 0;
     } cases[] = {
-        {"ozt, the third part", "ozt", "A.uac", "-s10", 0},
-        {"ozt, the last part", "ozt", "A.uan", "-s10", 0},
+        {"ozt, the third part", "ozt", "A.uac", "-s10", 0, 1},
+        {"ozt, the last part", "ozt", "A.uan", "-s10", 0, 1},
         {"ozt, past the last part", "ozt", "A.uao", "-s10", 14},
         {"ship, the third part", "ship", "PART0003", "-s10", 0, 1},
         {"ship, the last part", "ship", "PART0009", "-s10", 0, 1},

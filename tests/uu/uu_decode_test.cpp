@@ -100,7 +100,7 @@ TEST(UuDecode, UsageAndFrameFailures) {
               std::string::npos);
 
     r = sb.run_module("ekh", ekh_line("", "C:\\IN\\NONE.UUE", "C:\\OUT\\X"));
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(box("EKH", "Unable to open input file.")), std::string::npos);
 }
 
@@ -145,16 +145,26 @@ INSTANTIATE_TEST_SUITE_P(
             "TableOverManyLines",
             "table\n" + shifted_table().substr(6, 10) + "\n" + shifted_table().substr(16) + "begin 644 A\n$1W&U\nend\n",
             "Cat"},
-        // Unmapped data characters decode as 0, like the padding: after a table block the grave
-        // accent and the tilde have no value.
-        AcceptCase{"UnmappedDataCharacters", table_block() + "begin 644 A\n#`~~~\nend\n", std::string(3, '\0')},
-        AcceptCase{"HighBitDataCharacters", "begin 644 A\n#\xC1\xC1\xC1\xC1\nend\n", std::string(3, '\0')},
+        // A line whose data holds characters without a value is text, not data: after a table
+        // block the grave accent and the tilde have none, nor has a byte with the high bit set.
+        AcceptCase{"UnmappedDataCharacters", table_block() + "begin 644 A\n#`~~~\n#0V%T\nend\n", "Cat"},
+        AcceptCase{"HighBitDataCharacters", "begin 644 A\n#\xC1\xC1\xC1\xC1\n#0V%T\nend\n", "Cat"},
         // Everything from a line starting END up to the next line starting BEGIN is dropped.
         AcceptCase{"EndBeginSkip", "begin 644 A\n#0V%Tz\nEND of part\n#junk\nBEGIN next\n#0V%Ty\nend\n", "CatCat"},
         // A later part read on its own: the first line does not carry z, so nothing is checked.
         AcceptCase{"LaterPartAlone", "begin part b A.UAB\n#0V%Tq\n#0V%Tq\n x\nend\n", "CatCat"},
         // A long line is read in pieces; a piece without its line end loses its last character.
-        AcceptCase{"LongLineInPieces", "begin 644 A\n#0V%T" + std::string(250, 'x') + "\nend\n", "Cat"}),
+        AcceptCase{"LongLineInPieces", "begin 644 A\n#0V%T" + std::string(250, 'x') + "\nend\n", "Cat"},
+        // With a table that gives "e" a value (here the xx alphabet) the end line is still the end.
+        AcceptCase{"EndLineWhereETakesAValue",
+                   "table\n+-0123456789ABCDEFGHIJKLMNOPQRST\nUVWXYZabcdefghijklmnopqrstuvwxyz\n"
+                   "begin 644 A\n1Eq3o\n+\nend\n",
+                   "Cat"},
+        // Part files joined with the notes between them: a note whose characters are all in the
+        // table still ends in a blank, which a line that lost its trailing blanks cannot.
+        AcceptCase{"NotesBetweenJoinedParts",
+                   "begin 644 A\n#0V%T\n\n_=_ \n_=_ Part 002 of 002 of file A\n_=_ \n-- \n\n#0V%T\n`\nend\n",
+                   "CatCat"}),
     [](const testing::TestParamInfo<AcceptCase> &i) { return std::string(i.param.name); });
 
 TEST(UuDecode, JoinedPartsInOneFile) {
@@ -259,7 +269,8 @@ TEST_P(UuDecodeSafeName, KeepsOnlyTheFileNamePart) {
     sb.write("OUT\\keep", "");
     std::set<std::string> before = all_files(sb);
     RunResult r = run_ekh_without_output(sb, "C:\\IN\\A.UUE", "OUT");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, c.message.empty() ? 0 : 1);
+    for (char ch : r.out + r.err) EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << int(ch);
     std::set<std::string> after = all_files(sb);
     std::set<std::string> expected = before;
     if (!c.written.empty()) expected.insert("c/OUT/" + c.written);
@@ -276,17 +287,55 @@ TEST_P(UuDecodeSafeName, KeepsOnlyTheFileNamePart) {
 
 INSTANTIATE_TEST_SUITE_P(
     UuCases, UuDecodeSafeName,
-    testing::Values(SafeNameCase{"Plain", "pic.gif", "pic.gif", ""},
-                    SafeNameCase{"WithBlanks", "my pic.gif", "my pic.gif", ""},
-                    SafeNameCase{"ParentFolders", "..\\..\\EVIL.TXT", "EVIL.TXT", ""},
-                    SafeNameCase{"OtherDrive", "C:\\WINDOWS\\EVIL.TXT", "EVIL.TXT", ""},
-                    SafeNameCase{"DriveOnly", "C:EVIL.TXT", "EVIL.TXT", ""},
-                    SafeNameCase{"HostPath", "@ROOT@/outside.txt", "outside.txt", ""},
-                    SafeNameCase{"FolderOnly", "SUB\\", "", "There is no filename in the \"BEGIN\" line."},
-                    SafeNameCase{"DotDot", "..", "", "There was a file opening\nerror."},
-                    // Longer than the 127 characters of the output name: refused, not cut.
-                    SafeNameCase{"TooLong", std::string(200, 'N'), "", "There was a file opening\nerror."}),
+    testing::Values(
+        SafeNameCase{"Plain", "pic.gif", "pic.gif", ""}, SafeNameCase{"WithBlanks", "my pic.gif", "my pic.gif", ""},
+        SafeNameCase{"ParentFolders", "..\\..\\EVIL.TXT", "EVIL.TXT", ""},
+        SafeNameCase{"OtherDrive", "C:\\WINDOWS\\EVIL.TXT", "EVIL.TXT", ""},
+        SafeNameCase{"DriveOnly", "C:EVIL.TXT", "EVIL.TXT", ""},
+        SafeNameCase{"HostPath", "@ROOT@/outside.txt", "outside.txt", ""},
+        // Control characters never reach the folder or the console.
+        SafeNameCase{"ControlCharacters", "a\x1b[2Jb\x07\tc\x7f.txt", "a[2Jbc.txt", ""},
+        SafeNameCase{"OnlyControlCharacters", "\x1b\x07\x01", "", "There is no filename in the \"BEGIN\" line."},
+        // "." names the folder itself, "..." is a name like any other in it.
+        SafeNameCase{"Dot", ".", "", "There was a file opening\nerror."}, SafeNameCase{"ThreeDots", "...", "...", ""},
+        SafeNameCase{"FolderOnly", "SUB\\", "", "There is no filename in the \"BEGIN\" line."},
+        SafeNameCase{"DotDot", "..", "", "There was a file opening\nerror."},
+        // Longer than the 127 characters of the output name: refused, not cut.
+        SafeNameCase{"TooLong", std::string(200, 'N'), "", "There was a file opening\nerror."}),
     [](const testing::TestParamInfo<SafeNameCase> &i) { return std::string(i.param.name); });
+
+// A link planted in the folder under the name of the begin line is replaced, never followed.
+TEST(UuDecode, NameThatIsALinkIsReplaced) {
+    for (bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "a dangling link" : "a link to a file");
+        UuSandbox sb;
+        sb.write("IN\\A.UUE", "begin 644 pic.gif\n#0V%Tz\n y\nend\n");
+        if (!dangling) sb.write("VICTIM\\pic.gif", "victim's");
+        fs::create_directories(sb.host("VICTIM"));
+        fs::create_symlink("../VICTIM/pic.gif", sb.host("OUT/pic.gif"));
+        RunResult r = run_ekh_without_output(sb, "C:\\IN\\A.UUE", "OUT");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_FALSE(fs::is_symlink(sb.host("OUT/pic.gif")));
+        EXPECT_EQ(sb.read("OUT\\pic.gif"), "Cat");
+        EXPECT_EQ(sb.list("VICTIM"), dangling ? std::vector<std::string>{} : std::vector<std::string>{"pic.gif"});
+        if (!dangling) {
+            EXPECT_EQ(sb.read("VICTIM\\pic.gif"), "victim's");
+        }
+    }
+}
+
+// A part file's name comes from the data as well: its "Reading:" line drops control characters.
+TEST(UuDecode, PartNameShownWithoutControlCharacters) {
+    UuSandbox sb;
+    sb.write("IN\\A.UUE", "begin 644 A\n#0V%Tz\ninclude P\x1b[31mB.UAB\n");
+    sb.write("IN\\P\x1b[31mB.UAB", "begin part b P\n#0V%Ty\n x\nend\n");
+    RunResult r = sb.run_module("ekh", ekh_line("", "C:\\IN\\A.UUE", "C:\\OUT\\R.BIN"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("Reading:  C:\\IN\\P[31MB.UAB\n"), std::string::npos) << r.out;
+    EXPECT_EQ(sb.read("OUT\\R.BIN"), "CatCat");
+}
 
 // ---- malformed input ----
 
@@ -309,7 +358,8 @@ TEST_P(UuBadInput, ShowsTheMessageAndWritesOnlyTheOutput) {
     sb.write("OUT\\keep", "");
     std::set<std::string> before = all_files(sb);
     RunResult r = sb.run_module("ekh", ekh_line("--quicktermination", "C:\\IN\\BAD.UUE", "C:\\OUT\\R.BIN"));
-    EXPECT_EQ(r.status, 0) << r.err;
+    // A file cut short by a failure is still placed with what was decoded: the box says so.
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(box("EKH", c.message)), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("[quit 0]\n"), std::string::npos);
     std::set<std::string> expected = before;
@@ -396,7 +446,7 @@ TEST(UuDecode, IncludeChainThatComesBackEndsTheRun) {
         UuSandbox sb;
         for (const auto &[name, content] : c.files) sb.write("IN\\" + name, content);
         RunResult r = sb.run_module("ekh", ekh_line("", "C:\\IN\\" + c.files[0].first, "C:\\OUT\\R.BIN"));
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, 1);
         size_t at = r.err.find(box("EKH", kBack));
         EXPECT_NE(at, std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("Ovarine [EKH]", at + 1), std::string::npos) << "one message for the chain:\n" << r.err;

@@ -114,7 +114,7 @@ TEST(UuEncode, NamesMissingAndFrameFailures) {
               std::string::npos);
 
     r = sb.run_module("ozt", ozt_line("--quicktermination", "C:\\IN\\NONE.BIN", "C:\\OUT\\A"));
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, box("OZT", "There was a file opening\nerror.") + "ok]\n[quit 0]\n");
     EXPECT_FALSE(sb.exists("OUT\\A.ozt"));
 }
@@ -126,7 +126,7 @@ TEST(UuEncode, OutputPathTooLong) {
     std::string folder = "OUT\\" + std::string(70, 'D');
     std::filesystem::create_directories(sb.host(folder));
     RunResult r = sb.run_module("ozt", ozt_line("", "C:\\IN\\A.BIN", "C:\\" + folder + "\\A"));
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, box("OZT", "There was a file opening\nerror.") + "ok]\n");
     EXPECT_TRUE(sb.list(folder).empty());
 }
@@ -276,7 +276,7 @@ TEST_P(UuEncodePartLimit, RefusesMoreThan676Parts) {
     UuSandbox sb;
     sb.write("IN\\A.BIN", ovtest::random_bytes(GetParam().lines * 45, 4));
     RunResult r = sb.run_module("ozt", ozt_line("-u -s0", "C:\\IN\\A.BIN", "C:\\OUT\\A"));
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, GetParam().refused ? 1 : 0);
     std::vector<std::string> names = sb.list("OUT");
     if (GetParam().refused) {
         EXPECT_NE(r.err.find(box("OZT", "The file needs more than 676\nsegments.  Choose a larger\nsegment size.")),
@@ -294,22 +294,22 @@ INSTANTIATE_TEST_SUITE_P(UuCases, UuEncodePartLimit,
                          testing::Values(PartLimitCase{674, false}, PartLimitCase{675, true}));
 
 // An input larger than the size it shows at the start (a file of /proc shows none; a file that
-// grows while it is read does the same) runs into the part limit while encoding: the parts
-// written so far keep every line given to them.
-TEST(UuEncode, PartLimitReachedWhileEncodingKeepsTheLastPart) {
+// grows while it is read does the same) runs into the part limit while encoding: refused as at
+// the start, and the series made so far is dropped, leaving an older one of its names whole.
+TEST(UuEncode, PartLimitReachedWhileEncodingPlacesNothing) {
     UuSandbox sb;
+    sb.write("OUT\\A.uaa", "old first part");
+    sb.write("OUT\\A.uzz", "old last part");
     // ozt's own environment, as /proc/self/environ shows it to ozt, is what it encodes.
     setenv("OVTEST_FILLER", std::string(700 * 45, 'q').c_str(), 1);
     RunResult r = sb.run_module("ozt", ozt_line("-u -s0", "Z:\\proc\\self\\environ", "C:\\OUT\\A"));
     unsetenv("OVTEST_FILLER");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(box("OZT", "The file needs more than 676\nsegments.  Choose a larger\nsegment size.")),
               std::string::npos);
-    ASSERT_EQ(sb.list("OUT").size(), 676u);
-    std::vector<std::string> last = lines_of(sb.read("OUT\\A.uzz"));
-    ASSERT_EQ(last.size(), 2u);
-    EXPECT_EQ(last[0], "begin part z A.uzz");
-    EXPECT_EQ(last[1].back(), check_char(675));
+    EXPECT_EQ(sb.list("OUT"), (std::vector<std::string>{"A.uaa", "A.uzz"}));
+    EXPECT_EQ(sb.read("OUT\\A.uaa"), "old first part");
+    EXPECT_EQ(sb.read("OUT\\A.uzz"), "old last part");
 }
 
 TEST(UuEncode, PartOverwriteQuestionComesAfterTheIncludeLine) {

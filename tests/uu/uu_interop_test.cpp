@@ -1,5 +1,5 @@
-// Interoperation with GNU sharutils: what its uuencode writes ekh decodes, what ozt writes its
-// uudecode decodes, byte for byte.
+// Interoperation with GNU sharutils and uuenview: what their encoders write ekh decodes, what
+// ozt writes GNU uudecode decodes, byte for byte.
 #include "uu_test.h"
 
 using namespace uutest;
@@ -55,6 +55,42 @@ TEST(UuInterop, SegmentedOztMatchesGnu) {
     EXPECT_EQ(sb.read("OUT\\A.BIN"), data);
     EXPECT_EQ(sb.read("OUT\\B.BIN"), data);
     EXPECT_EQ(sb.list("ENC").size(), 9u);  // 1112 lines, 127 a part
+}
+
+// uuenview's part files joined with cat: the notes it writes between the parts ("_=_ Part 002
+// of 023 ...", and lines of "_=_ " alone) are not data.
+TEST(UuInterop, EkhDecodesJoinedUuenviewParts) {
+    if (!ovtest::have_program("uuenview")) GTEST_SKIP() << "uuenview is not installed";
+    UuSandbox sb;
+    std::string data = ovtest::random_bytes(200000, 78);
+    sb.write("IN\\DATA.BIN", data);
+    ASSERT_EQ(ovtest::run_host("uuenview -u -200 -o DATA.BIN >/dev/null 2>&1 && cat DATA.0* > ALL.TXT", sb.host("IN")),
+              0);
+    ASSERT_TRUE(sb.exists("IN\\DATA.023"));
+    RunResult r = sb.run_module("ekh", ekh_line("", "C:\\IN\\ALL.TXT", "C:\\OUT\\DATA.BIN"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(sb.read("OUT\\DATA.BIN") == data) << sb.read("OUT\\DATA.BIN").size() << " bytes";
+}
+
+// uuenview's xxencoding behind a table block of the xx alphabet, which gives "e" a value: the
+// end line is the end all the same.
+TEST(UuInterop, EkhDecodesUuenviewXxWithItsTable) {
+    if (!ovtest::have_program("uuenview")) GTEST_SKIP() << "uuenview is not installed";
+    for (size_t n : {size_t{100}, size_t{45}, size_t{20000}}) {
+        SCOPED_TRACE(n);
+        UuSandbox sb;
+        std::string data = ovtest::random_bytes(n, static_cast<unsigned>(n) + 3);
+        sb.write("IN\\DATA.BIN", data);
+        ASSERT_EQ(ovtest::run_host("{ printf 'table\\n+-0123456789ABCDEFGHIJKLMNOPQRST\\n"
+                                   "UVWXYZabcdefghijklmnopqrstuvwxyz\\n'; uuenview -x DATA.BIN; } > DATA.XXE",
+                                   sb.host("IN")),
+                  0);
+        RunResult r = sb.run_module("ekh", ekh_line("", "C:\\IN\\DATA.XXE", "C:\\OUT\\DATA.BIN"));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(sb.read("OUT\\DATA.BIN") == data) << sb.read("OUT\\DATA.BIN").size() << " bytes";
+    }
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST(UuSameFile, OutputIsAnInput) {
                     std::string(c.program) == "ozt" ? ozt_line(c.opts, in, out) : ekh_line(c.opts, in, out);
                 auto r = sb.run_module(c.program, line);
                 SCOPED_TRACE(std::string(c.what) + ": " + in + " -> " + out);
-                EXPECT_EQ(r.status, 0);
+                EXPECT_EQ(r.status, 1);
                 EXPECT_EQ(r.err, ovtest::same_file_box(std::string(c.program) == "ozt" ? "OZT" : "EKH"));
                 EXPECT_EQ(sb.read(folder + "/" + c.input), c.content);
                 for (const auto &[name, text] : c.parts) EXPECT_EQ(sb.read(folder + "/" + name), text);
