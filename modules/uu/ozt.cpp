@@ -8,7 +8,6 @@
 #include "frame/module.h"
 #include "frame/sixbit.h"
 
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -147,15 +146,7 @@ bool finish_part() {
 // The finished parts go under their names together, so that a run that is stopped never leaves
 // some new parts beside old ones of the same names.
 void place_parts() {
-    // The signals that end a run from outside (a closed console window sends SIGTERM) wait
-    // until the last part is placed, not only each part's own placing.
-    sigset_t ending, old;
-    sigemptyset(&ending);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
-    sigprocmask(SIG_BLOCK, &ending, &old);
-    int placed = output_place();
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    if (placed == 0) return;
+    if (output_place() == 0) return;
     char first[sizeof ofname];
     snprintf(first, sizeof first, "%.*s.uaa", static_cast<int>(lenofname), ofname);
     write_error_box(first);

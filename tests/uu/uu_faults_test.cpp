@@ -167,7 +167,8 @@ TEST(UuEkhKilled, WithoutUnnamedFilesAClosedWindowLeavesTheOldFile) {
 }
 
 // ozt writes eight parts of about 10 KB over an older series of the same names: the console
-// lines and the parts' blocks are its writes; the series is placed after one syncfs.
+// lines and the parts' blocks are its writes; each part is synced (fsync 1 to 8), then the series
+// is placed and its folder synced (fsync 9).
 const Instant kOztInstants[] = {
     {"write", 1, "KILL", false},
     {"write", 6, "KILL", false},
@@ -175,8 +176,10 @@ const Instant kOztInstants[] = {
     {"write", 17, "KILL", false},
     {"write", 3, "TERM", false},
     {"write", 17, "TERM", false},
-    {"syncfs", 1, "KILL", false},
-    {"syncfs", 1, "TERM", true},
+    {"fsync", 1, "KILL", false},
+    {"fsync", 1, "TERM", false},
+    {"fsync", 8, "TERM", false},
+    {"fsync", 9, "KILL", true},
     {"linkat", 1, "KILL", false},
     {kRename, 1, "KILL", false, true},
     // A closed window while the parts are placed: it waits for the last one, never leaving new
@@ -185,7 +188,7 @@ const Instant kOztInstants[] = {
     {"linkat", 5, "TERM", true},
     {kRename, 1, "TERM", true},
     {kRename, 8, "TERM", true},
-    {"fsync", 3, "TERM", true},
+    {"fsync", 9, "TERM", true},
 };
 
 class UuOztKilled : public testing::TestWithParam<Instant> {};
