@@ -99,9 +99,12 @@ static void SaveFilter(HWND hDlg) {
 
 BOOL CALLBACK FILTERDODLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
     int common = CommonDialogMessage(hDlg, message, wParam, IDC_FILTER_START, IDD_FILTER);
-    if (message == WM_INITDIALOG)
+    if (message == WM_INITDIALOG) {
         for (int id : {IDC_FILTER_END, IDC_FILTER_DESCRIPTION, IDC_FILTER_START_INSTANCE, IDC_FILTER_END_INSTANCE})
             SetDlgItemText(hDlg, id, "");
+        // No more than its command-file line can carry, typed or loaded.
+        SendDlgItemMessage(hDlg, IDC_FILTER_DESCRIPTION, EM_LIMITTEXT, DESCRIPTION_ROOM - 1, 0);
+    }
     if (common >= 0) return common;
     if (message != WM_COMMAND) return FALSE;
     switch (wParam) {

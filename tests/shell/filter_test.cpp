@@ -170,7 +170,7 @@ TEST_F(ShellFilter, OptionLines) {
         {"cut-to-limits",
          {long_description, long_marker, long_marker, long_marker, long_marker},
          true,
-         "-s " + std::string(59, 'm') + "\n-e " + std::string(59, 'm') + "\n-d " + std::string(126, 'd') + "\n-cs " +
+         "-s " + std::string(59, 'm') + "\n-e " + std::string(59, 'm') + "\n-d " + std::string(123, 'd') + "\n-cs " +
              std::string(59, 'm') + "\n-ce " + std::string(59, 'm')},
         {"cancel", {"x", "a", "b", "1", "1"}, false, "untouched"},
     };
@@ -233,7 +233,7 @@ TEST_F(ShellFilter, OpensEmptyHelpStays) {
 
 // What Save Filter writes, and what Load Filter shows of it again.
 TEST_F(ShellFilter, SaveThenLoad) {
-    const std::string d126(126, 'd');
+    const std::string d123(123, 'd');
     const struct Case {
         const char *name;
         Fields typed;
@@ -250,9 +250,9 @@ TEST_F(ShellFilter, SaveThenLoad) {
          "e\n<!EMPTYLINE>\nx<!EMPTYLINE>\n0\n0\n",
          {"e", "", "x", "0", "0"}},
         {"longest-description",
-         {d126 + "cut", "s", "e", "1", "1"},
-         d126 + "\ns\ne\n1\n1\n",
-         {d126, "s", "e", "1", "1"}},
+         {d123 + "cut", "s", "e", "1", "1"},
+         d123 + "\ns\ne\n1\n1\n",
+         {d123, "s", "e", "1", "1"}},
     };
     fs::create_directories(sb.host("FLT"));
     for (const Case &c : cases) {
@@ -265,7 +265,9 @@ TEST_F(ShellFilter, SaveThenLoad) {
             type(o.hwnd, c.typed);
             win16_test::press(o.hwnd, IDC_SAVEFILTER);
             after_save = szCmdLine;
-            EXPECT_EQ(shown(o.hwnd), c.typed);  // the dialog stays as it was
+            Fields kept = c.typed;  // the description field takes no more than its line carries
+            if (kept.description.size() > d123.size()) kept.description.resize(d123.size());
+            EXPECT_EQ(shown(o.hwnd), kept);  // the dialog stays as it was
             win16_test::press(o.hwnd, IDCANCEL);
         });
         editors.push_back([&](Opened &o) {
@@ -310,11 +312,12 @@ TEST_F(ShellFilter, LoadFilter) {
          "[Ovarine Filter]\r\n",
          {"[Ovarine Filter]", "[Ovarine Filter]", "[Ovarine Filter]", "[Ovarine Filter]", "[Ovarine Filter]"},
          ""},
-        // A line longer than 126 characters is cut, and its rest does not become the next field.
+        // A line longer than 126 characters is cut, and its rest does not become the next field;
+        // the description field holds what its command-file line can carry.
         {"long-description",
          "",
          "[Ovarine Filter]\r\n" + d200 + "\r\ns\r\ne\r\n1\r\n2\r\n",
-         {std::string(126, 'd'), "s", "e", "1", "2"},
+         {std::string(123, 'd'), "s", "e", "1", "2"},
          ""},
         {"shipped", FILTER_FILES "/mimeuu.flt", "", {"MIME part sent as x-uuencode", "x-uuencode", "", "0", "2"}, ""},
         {"cannot-open", "C:\\F\\NOREAD.FLT", "", before, kCannotOpen + std::string("C:\\F\\NOREAD.FLT")},
