@@ -406,7 +406,8 @@ static int16_t ContentEncoding(const char *szPath) {
             type = ENC_MIME;
         } else if (ContainsAny(line, {"xbtoa Begin", "xbtoa begin", "XBTOA BEGIN"})) {
             type = ENC_BTOA;
-        } else if (strstr(line, "BinHex 4.0")) {
+        } else if (ContainsAny(line, {"BinHex 4.0", "(This file must be converted"})) {
+            // The notice as BinHex writers word it, some of them without the version.
             type = ENC_BINHEX;
         } else if (strstr(line, "ship ")) {
             // A full data line of the fast mode: 79 characters and the line end.
