@@ -7,6 +7,7 @@
 
 #include "dos/dos.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,27 +25,49 @@ static void SeriesBase(const char *path, char *base) {
 
 static void SegmentName(char *out, const char *base, long n) { snprintf(out, SEGMENT_NAME, "%s%ld", base, n); }
 
-// The base of the series a chosen segment belongs to.  A name without '.' carries its number
-// glued on (README2), so when the name itself starts no series, the longest trailing number
-// (no leading zero) whose base has a segment 1 is taken off.
+// How many segments of base's series exist, counted from 1 up to the first missing one.
+static long SeriesLength(const char *base) {
+    char segment[SEGMENT_NAME];
+    long n = 0;
+    for (;;) {
+        SegmentName(segment, base, n + 1);
+        if (FileExists(segment) != 1) return n;
+        ++n;
+    }
+}
+
+// The base of the series a chosen segment belongs to.  A name with an extension has its base.  A
+// name without one may carry its segment number glued on (README12), or be the file a series was
+// split from (README): of its readings, those whose series, counted from 1 up to its first gap,
+// holds the chosen file; of these the longest series, the name itself on a tie, else the longest
+// base.  So README12 of README1..README12 is README's, not README1's (README11, README12), and
+// LOG20241 beside LOG1 and LOG2 is LOG2024's.  When no series holds it, the longest base that has
+// a segment 1, else the name itself.
 static void JoinBase(const char *segment, char *base) {
     SeriesBase(segment, base);
-    char first[SEGMENT_NAME];
-    SegmentName(first, base, 1);
     size_t len = strlen(base);
-    if (FileExists(first) == 1 || (len > 0 && base[len - 1] == '.')) return;
+    if (len == 0 || base[len - 1] == '.') return;
+    long longest = SeriesLength(base);  // the name itself, as the file a series was split from
+    size_t best = len, first = len;
     size_t digits = len;
     while (digits > 0 && base[digits - 1] >= '0' && base[digits - 1] <= '9') --digits;
-    for (size_t cut = digits; cut < len; ++cut) {
-        if (base[cut] == '0' || cut == 0 || strchr("\\/:", base[cut - 1])) continue;
+    for (size_t cut = len - 1; cut >= digits && cut > 0; --cut) {
+        if (base[cut] == '0' || strchr("\\/:", base[cut - 1])) continue;
+        // The number the chosen file would be; one of more than nine digits no series reaches.
+        long number = len - cut > 9 ? LONG_MAX : strtol(base + cut, nullptr, 10);
         char candidate[BASE_NAME];
         snprintf(candidate, sizeof candidate, "%.*s", static_cast<int>(cut), base);
-        SegmentName(first, candidate, 1);
-        if (FileExists(first) == 1) {
-            base[cut] = '\0';
-            return;
+        long length = SeriesLength(candidate);
+        if (length > 0 && first == len) first = cut;
+        if (length >= number && length > longest) {
+            longest = length;
+            best = cut;
         }
     }
+    if (longest > 0)
+        base[best] = '\0';
+    else
+        base[first] = '\0';
 }
 
 // Reads up to want bytes; answers the count, -1 on a read error.
