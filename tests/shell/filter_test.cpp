@@ -3,6 +3,7 @@
 // uudecoder on mail parts.
 #include "shell_fixture.h"
 
+#include "faults.h"
 #include "launch.h"
 
 #include <chrono>
@@ -343,18 +344,20 @@ TEST_F(ShellFilter, LoadFilter) {
     }
 }
 
-// A filter file that cannot be created: message 23009 with its name; one on a full disk: 23015;
-// the dialog as it was.
+// A filter file that cannot be created: message 23009 with its name; one on a full disk: 23015,
+// and the filter file that was there keeps its bytes; the dialog as it was.
 TEST_F(ShellFilter, SaveFailsAndCancels) {
     const Fields typed{"d", "s", "e", "1", "2"};
-    // A link into a folder that does not exist: the dialog takes it, creating it fails.
-    fs::create_directories(sb.host("F"));
-    fs::create_symlink(sb.root() / "no-such-folder" / "MINE.FLT", sb.host("F\\NOWRITE.FLT"));
-    fs::create_symlink("/dev/full", sb.host("F\\FULL.FLT"));
+    // A folder where no file can be made: the dialog takes the name, creating the file fails.
+    ovtest::SmallDisk disk(sb.host("FULL"), 64 * 1024);
+    if (!disk.ok()) GTEST_SKIP() << "no small disk can be mounted here";
+    const std::string old = "[Ovarine Filter]\r\nold\r\ns\r\ne\r\n0\r\n0\r\n";
+    sb.write("FULL\\MINE.FLT", old);
+    fill_up(sb.host("FULL"));
     const struct {
         const char *choice, *box;
-    } cases[] = {{"C:\\F\\NOWRITE.FLT", kCannotOpen},
-                 {"C:\\F\\FULL.FLT", "There was an error while\nwriting to the output\nfile:\n"},
+    } cases[] = {{"Z:\\proc\\MINE.FLT", kCannotOpen},
+                 {"C:\\FULL\\MINE.FLT", "There was an error while\nwriting to the output\nfile:\n"},
                  {"", ""}};
     for (const auto &c : cases) {
         const char *choice = c.choice;
@@ -367,6 +370,8 @@ TEST_F(ShellFilter, SaveFailsAndCancels) {
         EXPECT_EQ(met(), want);
         EXPECT_EQ(std::string(szCmdLine), "-s s\n-e e\n-d d\n-cs 1\n-ce 2");
     }
+    EXPECT_EQ(sb.read("FULL\\MINE.FLT"), old);
+    EXPECT_EQ(sb.list("FULL"), (std::vector<std::string>{"FILLER", "MINE.FLT"}));
 }
 
 // Apply Filter: the dialogs it asks and its command file, byte for byte.
