@@ -43,10 +43,14 @@ void DecodeFromClipboard(HWND hWnd) {
     CloseClipboard();
     if (!copy) return;
 
-    // A file cut short by a full disk would decode as damaged data: it counts as not created.
-    FILE *f = dos_fopen(szClipFile, "wb");
-    bool written = f && fwrite(copy, 1, length, f) == length;
-    if (f && fclose(f) != 0) written = false;
+    // A file cut short by a full disk would decode as damaged data: it counts as not created,
+    // and the one a decoder may still be reading stays as it was.
+    FILE *f = dos_output_open(szClipFile, "wb");
+    bool written = false;
+    if (f && fwrite(copy, 1, length, f) == length)
+        written = dos_output_commit(f) == 0;
+    else if (f)
+        dos_output_discard(f);
     free(copy);
     if (!written) {
         MessageBox(hWnd, "The temporary clipboard storage file could not be created.", szAppName, MB_ICONSTOP);

@@ -14,14 +14,17 @@ int CopyStream(FILE *in, FILE *out) {
     while ((n = fread(buffer, 1, TRANSFER_READ, in)) > 0) {
         if (fwrite(buffer, 1, n, out) != n) {
             fclose(in);
-            fclose(out);
+            dos_output_discard(out);
             return COPY_WRITE_FAILED;
         }
     }
     // A read error ends the loop like the end of the file, and a full drive often shows only
-    // when the target is closed.
+    // when the target is put under its name.
     bool bReadFailed = ferror(in) != 0;
     fclose(in);
-    if (fclose(out) != 0) return COPY_WRITE_FAILED;
-    return bReadFailed ? COPY_READ_FAILED : COPY_DONE;
+    if (bReadFailed) {
+        dos_output_discard(out);
+        return COPY_READ_FAILED;
+    }
+    return dos_output_commit(out) == 0 ? COPY_DONE : COPY_WRITE_FAILED;
 }

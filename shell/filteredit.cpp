@@ -55,7 +55,7 @@ static FILE *OpenFilterFile(HWND hDlg, bool bSave) {
     if (!GetName(hDlg, bSave ? "Save Filter" : "Load Filter", bSave ? OFN_SET_DEST : OFN_SET_SOURCE,
                  bSave ? GETNAME_SAVE : GETNAME_OPEN, 8))
         return nullptr;
-    FILE *f = bSave ? dos_fopen(gszFilename, "w") : dos_fopen_file(gszFilename, "r");
+    FILE *f = bSave ? dos_output_open(gszFilename, "w") : dos_fopen_file(gszFilename, "r");
     if (!f) ResMessageBox(hDlg, IDS_FILTER_OPEN, gszFilename);
     return f;
 }
@@ -94,14 +94,18 @@ static void SaveFilter(HWND hDlg) {
     snprintf(szCmdLine, sizeof szCmdLine, "%s\n%s\n%s\n%s\n%s\n", ff.szDescription, OrDefault(ff.szStart, szEmptyLine),
              OrDefault(ff.szEnd, szEmptyLine), OrDefault(ff.szStartInstance, "0"), OrDefault(ff.szEndInstance, "0"));
     fprintf(f, "%s\n%s", szFilterHeader, szCmdLine);
-    if (!output_close(f)) ResMessageBox(hDlg, IDS_WRITE_ERROR, gszFilename);
+    // The old filter file stays until the new one is whole.
+    if (dos_output_commit(f) != 0) ResMessageBox(hDlg, IDS_WRITE_ERROR, gszFilename);
 }
 
 BOOL CALLBACK FILTERDODLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
     int common = CommonDialogMessage(hDlg, message, wParam, IDC_FILTER_START, IDD_FILTER);
-    if (message == WM_INITDIALOG)
+    if (message == WM_INITDIALOG) {
         for (int id : {IDC_FILTER_END, IDC_FILTER_DESCRIPTION, IDC_FILTER_START_INSTANCE, IDC_FILTER_END_INSTANCE})
             SetDlgItemText(hDlg, id, "");
+        // No more than its command-file line can carry, typed or loaded.
+        SendDlgItemMessage(hDlg, IDC_FILTER_DESCRIPTION, EM_LIMITTEXT, DESCRIPTION_ROOM - 1, 0);
+    }
     if (common >= 0) return common;
     if (message != WM_COMMAND) return FALSE;
     switch (wParam) {

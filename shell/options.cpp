@@ -3,7 +3,6 @@
 #include "shell.h"
 
 #include "dos/dos.h"
-#include "frame/helpers.h"
 
 #include <cctype>
 #include <cstdio>
@@ -48,7 +47,8 @@ int32_t PresetBytes(int id) {
 static const char *yesno(int16_t flag) { return flag ? "YES" : "NO"; }
 
 void SaveOptions(HWND hWnd, const char *szFile) {
-    FILE *f = dos_fopen(szFile, "w");
+    // Put under its name only when whole: a full disk or a crash leaves the old options.
+    FILE *f = dos_output_open(szFile, "w");
     if (!f) {
         ResMessageBox(hWnd, IDS_SAVE_OPTIONS, szFile);
         return;
@@ -79,8 +79,8 @@ void SaveOptions(HWND hWnd, const char *szFile) {
     fprintf(f, "iAutoWizardOnClip = %s\n", yesno(iAutoWizard));
     fprintf(f, "iSHIPFastMode = %s\n", yesno(iSHIPFastMode));
     fprintf(f, "iSHIPQuickFind = %s\n", yesno(iSHIPQF));
-    // A full disk shows only here: the options would be lost with no word.
-    if (!output_close(f)) ResMessageBox(hWnd, IDS_SAVE_OPTIONS, szFile);
+    // A full disk may show only here.
+    if (dos_output_commit(f) != 0) ResMessageBox(hWnd, IDS_SAVE_OPTIONS, szFile);
 }
 
 void MangleBuffer() {

@@ -111,9 +111,10 @@ BOOL CALLBACK CONTENTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lPar
 // ---- file helpers (files.cpp) ----
 // The shell's own existence test: 1 or 0.
 int FileExists(const char *name);
-// The copy of a move (the installer's frmove, the wizard's sfrmove): in to out, both closed
-// afterwards.  A move deletes its source only after COPY_DONE: every byte is then known to be in
-// the target.
+// The copy of a move (the installer's frmove, the wizard's sfrmove): in to out, an output of
+// dos_output_open, which is put under its name only when every byte was read and written (else
+// dropped: what was under the name stays); in is closed.  A move deletes its source only after
+// COPY_DONE: every byte is then known to be in the target.
 enum { COPY_DONE, COPY_WRITE_FAILED, COPY_READ_FAILED };
 int CopyStream(FILE *in, FILE *out);
 

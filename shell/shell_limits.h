@@ -3,7 +3,7 @@
 // shared with the modules that read it.
 #pragma once
 
-#include "frame/limits.h"  // COMMAND_LINE_MAX
+#include "frame/limits.h"  // COMMAND_LINE_MAX, LINE_PIECE
 
 enum {
     // A path or a name as the shell keeps it, terminator included.
@@ -18,10 +18,10 @@ enum {
     MENU_TEXT_ROOM = 30,
     SCRIPT_NAME_ROOM = 254,
     TEMPLATE_ROOM = 1024,
-    // The filter editor's fields as it reads them, terminator included; a filter file line holds
-    // 126 characters, and its buffer has room for the line end too, so that a saved description
-    // of 126 loads back.
-    DESCRIPTION_ROOM = 127,
+    // The filter editor's fields as it reads them, terminator included.  The description goes to
+    // the segment filter in a line of its own after "-d ", and a line holds 126 characters.  A
+    // filter file line holds 126 characters, and its buffer has room for the line end too.
+    DESCRIPTION_ROOM = LINE_PIECE - 3 + 1,
     FIELD_ROOM = 60,
     FILE_LINE_CHARS = 126,
     FILE_LINE_ROOM = 128,

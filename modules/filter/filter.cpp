@@ -29,7 +29,7 @@ char xf[MAX_FILES][NAME_SLOT];
 int nfiles = 0;
 bool too_many = false;
 
-// Fixed order: the first word found anywhere in a line decides.
+// Fixed order: the first word that begins the line decides.
 const char *const words[] = {"--quicktermination", "-cs", "-ce", "-c", "-w", "-s", "-o", "-e", "-d"};
 
 // The value of an option line: what follows its third character.

@@ -17,6 +17,7 @@ char caption[32] = "Ovarine";
 
 const char kCannotOpen[] = "The temporary command file could\nnot be opened for processing.";
 const char kTooLong[] = "A name in the temporary command file\nis longer than 127 characters.";
+const char kLineTooLong[] = "A line in the temporary command file\nis longer than 126 characters.";
 
 // The shell names the command file by its DOS name; a person running a module by hand gives a
 // host path, which would read as a folder of the current drive.
@@ -38,6 +39,16 @@ void close_command_file(FILE *f, const char *path, bool remove_after) {
     if (remove_after) dos_remove(command_file_name(path));
 }
 
+// The end of the reading: a read error is no end of the file, and a command line read only in
+// part would be taken for the whole.
+void end_command_file(FILE *f, const char *path, bool remove_after) {
+    bool failed = ferror(f) != 0;
+    close_command_file(f, path, remove_after);
+    if (!failed) return;
+    MessageBox(GetFocus(), kCannotOpen, caption, MB_OK | MB_ICONEXCLAMATION);
+    module_exit(1);
+}
+
 // What differs between the modules' starts.
 struct ModuleStart {
     const char *tag;       // of the caption "Ovarine [TAG]"
@@ -51,14 +62,14 @@ enum { GOES_ON = -1 };
 const ModuleStart starts[] = {
     // tag      form                  keeps  late   cannot open
     {"PARVEL", CMD_TOKEN_FORM, false, true, 1},
-    {"MIME", CMD_MIME_LINE_FORM, true, false, 0},
+    {"MIME", CMD_MIME_LINE_FORM, true, false, 1},
     {"HOXL", CMD_TOKEN_FORM, false, false, 1},
     {"EKH", CMD_TOKEN_FORM, false, false, 1},
     {"SHIP", CMD_TOKEN_FORM, false, false, 1},
     {"OZT", CMD_TOKEN_FORM, false, false, 1},
     {"TAVRIX", CMD_TOKEN_FORM, false, false, 1},
     {"FENX", CMD_TOKEN_FORM, false, false, GOES_ON},  // no names: its usage text
-    {"FILTER", CMD_FILTER_LINE_FORM, false, false, 0},
+    {"FILTER", CMD_FILTER_LINE_FORM, false, false, 1},
     {"BTOA", CMD_TOKEN_FORM, false, false, 1},
 };
 static_assert(std::size(starts) == MODULE_COUNT, "a row for every module");
@@ -120,27 +131,32 @@ int read_command_file(const char *path, bool remove_after, void (*on_token)(char
         }
         on_token(token, ctx);
     }
-    close_command_file(f, path, remove_after);
+    end_command_file(f, path, remove_after);
     return 0;
 }
 
 int read_command_lines(const char *path, bool remove_after, void (*on_line)(char *, void *), void *ctx) {
     FILE *f = open_command_file(path);
     if (!f) return -1;
-    char line[LINE_PIECE + 2];
-    while (fgets(line, LINE_PIECE + 1, f)) {
-        size_t n = strlen(line);
-        if (n && line[n - 1] == '\n') {
-            line[--n] = '\0';
-        } else {
-            // A piece that filled the buffer: when only the line end is left, it belongs to this
-            // piece and is not a line of its own.
-            int c = fgetc(f);
-            if (c != '\n' && c != EOF) ungetc(c, f);
+    char line[LINE_PIECE + 1];
+    int c = fgetc(f);
+    while (c != EOF) {
+        size_t n = 0;
+        for (; c != EOF && c != '\n'; c = fgetc(f)) {
+            if (n == LINE_PIECE) {
+                // Cut, its tail would be read as a line of its own: a name to scan or an option
+                // that was never given.
+                close_command_file(f, path, remove_after);
+                module_box(kLineTooLong, MB_OK | MB_ICONEXCLAMATION);
+                module_exit(1);
+            }
+            line[n++] = static_cast<char>(c);
         }
+        line[n] = '\0';
         on_line(line, ctx);
+        if (c == '\n') c = fgetc(f);
     }
-    close_command_file(f, path, remove_after);
+    end_command_file(f, path, remove_after);
     return 0;
 }
 

@@ -70,11 +70,9 @@ int16_t frmove(const char *szFrom, const char *szTo, HWND hWnd) {
         ResMessageBox(hWnd, IDS_INSTALL_SOURCE, szFrom);
         return -1;
     }
-    FILE *out = dos_fopen(szTo, "wb");
-    if (!out) {
-        dos_remove(szTo);
-        out = dos_fopen(szTo, "wb");
-    }
+    // Written unnamed, the copy replaces an older target only when whole; a target that cannot
+    // be opened for writing (read-only) is replaced as well, so it is never deleted first.
+    FILE *out = dos_output_open(szTo, "wb");
     if (!out) {
         ResMessageBox(hWnd, IDS_INSTALL_DEST, szTo);
         fclose(in);

@@ -340,17 +340,8 @@ int sfrmove(const char *szSource, const char *szDestination, HWND) {
 
     FILE *in = dos_fopen_file(szSource, "rb");
     if (!in) return -1;
-    FILE *out = nullptr;
-    if (FileExists(szDestination) != 1) out = dos_fopen(szDestination, "wb");
-    if (!out) {
-        dos_remove(szDestination);
-        // With the old file gone, the name may now lead to the source under another case.
-        if (dos_same_file(szSource, szDestination) == 1) {
-            fclose(in);
-            return dos_rename(szSource, szDestination) == 0 ? 0 : -1;
-        }
-        out = dos_fopen(szDestination, "wb");
-    }
+    // Written unnamed, the copy replaces what is there only when whole.
+    FILE *out = dos_output_open(szDestination, "wb");
     if (!out) {
         fclose(in);
         return -1;
@@ -406,7 +397,8 @@ static int16_t ContentEncoding(const char *szPath) {
             type = ENC_MIME;
         } else if (ContainsAny(line, {"xbtoa Begin", "xbtoa begin", "XBTOA BEGIN"})) {
             type = ENC_BTOA;
-        } else if (strstr(line, "BinHex 4.0")) {
+        } else if (ContainsAny(line, {"BinHex 4.0", "(This file must be converted"})) {
+            // The notice as BinHex writers word it, some of them without the version.
             type = ENC_BINHEX;
         } else if (strstr(line, "ship ")) {
             // A full data line of the fast mode: 79 characters and the line end.

@@ -149,14 +149,15 @@ TEST(FilterFrame, EchoWithoutOptionsAndWithEmptyDescription) {
     EXPECT_EQ(r2.out, "Ovarine 7.5 (PC)\n\n\nWriting:  C:\\OUT.UUE\nReading:  C:\\A.TXT\n");
 }
 
-// Option words count anywhere in a line: a name holding "-s" becomes the start marker.
-TEST(FilterFrame, OptionWordInsideANameIsTakenAsTheOption) {
+// Option words count where a line begins: a name holding "-s" further on is a file to scan.
+TEST(FilterFrame, OptionWordInsideANameIsAName) {
     Sandbox sb;
-    sb.write("A.TXT", "S\nx\nE\nmy-src\\B.TXT\ny\nE\n");
+    sb.write("A.TXT", "S\nx\nE\n");
+    sb.write("my-src\\B.TXT", "S\ny\nE\n");
     RunResult r = run_filter(sb, command_text(simple(), {"C:\\A.TXT", "C:\\my-src\\B.TXT"}, "C:\\OUT.UUE"));
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.find("B.TXT\n"), std::string::npos) << r.out;
-    EXPECT_EQ(sb.read("OUT.UUE"), crlf("y\n"));
+    EXPECT_NE(r.out.find("Reading:  C:\\my-src\\B.TXT\n"), std::string::npos) << r.out;
+    EXPECT_EQ(sb.read("OUT.UUE"), crlf("x\ny\n"));
 }
 
 TEST(FilterFrame, NoCommandFile) {
@@ -167,7 +168,7 @@ TEST(FilterFrame, NoCommandFile) {
     EXPECT_NE(r.err.find("Ovarine [FILTER]: This is an Ovarine module."), std::string::npos) << r.err;
 
     r = sb.run("filter", {"C:\\TMP\\vrl9.$$$"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Ovarine 7.5 (PC)\n\n");
     EXPECT_EQ(r.err, box("The temporary command file could\nnot be opened for processing.") + "ok]\n");
 }

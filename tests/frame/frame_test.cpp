@@ -1,9 +1,12 @@
 #include "frame/cmdfile.h"
 #include "dos/dos.h"
+#include "faults.h"
 #include "frame/helpers.h"
 #include "sandbox.h"
 
 #include <gtest/gtest.h>
+
+#include <strings.h>
 
 #include <cstring>
 #include <filesystem>
@@ -148,19 +151,24 @@ TEST(FrameModule, ShellOnlyNotice) {
               "shell (OVARINE.EXE). [ok]\n");
 }
 
+// An option word counts where it begins a token; further on it is part of a name.
 TEST(FrameModule, TokensOptionsAndDeletion) {
     Sandbox sb;
-    std::string cmd = sb.command_file("C:\\OVARINE\\probe.exe  c:\\data\\my-car.zip\tplain -s120");
+    std::string cmd = sb.command_file(
+        "C:\\my-files-c\\probe.exe  c:\\data\\my-car.zip\tplain-s -s120 -c Z:\\home\\jean-claude\\x--quicktermination");
     auto r = sb.run(PROBE, {cmd});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "Ovarine 7.5 (PC)\n\n"
-              "token [C:\\OVARINE\\probe.exe]\n"
-              "token [plain]\n"
+              "token [C:\\my-files-c\\probe.exe]\n"
+              "token [c:\\data\\my-car.zip]\n"
+              "token [plain-s]\n"
               "value 120\n"
+              "token [Z:\\home\\jean-claude\\x--quicktermination]\n"
               "token [0]\n"
               "* Overwrite Confirmation Enabled\n\n"
               "Writing:  C:\\OUT.TXT\n");
+    EXPECT_EQ(r.err, "");                 // no quit message: quick termination was not asked for
     EXPECT_TRUE(sb.list("TMP").empty());  // the command file is gone
 }
 
@@ -235,7 +243,7 @@ TEST(FrameModule, EveryModuleStart) {
         const char *after_box;  // standard output after the box then
     } cases[] = {
         {"parvel", "PARVEL", 0, false, false, 1, ""},
-        {"mime", "MIME", 1, true, true, 0, ""},
+        {"mime", "MIME", 1, true, true, 1, ""},
         {"hoxl", "HOXL", 0, false, true, 1, ""},
         {"ekh", "EKH", 0, false, true, 1, ""},
         {"ship", "SHIP", 0, false, true, 1, ""},
@@ -243,7 +251,7 @@ TEST(FrameModule, EveryModuleStart) {
         {"tavrix", "TAVRIX", 0, false, true, 1, ""},
         {"fenx", "FENX", 0, false, true, 0,
          "Usage:  fenx [options] input output\nOptions:  c        = Overwrite Confirmation\n\n"},
-        {"filter", "FILTER", 2, false, true, 0, ""},
+        {"filter", "FILTER", 2, false, true, 1, ""},
         {"btoa", "BTOA", 0, false, true, 1, ""},
     };
     for (const Case &c : cases) {
@@ -273,17 +281,144 @@ TEST(FrameModule, EveryModuleStart) {
     }
 }
 
-TEST(FrameModule, LineReaderPieces) {
+// Lines of up to 126 characters are read whole, the last one with or without its line end; a
+// longer line is refused, never cut into two.
+TEST(FrameModule, LineReaderLimit) {
     Sandbox sb;
-    std::string longline(126, 'a');
-    std::string cmd = sb.command_file("-s start\n\n" + longline + "\n" + longline + "bc\n-o out", 2);
+    const std::string longest(126, 'a');
+    // The number after the last line, as the MIME line form ends, makes it 126 characters.
+    std::string cmd = sb.command_file("-s start\n\n" + longest + "\n-o out\n" + longest.substr(1), 1);
     auto r = sb.run(PROBE, {cmd, "lines"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("line [-s start]\nline []\nline [" + longline + "]\nline [" + longline +
-                         "]\nline [bc]\n"
-                         "line [-o out]\n"),
+    EXPECT_NE(r.out.find("line [-s start]\nline []\nline [" + longest + "]\nline [-o out]\nline [" + longest.substr(1) +
+                         "0]\n"),
               std::string::npos)
         << r.out;
+
+    cmd = sb.command_file("-s start\n" + longest + "b\n-o out", 2);
+    r = sb.run(PROBE, {cmd, "lines"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Ovarine 7.5 (PC)\n\nline [-s start]\n");
+    EXPECT_EQ(r.err, "Ovarine [PROBE]: A line in the temporary command file\nis longer than 126 characters. [ok]\n");
+    EXPECT_TRUE(sb.list("TMP").empty());
 }
 
 }  // namespace
+
+namespace {
+
+// macutils binhex's text of a file CAT holding "Cat\n".
+const char kBinHex[] =
+    "(This file must be converted; you knew that already.)\n\n:!d0\"9!\"849K86eC88`#3\"33!!!!!j@p$BA3+2-`!!!:\n";
+
+// The file below C:\ whose name matches rel's ignoring case (the modules choose the case they
+// write), or "<missing>".
+std::string read_nocase(const Sandbox &sb, const std::string &rel) {
+    size_t cut = rel.rfind('\\') + 1;
+    for (const std::string &name : sb.list(rel.substr(0, cut ? cut - 1 : 0)))
+        if (strcasecmp(name.c_str(), rel.c_str() + cut) == 0) return sb.read(rel.substr(0, cut) + name);
+    return "<missing>";
+}
+
+}  // namespace
+
+// A name that holds an option word after its start is a name, in every module.  The folder of
+// the files holds the short words of all the modules, the module folder "--quicktermination" as
+// well; the decoders give back what the encoders were given.
+TEST(FrameModule, NamesHoldingOptionWords) {
+    Sandbox sb;
+    const std::string work = "jean-claude-cs-ce-c-s-t-f-u-z-q-d-m-o-e-w";
+    const std::string W = "C:\\" + work + "\\";
+    const std::string M = "C:\\my-files-c-s-t-f-u-z-n--quicktermination\\";
+    const std::string data = ovtest::random_bytes(3000, 9);
+    for (const char *d : {"out-c", "out-q", "out-u"}) fs::create_directories(sb.host(work + "\\" + d));
+    sb.write(work + "\\photo-c.jpg", data);
+    sb.write(work + "\\pic-c.hqx", kBinHex);
+    sb.write(work + "\\mail-c.txt", "From: a\nbegin-c here\nline one\nline-c two\nend-s here\nrest\n");
+    const struct Case {
+        const char *program;
+        int form;
+        std::string line;
+        std::string cwd;    // below C:\ ("" the work folder)
+        const char *made;   // below the work folder, any case
+        std::string bytes;  // "" whatever it holds: the decoder of the next case reads it
+    } cases[] = {
+        {"ozt", 0, M + "ozt.exe " + W + "photo-c.jpg " + W + "photo-s.ozt", "", "photo-s.ozt", ""},
+        {"ekh", 0, M + "ekh.exe " + W + "photo-s.ozt " + W + "out-c\\back-z.jpg", "", "out-c\\back-z.jpg", data},
+        {"ship", 0, M + "ship.exe " + W + "photo-c.jpg " + W + "out-u\\", "", "out-u\\part0001", ""},
+        {"tavrix", 0, M + "tavrix.exe " + W + "out-u\\part0001 " + W + "out-c\\back-t.jpg", "", "out-c\\back-t.jpg",
+         data},
+        {"btoa", 0, M + "btoa.exe " + W + "photo-c.jpg " + W + "my-car.b2a", "", "my-car.b2a", ""},
+        {"fenx", 0, M + "fenx.exe " + W + "my-car.b2a " + W + "out-c\\back-u.jpg", "", "out-c\\back-u.jpg", data},
+        {"mime", 1, M + "mime.exe\n-s <No Subject>\n-o " + W + "my-tickets.m\n" + W + "photo-c.jpg\n", "",
+         "my-tickets.m", ""},
+        {"parvel", 0, M + "parvel.exe " + W + "my-tickets.m", work + "\\out-q", "out-q\\photo-c.jpg", data},
+        {"hoxl", 0, M + "hoxl.exe -n " + W + "out-c\\pic-s " + W + "pic-c.hqx", "", "out-c\\pic-s.data", "Cat\n"},
+        {"filter", 2,
+         "-s begin-c\n-e end-s\n-d my-d-c-w\n-cs 0\n-ce 0\n" + W + "mail-c.txt\n-o " + W + "out-c\\data-s.txt", "",
+         "out-c\\data-s.txt", "line one\r\nline-c two\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program);
+        auto r = sb.run_module(c.program, c.line, "", c.form, c.cwd.empty() ? work : c.cwd);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        // No option was set: no echo of one, no box, no quit message.
+        EXPECT_EQ(r.out.find("Enabled"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Extracting"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find("Ovarine ["), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("[quit"), std::string::npos) << r.err;
+        std::string made = read_nocase(sb, work + "\\" + c.made);
+        EXPECT_NE(made, "<missing>");
+        if (!c.bytes.empty()) EXPECT_TRUE(made == c.bytes) << made.size() << " bytes";
+    }
+    for (const std::string &folder : {std::string(), work, work + "\\out-c"})
+        for (const std::string &name : sb.list(folder)) EXPECT_NE(name, "0") << "in " << folder;
+}
+
+// A command-file line longer than a line can be is refused with a box before anything is done;
+// it is never cut into a line and the name or option its tail would make.
+TEST(FrameModule, OverLongLinesRefused) {
+    Sandbox sb;
+    const std::string folder(100, 'f');
+    fs::create_directories(sb.host(folder));
+    sb.write("IN.TXT", "begin\ndata\nend\n");
+    const std::string filter_head = "-s begin\n-e end\n";
+    const struct Case {
+        const char *what, *program, *tag;
+        int form;
+        std::string line;
+        bool keeps_file;
+    } cases[] = {
+        {"filter output", "filter", "FILTER", 2,
+         filter_head + "-d x\n-cs 0\n-ce 0\nC:\\IN.TXT\n-o C:\\" + folder + "\\second_level_folder\\out.txt", false},
+        {"filter description", "filter", "FILTER", 2,
+         filter_head + "-d " + std::string(123, 'd') + "-w!\n-cs 0\n-ce 0\nC:\\IN.TXT\n-o C:\\OUT.TXT", false},
+        {"mime subject", "mime", "MIME", 1,
+         ovtest::module_path("mime.exe") + "\n-s \"" + std::string(130, 's') + "\"\n-o C:\\OUT.M\nC:\\IN.TXT\n", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = sb.run_module(c.program, c.line, "", c.form);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("Ovarine [") + c.tag +
+                             "]: A line in the temporary command file\nis longer than 126 characters. [ok]\n");
+        EXPECT_EQ(sb.list(), (std::vector<std::string>{"IN.TXT", "TMP", folder}));
+        EXPECT_TRUE(sb.list(folder).empty());
+        EXPECT_EQ(sb.list("TMP").size(), c.keeps_file ? 1u : 0u);
+        for (const std::string &name : sb.list("TMP")) fs::remove(sb.tmp() / name);
+    }
+}
+
+// A command file whose reading fails is not taken for a shorter one.
+TEST(FrameModule, CommandFileReadError) {
+    if (!ovtest::have_strace()) GTEST_SKIP() << "strace is not installed";
+    Sandbox sb;
+    sb.write("IN.UUE", ovtest::crlf("begin 644 cat.txt\n#0V%T\n`\nend\n"));
+    std::string cmd = sb.command_file(ovtest::module_path("ekh.exe") + " C:\\IN.UUE C:\\OUT.TXT");
+    sb.wrap(ovtest::read_error_at(sb.tmp() / cmd.substr(cmd.rfind('\\') + 1), 1));
+    auto r = sb.run("ekh", {cmd});
+    sb.wrap({});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Ovarine [EKH]: The temporary command file could\nnot be opened for processing. [ok]\n");
+    EXPECT_FALSE(sb.exists("OUT.TXT"));
+}

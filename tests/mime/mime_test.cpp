@@ -240,7 +240,7 @@ TEST_F(MimeTest, StartedWithoutOrWithAMissingCommandFile) {
     EXPECT_EQ(none.out, "");
     EXPECT_NE(none.err.find("This is an Ovarine module."), std::string::npos);
     auto missing = sb.run("mime", {"C:\\TMP\\vrl77.$$$"});
-    EXPECT_EQ(missing.status, 0);
+    EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "Ovarine 7.5 (PC)\n\n");
     EXPECT_NE(missing.err.find("The temporary command file could\nnot be opened for processing."), std::string::npos);
 }

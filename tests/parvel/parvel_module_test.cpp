@@ -50,10 +50,10 @@ TEST(ParvelModule, FrameAndOptions) {
 TEST(ParvelModule, InputList) {
     Sandbox sb;
     sb.write("IN/a.m", "\n");
-    // A name holding an option word is taken as the option.
+    // A name holding an option word after its start is a name.
     auto r = parvel(sb, "C:\\IN\\my-text.m C:\\IN\\a.m C:\\IN\\gone.m");
-    EXPECT_NE(r.out.find("* Extracting Text"), std::string::npos);
-    EXPECT_EQ(r.out.find("my-text"), std::string::npos);
+    EXPECT_EQ(r.out.find("* Extracting Text"), std::string::npos);
+    EXPECT_NE(r.out.find("Reading:  C:\\IN\\my-text.m\n"), std::string::npos);
     EXPECT_NE(r.out.find("Reading:  C:\\IN\\a.m\nThe stream C:\\IN\\a.m does not contain encoded data.\n"),
               std::string::npos);
     EXPECT_NE(r.out.find("Reading:  C:\\IN\\gone.m\n"), std::string::npos);

@@ -3,6 +3,7 @@
 // uudecoder on mail parts.
 #include "shell_fixture.h"
 
+#include "faults.h"
 #include "launch.h"
 
 #include <QLineEdit>
@@ -172,7 +173,7 @@ TEST_F(ShellFilter, OptionLines) {
         {"cut-to-limits",
          {long_description, long_marker, long_marker, long_marker, long_marker},
          true,
-         "-s " + std::string(59, 'm') + "\n-e " + std::string(59, 'm') + "\n-d " + std::string(126, 'd') + "\n-cs " +
+         "-s " + std::string(59, 'm') + "\n-e " + std::string(59, 'm') + "\n-d " + std::string(123, 'd') + "\n-cs " +
              std::string(59, 'm') + "\n-ce " + std::string(59, 'm')},
         {"cancel", {"x", "a", "b", "1", "1"}, false, "untouched"},
     };
@@ -235,7 +236,7 @@ TEST_F(ShellFilter, OpensEmptyHelpStays) {
 
 // What Save Filter writes, and what Load Filter shows of it again.
 TEST_F(ShellFilter, SaveThenLoad) {
-    const std::string d126(126, 'd');
+    const std::string d123(123, 'd');
     const struct Case {
         const char *name;
         Fields typed;
@@ -252,9 +253,9 @@ TEST_F(ShellFilter, SaveThenLoad) {
          "e\n<!EMPTYLINE>\nx<!EMPTYLINE>\n0\n0\n",
          {"e", "", "x", "0", "0"}},
         {"longest-description",
-         {d126 + "cut", "s", "e", "1", "1"},
-         d126 + "\ns\ne\n1\n1\n",
-         {d126, "s", "e", "1", "1"}},
+         {d123 + "cut", "s", "e", "1", "1"},
+         d123 + "\ns\ne\n1\n1\n",
+         {d123, "s", "e", "1", "1"}},
     };
     fs::create_directories(sb.host("FLT"));
     for (const Case &c : cases) {
@@ -267,7 +268,9 @@ TEST_F(ShellFilter, SaveThenLoad) {
             type(o.hwnd, c.typed);
             win16_test::press(o.hwnd, IDC_SAVEFILTER);
             after_save = szCmdLine;
-            EXPECT_EQ(shown(o.hwnd), c.typed);  // the dialog stays as it was
+            Fields kept = c.typed;  // the description field takes no more than its line carries
+            if (kept.description.size() > d123.size()) kept.description.resize(d123.size());
+            EXPECT_EQ(shown(o.hwnd), kept);  // the dialog stays as it was
             win16_test::press(o.hwnd, IDCANCEL);
         });
         editors.push_back([&](Opened &o) {
@@ -312,11 +315,12 @@ TEST_F(ShellFilter, LoadFilter) {
          "[Ovarine Filter]\r\n",
          {"[Ovarine Filter]", "[Ovarine Filter]", "[Ovarine Filter]", "[Ovarine Filter]", "[Ovarine Filter]"},
          ""},
-        // A line longer than 126 characters is cut, and its rest does not become the next field.
+        // A line longer than 126 characters is cut, and its rest does not become the next field;
+        // the description field holds what its command-file line can carry.
         {"long-description",
          "",
          "[Ovarine Filter]\r\n" + d200 + "\r\ns\r\ne\r\n1\r\n2\r\n",
-         {std::string(126, 'd'), "s", "e", "1", "2"},
+         {std::string(123, 'd'), "s", "e", "1", "2"},
          ""},
         {"shipped", FILTER_FILES "/mimeuu.flt", "", {"MIME part sent as x-uuencode", "x-uuencode", "", "0", "2"}, ""},
         {"cannot-open", "C:\\F\\NOREAD.FLT", "", before, kCannotOpen + std::string("C:\\F\\NOREAD.FLT")},
@@ -361,18 +365,20 @@ TEST_F(ShellFilter, LoadedDescriptionShowsItsStart) {
     run_shell({[] { show(); }});
 }
 
-// A filter file that cannot be created: message 23009 with its name; one on a full disk: 23015;
-// the dialog as it was.
+// A filter file that cannot be created: message 23009 with its name; one on a full disk: 23015,
+// and the filter file that was there keeps its bytes; the dialog as it was.
 TEST_F(ShellFilter, SaveFailsAndCancels) {
     const Fields typed{"d", "s", "e", "1", "2"};
-    // A link into a folder that does not exist: the dialog takes it, creating it fails.
-    fs::create_directories(sb.host("F"));
-    fs::create_symlink(sb.root() / "no-such-folder" / "MINE.FLT", sb.host("F\\NOWRITE.FLT"));
-    fs::create_symlink("/dev/full", sb.host("F\\FULL.FLT"));
+    // A folder where no file can be made: the dialog takes the name, creating the file fails.
+    ovtest::SmallDisk disk(sb.host("FULL"), 64 * 1024);
+    if (!disk.ok()) GTEST_SKIP() << "no small disk can be mounted here";
+    const std::string old = "[Ovarine Filter]\r\nold\r\ns\r\ne\r\n0\r\n0\r\n";
+    sb.write("FULL\\MINE.FLT", old);
+    fill_up(sb.host("FULL"));
     const struct {
         const char *choice, *box;
-    } cases[] = {{"C:\\F\\NOWRITE.FLT", kCannotOpen},
-                 {"C:\\F\\FULL.FLT", "There was an error while\nwriting to the output\nfile:\n"},
+    } cases[] = {{"Z:\\proc\\MINE.FLT", kCannotOpen},
+                 {"C:\\FULL\\MINE.FLT", "There was an error while\nwriting to the output\nfile:\n"},
                  {"", ""}};
     for (const auto &c : cases) {
         const char *choice = c.choice;
@@ -385,6 +391,8 @@ TEST_F(ShellFilter, SaveFailsAndCancels) {
         EXPECT_EQ(met(), want);
         EXPECT_EQ(std::string(szCmdLine), "-s s\n-e e\n-d d\n-cs 1\n-ce 2");
     }
+    EXPECT_EQ(sb.read("FULL\\MINE.FLT"), old);
+    EXPECT_EQ(sb.list("FULL"), (std::vector<std::string>{"FILLER", "MINE.FLT"}));
 }
 
 // Apply Filter: the dialogs it asks and its command file, byte for byte.

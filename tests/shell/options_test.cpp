@@ -2,7 +2,10 @@
 // commands that save and load it.
 #include "shell_fixture.h"
 
+#include "faults.h"
+
 #include <cstring>
+#include <memory>
 #include <string>
 
 using namespace shelltest;
@@ -312,16 +315,22 @@ TEST_F(ShellOptions, StandardFileAndCancelledDialogs) {
 }
 
 // A file that cannot be created, or a disk that fills while it is written: message 23010 with its
-// name; the options count as saved.
+// name; the options count as saved.  The options file that was there keeps its bytes.
 TEST_F(ShellOptions, SaveFailureIsReported) {
+    const std::string old = "iUnixLineTermination = NO\n";
     for (bool full_disk : {false, true}) {
         SCOPED_TRACE(full_disk ? "full disk" : "cannot be created");
         std::filesystem::path ini = sb.host("WINDOWS\\OVARINE.INI");
         std::filesystem::remove_all(ini);
-        if (full_disk)
-            std::filesystem::create_symlink("/dev/full", ini);
-        else
+        std::unique_ptr<ovtest::SmallDisk> disk;
+        if (full_disk) {
+            disk = std::make_unique<ovtest::SmallDisk>(sb.host("WINDOWS"), 64 * 1024);
+            if (!disk->ok()) GTEST_SKIP() << "no small disk can be mounted here";
+            sb.write("WINDOWS\\OVARINE.INI", old);
+            fill_up(sb.host("WINDOWS"));
+        } else {
             std::filesystem::create_directories(ini);
+        }
         run_shell({[] { DoCommand(win16_test::main_window(), IDM_UNIXLINES); },
                    [] { win16_test::command(IDM_SAVEOPTIONS); }, [] { EXPECT_EQ(iOptionsChanged, 0); }});
         std::vector<win16_test::Opened> boxes = seen(Kind::Box);
@@ -330,5 +339,9 @@ TEST_F(ShellOptions, SaveFailureIsReported) {
                   "There was an error while\nattempting to save the\noptions file:\nC:\\WINDOWS\\OVARINE.INI");
         EXPECT_EQ(boxes[0].title, "Ovarine");
         EXPECT_EQ(boxes[0].style, DWORD(MB_ICONINFORMATION));
+        if (full_disk) {
+            EXPECT_EQ(sb.read("WINDOWS\\OVARINE.INI"), old);
+            EXPECT_EQ(sb.list("WINDOWS"), (std::vector<std::string>{"FILLER", "OVARINE.INI"}));
+        }
     }
 }

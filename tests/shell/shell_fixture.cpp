@@ -3,6 +3,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace shelltest {
 
 namespace fs = std::filesystem;
@@ -145,6 +148,16 @@ std::vector<win16_test::Opened> seen(win16_test::Kind kind) {
     for (const win16_test::Opened &o : win16_test::seen())
         if (o.kind == kind) out.push_back(o);
     return out;
+}
+
+void fill_up(const fs::path &dir, size_t room) {
+    int fd = open((dir / "FILLER").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << dir;
+    static const char block[4096] = {};
+    off_t size = 0;
+    for (ssize_t w; (w = write(fd, block, sizeof block)) > 0;) size += w;
+    EXPECT_EQ(ftruncate(fd, size > static_cast<off_t>(room) ? size - static_cast<off_t>(room) : 0), 0);
+    close(fd);
 }
 
 }  // namespace shelltest

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,5 +62,9 @@ bool checked(UINT id);
 std::vector<int> marks(int first, int last);
 // Everything the seam saw of one kind.
 std::vector<win16_test::Opened> seen(win16_test::Kind kind);
+
+// Fills the file system of host folder dir (an ovtest::SmallDisk) with a file FILLER there, up
+// to room bytes left free.
+void fill_up(const std::filesystem::path &dir, size_t room = 0);
 
 }  // namespace shelltest

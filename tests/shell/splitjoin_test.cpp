@@ -327,26 +327,46 @@ TEST_F(ShellSplitJoin, JoinCases) {
     }
 }
 
-// A name without extension carries its segment number glued on; any segment of such a series
-// joins the whole series.
+// A name without extension carries its segment number glued on: the join takes the series that
+// holds the chosen file, whichever of its segments was chosen, beside other series whose names
+// begin the same.
 TEST_F(ShellSplitJoin, JoinWithoutExtension) {
+    auto numbered = [](const std::string &stem, int count) {
+        std::vector<std::string> names;
+        for (int n = 1; n <= count; ++n) names.push_back(stem + std::to_string(n));
+        return names;
+    };
+    const std::vector<std::string> logs{"LOG1", "LOG2", "LOG20241", "LOG20242"};
     const struct {
-        const char *stem;  // the source's name
-        int count;
-        int chosen;
-    } cases[] = {{"README", 12, 12}, {"README", 3, 1}, {"FILE2000", 2, 2}, {"A1", 3, 2}};
+        const char *what;
+        std::vector<std::string> present;
+        const char *chosen;
+        std::vector<std::string> joined;  // in order
+    } cases[] = {
+        {"last of twelve", numbered("README", 12), "README12", numbered("README", 12)},
+        {"first of twelve", numbered("README", 12), "README1", numbered("README", 12)},
+        {"first of three", numbered("README", 3), "README1", numbered("README", 3)},
+        {"stem ending in zeros", numbered("FILE2000", 2), "FILE20002", numbered("FILE2000", 2)},
+        {"stem ending in a digit", numbered("A1", 3), "A12", numbered("A1", 3)},
+        {"longer base beside a shorter one", logs, "LOG20241", {"LOG20241", "LOG20242"}},
+        {"its second segment", logs, "LOG20242", {"LOG20241", "LOG20242"}},
+        {"the shorter base's own", logs, "LOG2", {"LOG1", "LOG2"}},
+        {"the file the series was split from",
+         {"BACKUP1", "BACKUP11", "BACKUP12"},
+         "BACKUP1",
+         {"BACKUP11", "BACKUP12"}},
+        {"a gap before the chosen segment", {"LOG1", "LOG2", "LOG20241", "LOG20243"}, "LOG20243", {"LOG20241"}},
+    };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.stem) + std::to_string(c.chosen));
+        SCOPED_TRACE(c.what);
         restore_start_values();
         fs::remove_all(sb.host("DATA"));
         fs::remove_all(sb.host("OUT"));
         fs::create_directories(sb.host("OUT"));
+        for (const std::string &name : c.present) sb.write("DATA\\" + name, "<" + name + ">");
         std::string want;
-        for (int n = 1; n <= c.count; ++n) {
-            sb.write("DATA\\" + std::string(c.stem) + std::to_string(n), "<" + std::to_string(n) + ">");
-            want += "<" + std::to_string(n) + ">";
-        }
-        files = {"C:\\DATA\\" + std::string(c.stem) + std::to_string(c.chosen), "C:\\OUT\\JOINED"};
+        for (const std::string &name : c.joined) want += "<" + name + ">";
+        files = {"C:\\DATA\\" + std::string(c.chosen), "C:\\OUT\\JOINED"};
         commands({IDM_JOIN}, 0, 1);
         EXPECT_EQ(sb.read("OUT\\JOINED"), want);
     }

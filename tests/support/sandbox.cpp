@@ -40,7 +40,6 @@ const fs::path &host_temp() {
 }  // namespace
 
 Sandbox::Sandbox() {
-    // No "-" in the name: a path holding "-c" or "-u" would be taken for that option word.
     std::string tmpl = (host_temp() / "ovtest_XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     root_ = tmpl;

@@ -3,6 +3,7 @@
 // and the first options file.
 #include "shell_fixture.h"
 
+#include "faults.h"
 #include "win16/ddeseam.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -226,7 +228,7 @@ TEST_F(ShellInstall, FailedMoveStopsTheInstallation) {
         const char *folder;
         std::string block;  // a file where the installer needs a folder
         const char *missing;
-        const char *full;  // a target that leads to /dev/full, as on a full drive
+        const char *full;  // a target on a full drive, there from an earlier installation
         size_t moved;
         std::string message;
     } kCases[] = {
@@ -238,14 +240,19 @@ TEST_F(ShellInstall, FailedMoveStopsTheInstallation) {
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.name);
-        if (c.full && !fs::exists("/dev/full")) continue;
+        std::unique_ptr<ovtest::SmallDisk> disk;
+        if (c.full) {
+            disk = std::make_unique<ovtest::SmallDisk>(sb.host(c.folder + 3), 64 * 1024);
+            if (!disk->ok()) continue;
+        }
         boxes.clear();
         write_distribution();
         if (!c.block.empty()) sb.write(c.block, "a file");
         if (c.missing) fs::remove(sb.host(std::string("DIST\\") + c.missing));
+        const std::string earlier = "an earlier fenx";
         if (c.full) {
-            fs::create_directories(sb.host(c.folder + 3));
-            fs::create_symlink("/dev/full", sb.host(std::string(c.folder + 3) + "\\" + c.full));
+            sb.write(std::string(c.folder + 3) + "\\" + c.full, earlier);
+            fill_up(sb.host(c.folder + 3));
         }
         install({c.folder});
         EXPECT_EQ(boxes, (std::vector<std::string>{c.message, kCannotContinue}));
@@ -254,9 +261,13 @@ TEST_F(ShellInstall, FailedMoveStopsTheInstallation) {
             bool moved = i < c.moved;
             if (c.missing && std::string(kFiles[i].from) == c.missing) continue;
             EXPECT_EQ(sb.exists(std::string("DIST\\") + kFiles[i].from), !moved) << kFiles[i].from;
-            if (c.full && std::string(kFiles[i].to) == c.full) continue;
+            if (c.full && std::string(kFiles[i].to) == c.full) {
+                EXPECT_EQ(sb.read(rel + "\\" + kFiles[i].to), earlier);  // whole, as it was
+                continue;
+            }
             EXPECT_EQ(sb.exists(rel + "\\" + kFiles[i].to), moved) << kFiles[i].to;
         }
+        if (c.full) EXPECT_EQ(sb.list(rel), (std::vector<std::string>{"FILLER", c.full}));
         EXPECT_EQ(options(), "");
         EXPECT_TRUE(commands().empty());
     }

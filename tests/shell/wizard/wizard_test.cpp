@@ -305,10 +305,17 @@ TEST_F(ShellWizard, CommandFiles) {
          {first(false), dsource("C:\\IN\\PIC.HQX"), ddestination("C:\\OUT\\V1.2\\PICTURE")},
          "hoxl.exe -n C:\\OUT\\V1.2\\PICTURE C:\\IN\\PIC.HQX \n0",
          &lFilesHOXLDecoded},
+        // The notice as macutils binhex words it, in a file whose name tells nothing.
+        {"decode-binhex-by-content",
+         [] {},
+         {first(false), dsource("C:\\IN\\MACFILE.TXT"), ddestination("C:\\OUT\\PICTURE.DAT")},
+         "hoxl.exe -n C:\\OUT\\PICTURE C:\\IN\\MACFILE.TXT \n0",
+         &lFilesHOXLDecoded},
     };
     install();
     fs::create_directories(sb.host("OUT/V1.2"));
     sb.write("IN\\MAIL.TXT", "From: a\n\nbegin 644 a.gif\nM" + std::string(60, 'A') + "\n`\nend\n");
+    sb.write("IN\\MACFILE.TXT", "(This file must be converted; you knew that already.)\n\n:!d0\"9!\"849K86eC88`#3\n");
     // A series ends at its first missing number.
     for (const char *f : {"MSG.01", "MSG.02", "MSG.03", "MSG.04", "MSG.06", "A.M", "A.B2A", "PIC.HQX", "part0001",
                           "PART0002", "Part0003", "PART0005"})

@@ -52,15 +52,16 @@ void module_banner();
 // when the file could not be opened (the box "The temporary command file could..." is shown).
 // A token longer than TOKEN_MAX cannot be held: the run ends with a box and exit status 1.
 int read_command_file(const char *path, bool remove_after, void (*on_token)(char *token, void *ctx), void *ctx);
-// Line reader: the same for lines, at most LINE_PIECE characters a piece, line end removed.
+// Line reader: the same for lines, line end removed.  A line longer than LINE_PIECE cannot be
+// held: the run ends with a box and exit status 1.
 int read_command_lines(const char *path, bool remove_after, void (*on_line)(char *line, void *ctx), void *ctx);
 
-// Index of the first option word of the table (in its order) that occurs anywhere in token; -1
-// for none.
+// Index of the first option word of the table (in its order) that token or line begins with; -1
+// for none.  A word later in a name ("Z:\home\jean-claude\", "my-car.zip") is part of the name.
 template <size_t N>
 int find_option(const char *token, const char *const (&words)[N]) {
     for (size_t i = 0; i < N; ++i)
-        if (strstr(token, words[i])) return static_cast<int>(i);
+        if (strncmp(token, words[i], strlen(words[i])) == 0) return static_cast<int>(i);
     return -1;
 }
 // Value carried in the same token as its option word ("-s120"): blanks the first two characters
