@@ -81,6 +81,7 @@ int main(int argc, char **argv) {
         progress_writing(shown_out, true);
         module_exit(fenx(infile, outfile));
     }
+    // No command file, or no names in it: nothing was decoded, which the run's status says.
     usage();
-    module_exit(0);
+    module_exit(1);
 }

@@ -101,23 +101,41 @@ bool write_count(const char *path, int n) {
     return os_partcommit(f, path);
 }
 
-// The series whose joined message is being decoded, innermost last.
+// The series being decoded (a joined message, a uuencoded posting), innermost last.
 static struct {
     char dir[PARTS_DIR_ROOM];
     int nparts;
-} joining[MAX_NESTING];
-static int njoining;
+} decoding[MAX_NESTING];
+static int ndecoding;
+static int untracked;  // begun beyond MAX_NESTING
 
-// The user declined to overwrite a file of a joined message, which ends the run: its series is
-// used up, so that delivering it again makes a new one, which completes.
-static void declined_while_joining() {
+// The user declined to overwrite a file of a series being decoded, which ends the run: the series
+// is used up, so that delivering it again makes a new one, which completes.
+static void declined_while_decoding() {
     char full[PATH];
-    for (int i = njoining - 1; i >= 0; i--) {
-        snprintf(full, sizeof full, "%sFULL", joining[i].dir);
+    for (int i = ndecoding - 1; i >= 0; i--) {
+        snprintf(full, sizeof full, "%sFULL", decoding[i].dir);
         dos_remove(full);
-        remove_series(joining[i].dir, joining[i].nparts);
+        remove_series(decoding[i].dir, decoding[i].nparts);
     }
-    njoining = 0;
+    ndecoding = 0;
+}
+
+void series_begin(const char *dir, int nparts) {
+    if (ndecoding == MAX_NESTING) {
+        ++untracked;
+        return;
+    }
+    snprintf(decoding[ndecoding].dir, sizeof decoding[ndecoding].dir, "%s", dir);
+    decoding[ndecoding++].nparts = nparts;
+    os_declined = declined_while_decoding;
+}
+
+void series_end() {
+    if (untracked > 0)
+        --untracked;
+    else if (ndecoding > 0)
+        --ndecoding;
 }
 
 // Decodes the joined message FULL.  False when one of its files was not written whole, or it
@@ -158,14 +176,9 @@ static int join(const char *dir, int nparts, int16_t extractText) {
         }
     }
     if (!os_partcommit(whole, full)) return 1;
-    bool tracked = njoining < MAX_NESTING;
-    if (tracked) {
-        snprintf(joining[njoining].dir, sizeof joining[njoining].dir, "%s", dir);
-        joining[njoining++].nparts = nparts;
-        os_declined = declined_while_joining;
-    }
+    series_begin(dir, nparts);
     bool done = decode_joined(full, extractText);
-    if (tracked) njoining--;
+    series_end();
     dos_remove(full);
     if (!done) return 1;
     remove_series(dir, nparts);

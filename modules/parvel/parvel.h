@@ -49,6 +49,10 @@ int handlePartial(part *inpart, char *headers, char **contentParams, int16_t ext
 bool parts_present(const char *dir, int nparts);
 // A series is used up: its parts 0 (a description) to nparts, its total and its directory go.
 void remove_series(const char *dir, int nparts);
+// Around the decoding of a series kept in parts directory dir: a No to the overwrite question,
+// which ends the run, uses the series up (its parts go), so that delivering it again completes.
+void series_begin(const char *dir, int nparts);
+void series_end();
 // Writes a total file ("%d\n") whole or not at all; false when that failed (reported).
 bool write_count(const char *path, int n);
 int16_t handleUuencode(part *inpart, char *subject, int16_t extractText);

@@ -377,7 +377,17 @@ static int16_t unread(FILE *infile, const char *path) {
     return 1;
 }
 
+// Decodes the stored parts 1 to nparts of dir in order into the files they hold.
+static int16_t decode_parts(char *dir, int16_t nparts);
+
 int16_t uudecodefiles(char *dir, int16_t nparts) {
+    series_begin(dir, nparts);
+    int16_t r = decode_parts(dir, nparts);
+    series_end();
+    return r;
+}
+
+static int16_t decode_parts(char *dir, int16_t nparts) {
     if (!take_description(dir)) return 1;
     state = carried = st_start;
     line_length = 0;

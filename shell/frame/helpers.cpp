@@ -83,9 +83,10 @@ void rec_path(char *path) {
 void check_path(char *path) {
     char probe[256];
     snprintf(probe, sizeof probe, "%sX9LK831M.TMP", path);
-    if (FILE *f = dos_fopen(probe, "w")) {
-        fclose(f);
-        dos_remove(probe);
+    // The probe is an output that is never placed: it shows the folder takes files, and neither
+    // a link nor a file of that name there is touched.
+    if (FILE *f = dos_output_open(probe, "w")) {
+        dos_output_discard(f);
         return;
     }
     char folder[256];
@@ -93,12 +94,4 @@ void check_path(char *path) {
     size_t n = strlen(folder);
     if (n) folder[n - 1] = '\0';
     rec_path(folder);
-}
-
-bool output_close(FILE *f) {
-    if (!f) return false;
-    bool bad = ferror(f) != 0;
-    bad |= fflush(f) != 0;
-    bad |= fclose(f) != 0;
-    return !bad;
 }

@@ -132,9 +132,9 @@ TEST(Fenx, FrameRows) {
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("Ovarine [FENX]: This is an Ovarine module."), std::string::npos);
 
-    // A command file that cannot be opened: the box, then the usage lines.
+    // A command file that cannot be opened: the box, then the usage lines; nothing was decoded.
     r = sb.run("fenx", {"C:\\TMP\\VRL99.$$$"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Ovarine [FENX]: The temporary command file could"), std::string::npos);
     EXPECT_EQ(r.out, std::string(kBanner) +
                          "Usage:  fenx [options] input output\n"

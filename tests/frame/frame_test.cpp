@@ -249,7 +249,7 @@ TEST(FrameModule, EveryModuleStart) {
         {"ship", "SHIP", 0, false, true, 1, ""},
         {"ozt", "OZT", 0, false, true, 1, ""},
         {"tavrix", "TAVRIX", 0, false, true, 1, ""},
-        {"fenx", "FENX", 0, false, true, 0,
+        {"fenx", "FENX", 0, false, true, 1,
          "Usage:  fenx [options] input output\nOptions:  c        = Overwrite Confirmation\n\n"},
         {"filter", "FILTER", 2, false, true, 1, ""},
         {"btoa", "BTOA", 0, false, true, 1, ""},

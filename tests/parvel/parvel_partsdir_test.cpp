@@ -141,9 +141,13 @@ TEST(ParvelPartsFaults, KilledWhileJoining) {
                        (ovtest::writing_unnamed(c.pid, sb.host("OUT")) || ovtest::writing_unnamed(c.pid, parts));
             });
             ASSERT_TRUE(held);
-            if (!running(c)) GTEST_SKIP() << "the run ended before the test could stop it";
             kill_child(c);
-            EXPECT_TRUE(sb.list("OUT").empty());
+            // The run may have placed the file in the moment between the look and the kill:
+            // then it is whole.  Else there is none, every part stays, and the part again makes it.
+            if (!sb.list("OUT").empty()) {
+                EXPECT_EQ(sb.read("OUT/" + k.output), k.bytes);
+                continue;
+            }
             expect_all_parts(sb, dir);
             expect_completes(sb, k, 2);
         }
@@ -469,22 +473,24 @@ TEST(ParvelPartsFaults, ReadErrorWhileJoining) {
 // A series whose file the user declined to overwrite is used up with that run: delivered again
 // and answered Yes, it is decoded and leaves no parts behind.
 TEST(ParvelPartsFaults, DeclinedThenDeliveredAgain) {
-    const Kind k = kinds(9000)[0];
-    Sandbox sb;
-    sb.write("OUT/" + k.output, "older");
-    std::string all;
-    for (size_t i = 0; i < k.messages.size(); i++) all += deliver(sb, k.messages[i], i) + " ";
-    Child c = start(sb, "-c " + all, 0, nullptr, {}, "no");
-    RunResult r = finish(sb, c);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("An existing file will be overwritten"), std::string::npos) << r.err;
-    EXPECT_EQ(sb.read("OUT/" + k.output), "older");
-    EXPECT_TRUE(dirs(sb).empty()) << "the declined series stays";
-    c = start(sb, "-c " + all, 0, nullptr, {}, "yes");
-    r = finish(sb, c);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(sb.read("OUT/" + k.output), k.bytes);
-    EXPECT_TRUE(dirs(sb).empty()) << "parts stored again as a new series";
+    for (const Kind &k : kinds(9000)) {
+        SCOPED_TRACE(k.what);
+        Sandbox sb;
+        sb.write("OUT/" + k.output, "older");
+        std::string all;
+        for (size_t i = 0; i < k.messages.size(); i++) all += deliver(sb, k.messages[i], i) + " ";
+        Child c = start(sb, "-c " + all, 0, nullptr, {}, "no");
+        RunResult r = finish(sb, c);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find("An existing file will be overwritten"), std::string::npos) << r.err;
+        EXPECT_EQ(sb.read("OUT/" + k.output), "older");
+        EXPECT_TRUE(dirs(sb).empty()) << "the declined series stays";
+        c = start(sb, "-c " + all, 0, nullptr, {}, "yes");
+        r = finish(sb, c);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(sb.read("OUT/" + k.output), k.bytes);
+        EXPECT_TRUE(dirs(sb).empty()) << "parts stored again as a new series";
+    }
 }
 
 // Under a shared TMP another user may have put a link, or a folder of theirs, in the place of

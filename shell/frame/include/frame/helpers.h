@@ -14,7 +14,3 @@ char *current_directory(char *path);
 const char *name_part(const char *path);
 void rec_path(char *path);
 void check_path(char *path);
-
-// Ends an output stream: flushes and closes it, and answers whether every write, the flush and
-// the close succeeded (a full disk can show at any of them).  A null stream is a failure.
-bool output_close(FILE *f);

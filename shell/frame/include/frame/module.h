@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "cmdfile.h"  // CommandFileForm
-#include "helpers.h"  // output_close
 #include "limits.h"   // TOKEN_MAX, NAME_SLOT, LINE_PIECE, COMMAND_LINE_NAMES
 
 extern int16_t iQuick;         // "--quicktermination" was read: post the quit message at the end
