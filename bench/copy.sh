@@ -1,8 +1,10 @@
 #!/bin/sh
-# Every module against the machine's limit: a plain copy of the module's own input (cat in > out
-# in the same folder), measured in the same run.  The median wall-clock time of a few runs, the
-# ratio module / copy with its goal, and the peak memory (goal: 8 MiB or less).  Every output is checked:
-# each encoder's output decodes back to the input, each decoder's output is the input.
+# Every module against the machine's limit: a copy of the module's own input in the same folder,
+# kept as the module keeps its output (synced before it takes its name, the folder synced after),
+# measured in the same run.  The median wall-clock time of a few runs, the ratio module / copy
+# with its goal, and the peak memory (goal: 8 MiB or less).  The first line gives what the sync
+# costs a plain copy.  Every output is checked: each encoder's output decodes back to the input,
+# each decoder's output is the input.
 #
 #   bench/copy.sh [build-folder] [MiB] [runs]      (defaults: build, 32, 5)
 set -eu
@@ -12,12 +14,18 @@ bench_args "${1:-build}" "${2:-32}" "${3:-5}"
 bench_need "Debian: macutils, python3, time" binhex python3 /usr/bin/time
 bench_sandbox copy U N F B H M P
 
-echo "copy benchmark: $mib MiB of random bytes, each module against a copy of its input, median of $runs runs"
+echo "copy benchmark: $mib MiB of random bytes, each module against a kept copy of its input, median of $runs runs"
+prepare=
+measure sh -c 'exec cat DATA.BIN > COPY.OUT'
+_plain=$median
+measure sh -c "$kept_copy" DATA.BIN COPY.OUT
+echo "a plain copy takes $_plain s, a kept one $median s"
+rm -f COPY.OUT
 
 # versus name goal input program command-line: the copy of input, then the module, one line.
 versus() {
     prepare=
-    measure sh -c 'exec cat "$0" > COPY.OUT' "$3"
+    measure sh -c "$kept_copy" "$3" COPY.OUT
     _copy_s=$median _copy_k=$kib
     rm -f COPY.OUT
     prepare="cmdfile '$5'"
@@ -63,7 +71,7 @@ same hoxl H/big.rsrc H/OUT.rsrc
 # mime also takes the MD5 digest of the whole file.  Its command file holds one item a line, the
 # number last, and mime leaves it in place; its message must decode back with parvel.
 prepare=
-measure sh -c 'exec cat DATA.BIN > COPY.OUT'
+measure sh -c "$kept_copy" DATA.BIN COPY.OUT
 _copy_s=$median _copy_k=$kib
 rm -f COPY.OUT
 printf 'C:\\OVARINE\\mime.exe\r\n-s "bench"\r\n-o C:\\M\\DATA.M\r\nC:\\DATA.BIN\r\n0' > TMP/vrl0.\$\$\$
@@ -92,7 +100,7 @@ for name, md5 in ((sys.argv[2], None), (sys.argv[3], base64.b64encode(hashlib.md
 PY
 parvel_versus() {  # name goal input
     prepare=
-    measure sh -c 'exec cat "$0" > COPY.OUT' "$3"
+    measure sh -c "$kept_copy" "$3" COPY.OUT
     _copy_s=$median _copy_k=$kib
     rm -f COPY.OUT
     prepare="rm -f P/big.bin; cmdfile 'C:\\OVARINE\\parvel.exe C:\\$(echo "$3" | tr / '\\\\')'"

@@ -8,6 +8,7 @@
 #                                          environment pointing into it, cd there, and DATA.BIN
 #                                          of $mib MiB of random bytes; removed on exit
 #   cmdfile "C:\OVARINE\x.exe ..."        the command file as the shell writes it
+#   sh -c "$kept_copy" in out              a copy synced as every output is
 #   prepare='...' measure cmd args ...    best wall clock in secs, the median in median, largest
 #                                          peak memory in kib
 #   bench_versus name command-line program peer-name goal peer-command ...
@@ -48,6 +49,10 @@ bench_sandbox() {  # name folder ...
     cd "$work/c"
     head -c $((mib * 1024 * 1024)) /dev/urandom > DATA.BIN
 }
+
+# A copy kept as the system keeps every file it writes: synced before it takes its name, and its
+# folder synced after (sh -c "$kept_copy" INPUT COPY).  The machine's limit for a module's output.
+kept_copy='cat "$0" > "$1.tmp" && sync "$1.tmp" && mv "$1.tmp" "$1" && sync "$(dirname "$1")"'
 
 # The command file as the shell writes it: the command line, CR LF, the number 0.
 cmdfile() { printf '%s\r\n0' "$1" > TMP/vrl0.\$\$\$; }

@@ -1,7 +1,8 @@
 #!/bin/sh
-# ship and tavrix on one generated file, in both modes, against a plain cat copy of the same file
-# in the same run: best wall-clock time of a few runs, the ratio to the copy (goal: 6 or less) and
-# the peak memory of each (goal: 8 MiB or less, whatever the size).
+# ship and tavrix on one generated file, in both modes, against a copy of the same file kept as
+# they keep their outputs (lib.sh's kept_copy), in the same run: best wall-clock time of a few
+# runs, the ratio to the copy (goal: 6 or less) and the peak memory of each (goal: 8 MiB or less,
+# whatever the size).
 #
 #   bench/ship.sh [build-folder] [MiB] [runs]      (defaults: build, 64, 3)
 set -eu
@@ -14,7 +15,7 @@ bench_sandbox ship N F
 echo "ship benchmark: $mib MiB of random bytes, best of $runs runs"
 
 prepare=
-measure sh -c 'exec cat DATA.BIN > COPY.BIN'
+measure sh -c "$kept_copy" DATA.BIN COPY.BIN
 cat_s=$secs cat_k=$kib
 
 run() {  # name program command-line

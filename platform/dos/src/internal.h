@@ -58,11 +58,9 @@ struct open_mode {
 };
 bool parse_mode(const char *mode, open_mode &m);
 
-// What an output's stream keeps of its writes: the errno of the first that failed, and how much
-// was written since the host was last asked to start writing it to the disk.
+// What an output's stream keeps of its writes: the errno of the first that failed.
 struct output_writes {
     int first_error = 0;
-    size_t unflushed = 0;
 };
 // The stream of an output (text mode translated as text_over's): it never closes fd.
 FILE *output_stream(int fd, bool binary, output_writes *writes);

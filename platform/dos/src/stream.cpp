@@ -84,12 +84,7 @@ ssize_t text_read(void *cookie, char *buf, size_t size) {
     }
 }
 
-// An output asks the host to start writing its data to the disk every WRITEBACK_STEP bytes, so
-// that the sync that places it finds little left to do.
-constexpr size_t WRITEBACK_STEP = 4 * 1024 * 1024;
-
 bool write_all(int fd, const char *p, size_t n, dosrt::output_writes *o = nullptr) {
-    size_t all = n;
     while (n > 0) {
         ssize_t w = write(fd, p, n);
         if (w < 0) {
@@ -99,10 +94,6 @@ bool write_all(int fd, const char *p, size_t n, dosrt::output_writes *o = nullpt
         }
         p += w;
         n -= (size_t)w;
-    }
-    if (o && (o->unflushed += all) >= WRITEBACK_STEP) {
-        sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        o->unflushed = 0;
     }
     return true;
 }
