@@ -1,6 +1,6 @@
 #!/bin/sh
-# In one run: hoxl against macutils hexbin on the same BinHex 4.0 file, and fenx against a plain
-# copy of its input.  Best wall-clock time of a few runs, the ratio, and the peak memory of each.
+# In one run: hoxl against macutils hexbin on the same BinHex 4.0 file, and fenx against a copy
+# of its input kept as fenx keeps its output (lib.sh's kept_copy).  Best wall-clock time of a few runs, the ratio, and the peak memory of each.
 # Goals: hoxl no slower than hexbin, fenx within 6 times the copy, at most 8 MiB for ours.
 #
 #   bench/btoa_binhex.sh [build-folder] [MiB] [runs]      (defaults: build, 64, 3)
@@ -13,10 +13,10 @@ bench_sandbox b2a OUT PEER
 
 echo "btoa/BinHex benchmark: $mib MiB of random bytes, best of $runs runs"
 
-# fenx reads what our encoder writes; the peer is a plain copy of the same input.
+# fenx reads what our encoder writes; the peer is a kept copy of the same input.
 cmdfile 'C:\OVARINE\btoa.exe C:\DATA.BIN C:\DATA.B2A'
 "$bin/btoa" 'C:\TMP\vrl0.$$$' > /dev/null
-bench_versus fenx 'C:\OVARINE\fenx.exe C:\DATA.B2A C:\OUT\DATA.DEC' fenx copy 6 cp DATA.B2A OUT/COPY.B2A
+bench_versus fenx 'C:\OVARINE\fenx.exe C:\DATA.B2A C:\OUT\DATA.DEC' fenx copy 6 sh -c "$kept_copy" DATA.B2A OUT/COPY.B2A
 cmp -s DATA.BIN OUT/DATA.DEC || { echo "btoa_binhex.sh: fenx output differs" >&2; exit 1; }
 rm -f DATA.B2A OUT/COPY.B2A OUT/DATA.DEC
 
