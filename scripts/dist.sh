@@ -8,8 +8,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 out=${2:-$build/dist}
+# The programs of the module table, as the build lists them, and the console host.
+if [ ! -f "$build/modules.txt" ]; then
+  echo "dist.sh: $build is not a configured build folder (no modules.txt)" >&2
+  exit 1
+fi
+mapfile -t programs < "$build/modules.txt"
 mkdir -p "$out"
-for m in fenx btoa mime parvel ship tavrix ozt hoxl ekh filter ovcon; do
+for m in "${programs[@]}" ovcon; do
   cp "$build/bin/$m" "$out/$m.ex_"
 done
 cp dist/OVARINE.HLP "$out/ovarine.hl_"

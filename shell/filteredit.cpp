@@ -148,5 +148,5 @@ void ApplyFilter(HWND hWnd) {
         if (fits && nSegments == 0) return;
     }
     // A full line, which would drop segments without a word, is refused there with its message.
-    LaunchModule(hWnd, MOD_FILTER);
+    LaunchModule(hWnd, MODULE_FILTER);
 }

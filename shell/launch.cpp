@@ -10,23 +10,26 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 char szCmdLine[COMMAND_LINE_MAX + 1];
 
-const ModuleRow ModuleTable[] = {
-    {"ozt.exe", &lFilesUUEncoded, "  OZT.EXE", CMD_TOKEN_FORM},
-    {"ekh.exe", &lFilesUUDecoded, "  EKH.EXE", CMD_TOKEN_FORM},
-    {"mime.exe", &lFilesMIMEEncoded, "  MIME.EXE", CMD_MIME_LINE_FORM},
-    {"parvel.exe", &lFilesMIMEDecoded, "  PARVEL.EXE", CMD_TOKEN_FORM},
-    {"ship.exe", &lFilesSHIPEncoded, "  SHIP.EXE", CMD_TOKEN_FORM},
-    {"tavrix.exe", &lFilesSHIPDecoded, "  TAVRIX.EXE", CMD_TOKEN_FORM},
-    {"btoa.exe", &lFilesBTOAEncoded, "  BTOA.EXE", CMD_TOKEN_FORM},
-    {"fenx.exe", &lFilesBTOADecoded, "  FENX.EXE", CMD_TOKEN_FORM},
-    {"hoxl.exe", &lFilesHOXLDecoded, "  HOXL.EXE", CMD_TOKEN_FORM},
-    {"filter.exe", nullptr, "  FILTER.EXE", CMD_FILTER_LINE_FORM},
-};
-static_assert(std::size(ModuleTable) == MOD_COUNT, "a row for every module");
+// The status display's count of each program's starts; the segment filter's are not counted.
+static int32_t *Counter(ModuleName module) {
+    switch (module) {
+    case MODULE_OZT: return &lFilesUUEncoded;
+    case MODULE_EKH: return &lFilesUUDecoded;
+    case MODULE_MIME: return &lFilesMIMEEncoded;
+    case MODULE_PARVEL: return &lFilesMIMEDecoded;
+    case MODULE_SHIP: return &lFilesSHIPEncoded;
+    case MODULE_TAVRIX: return &lFilesSHIPDecoded;
+    case MODULE_BTOA: return &lFilesBTOAEncoded;
+    case MODULE_FENX: return &lFilesBTOADecoded;
+    case MODULE_HOXL: return &lFilesHOXLDecoded;
+    case MODULE_FILTER:
+    case MODULE_COUNT: break;
+    }
+    return nullptr;
+}
 
 // Set when an addition to szCmdLine did not fit; the command then starts nothing.
 static int16_t iCmdLineFull = 0;
@@ -56,19 +59,23 @@ void NewCmdLine() {
     iCmdLineFull = 0;
 }
 
-void StartCmd(int iModule, const char *szAfter) {
+void StartCmd(ModuleName module, const char *szAfter) {
     NewCmdLine();
-    AppendCmdLine("%s%s%s", gszServerPath, ModuleTable[iModule].szProgram, szAfter);
+    AppendCmdLine("%s%s%s", gszServerPath, module_table[module].program, szAfter);
 }
 
 static void Cursor(LPCSTR which) { SetCursor(LoadCursor(nullptr, which)); }
 
-void LaunchModule(HWND hWnd, int iModule) {
-    const ModuleRow &row = ModuleTable[iModule];
+void LaunchModule(HWND hWnd, ModuleName module) {
+    const ModuleRow &row = module_table[module];
+    // Appended to message 23019: the program file, "  OZT.EXE".
+    char szFailure[32];
+    snprintf(szFailure, sizeof szFailure, "  %s", row.program);
+    AnsiUpper(szFailure);
     // A line cut short would decode only part of a series: refuse it whole.
     if (iCmdLineFull) {
         iCmdLineFull = 0;
-        ResMessageBox(hWnd, IDS_EXEC_ERROR, row.szFailure);
+        ResMessageBox(hWnd, IDS_EXEC_ERROR, szFailure);
         return;
     }
     char szTemp[256], szFull[256];
@@ -81,18 +88,18 @@ void LaunchModule(HWND hWnd, int iModule) {
         return;
     }
     if (!_fullpath(szFull, szTemp, sizeof szFull)) snprintf(szFull, sizeof szFull, "%s", szTemp);
-    snprintf(szCmdLine, sizeof szCmdLine, "%s%s %s", gszServerPath, row.szProgram, szFull);
+    snprintf(szCmdLine, sizeof szCmdLine, "%s%s %s", gszServerPath, row.program, szFull);
 
     Cursor(IDC_WAIT);
     UINT result = WinExec(szCmdLine, static_cast<UINT>(iShowMode));
     Cursor(IDC_ARROW);
 
-    if (row.plCounter) {
-        ++*row.plCounter;
+    if (int32_t *plCounter = Counter(module)) {
+        ++*plCounter;
         ++lTotalConversions;
         InvalidateRect(hWnd, nullptr, TRUE);
     }
-    if (result <= 31) ResMessageBox(hWnd, IDS_EXEC_ERROR, row.szFailure);
+    if (result <= 31) ResMessageBox(hWnd, IDS_EXEC_ERROR, szFailure);
 }
 
 int GetBeginLine(const char *szPath, char *out) {
@@ -209,14 +216,14 @@ bool AddSHIPQuickFind(HWND hWnd, char *name) {
 // ---- the nine commands ----
 
 // The common end: source, destination, start.  The btoa encoder cannot segment and says so.
-static void SourceAndDestination(HWND hWnd, int iModule, const char *szPrompt, int iType, bool bDecoder) {
+static void SourceAndDestination(HWND hWnd, ModuleName module, const char *szPrompt, int iType, bool bDecoder) {
     char src[PATH_ROOM], dest[PATH_ROOM];
     if (!GetSource(hWnd, src, szPrompt, iType, bDecoder)) return;
     AppendCmdLine(" %s", src);
     if (!GetDestination(hWnd, dest, !bDecoder)) return;
-    if (iModule == MOD_BTOA && lSegmentSize > 0) ResMessageBox(hWnd, IDS_BTOA_SEGMENTS, "");
+    if (module == MODULE_BTOA && lSegmentSize > 0) ResMessageBox(hWnd, IDS_BTOA_SEGMENTS, "");
     AppendCmdLine(" %s", dest);
-    LaunchModule(hWnd, iModule);
+    LaunchModule(hWnd, module);
 }
 
 void AddUUEncodeOptions() {
@@ -228,14 +235,14 @@ void AddUUEncodeOptions() {
 }
 
 static void UUEncode(HWND hWnd) {
-    StartCmd(MOD_OZT, "");
+    StartCmd(MODULE_OZT, "");
     AddUUEncodeOptions();
-    SourceAndDestination(hWnd, MOD_OZT, "UUEncode File", 1, false);
+    SourceAndDestination(hWnd, MODULE_OZT, "UUEncode File", 1, false);
 }
 
 static void UUDecode(HWND hWnd) {
     char src[PATH_ROOM], dest[PATH_ROOM];
-    StartCmd(MOD_EKH, "");
+    StartCmd(MODULE_EKH, "");
     AddConfirmAndQuit();
     if (!GetSource(hWnd, src, "UUDecode File", 2, true)) return;
     AppendCmdLine(" %s", src);
@@ -244,12 +251,12 @@ static void UUDecode(HWND hWnd) {
     iFoundName = 0;
     if (!ok) return;
     AppendCmdLine(" %s", dest);
-    LaunchModule(hWnd, MOD_EKH);
+    LaunchModule(hWnd, MODULE_EKH);
 }
 
 static void MIMEEncode(HWND hWnd) {
     char src[PATH_ROOM], dest[PATH_ROOM];
-    StartCmd(MOD_MIME, "\n");
+    StartCmd(MODULE_MIME, "\n");
     if (!GetSource(hWnd, src, "MIME-Encode File", 1, false)) return;
     if (!GetDestination(hWnd, dest, true)) return;
     if (iMIMEIncludeSubject) {
@@ -265,7 +272,7 @@ static void MIMEEncode(HWND hWnd) {
         AppendCmdLine("-d %s\n", gszFilename);
     AddMIMEEncodeOptions(hWnd);
     AppendCmdLine("-o %s\n%s\n", dest, src);
-    LaunchModule(hWnd, MOD_MIME);
+    LaunchModule(hWnd, MODULE_MIME);
 }
 
 void AddMIMEEncodeOptions(HWND hWnd) {
@@ -281,7 +288,7 @@ void AddMIMEEncodeOptions(HWND hWnd) {
 }
 
 static void MIMEDecode(HWND hWnd) {
-    StartCmd(MOD_PARVEL, "");
+    StartCmd(MODULE_PARVEL, "");
     AddConfirmAndQuit();
     if (iDecodingFromClipboard == 1 || iDoDrop == 1 || iMIMEQF) {
         char name[256];
@@ -301,7 +308,7 @@ static void MIMEDecode(HWND hWnd) {
     } else if (AskFiles(hWnd, "MIME-Decode File (#%d/Cancel = Done)", true) == 0) {
         return;
     }
-    LaunchModule(hWnd, MOD_PARVEL);
+    LaunchModule(hWnd, MODULE_PARVEL);
 }
 
 void AddSHIPEncodeOptions() {
@@ -312,14 +319,14 @@ void AddSHIPEncodeOptions() {
 }
 
 static void SHIPEncode(HWND hWnd) {
-    StartCmd(MOD_SHIP, "");
+    StartCmd(MODULE_SHIP, "");
     AddSHIPEncodeOptions();
-    SourceAndDestination(hWnd, MOD_SHIP, "SHIP-Encode File", 1, false);
+    SourceAndDestination(hWnd, MODULE_SHIP, "SHIP-Encode File", 1, false);
 }
 
 static void SHIPDecode(HWND hWnd) {
     char dest[PATH_ROOM];
-    StartCmd(MOD_TAVRIX, "");
+    StartCmd(MODULE_TAVRIX, "");
     AddConfirmAndQuit();
     if (iDoDrop == 1 || iDecodingFromClipboard == 1 || iSHIPQF) {
         char name[256];
@@ -341,12 +348,12 @@ static void SHIPDecode(HWND hWnd) {
         return;
     }
     if (iCmdLineFull) {
-        LaunchModule(hWnd, MOD_TAVRIX);  // refuses before the destination is asked in vain
+        LaunchModule(hWnd, MODULE_TAVRIX);  // refuses before the destination is asked in vain
         return;
     }
     if (!GetDestination(hWnd, dest, false)) return;
     AppendCmdLine(" %s", dest);
-    LaunchModule(hWnd, MOD_TAVRIX);
+    LaunchModule(hWnd, MODULE_TAVRIX);
 }
 
 void AddBTOAEncodeOptions() {
@@ -355,15 +362,15 @@ void AddBTOAEncodeOptions() {
 }
 
 static void BTOAEncode(HWND hWnd) {
-    StartCmd(MOD_BTOA, "");
+    StartCmd(MODULE_BTOA, "");
     AddBTOAEncodeOptions();
-    SourceAndDestination(hWnd, MOD_BTOA, "BTOA-Encode File", 1, false);
+    SourceAndDestination(hWnd, MODULE_BTOA, "BTOA-Encode File", 1, false);
 }
 
 static void BTOADecode(HWND hWnd) {
-    StartCmd(MOD_FENX, "");
+    StartCmd(MODULE_FENX, "");
     AddConfirmAndQuit();
-    SourceAndDestination(hWnd, MOD_FENX, "BTOA-Decode File", 3, true);
+    SourceAndDestination(hWnd, MODULE_FENX, "BTOA-Decode File", 3, true);
 }
 
 void CutExtension(char *path) {
@@ -373,13 +380,13 @@ void CutExtension(char *path) {
 
 static void BinHexDecode(HWND hWnd) {
     char src[PATH_ROOM], dest[PATH_ROOM];
-    StartCmd(MOD_HOXL, "");
+    StartCmd(MODULE_HOXL, "");
     AddConfirmAndQuit();
     if (!GetSource(hWnd, src, "BinHex-Decode File", 9, true)) return;
     if (!GetDestination(hWnd, dest, false)) return;
     CutExtension(dest);
     AppendCmdLine(" -n %s %s", dest, src);
-    LaunchModule(hWnd, MOD_HOXL);
+    LaunchModule(hWnd, MODULE_HOXL);
 }
 
 void LaunchCommand(HWND hWnd, int id) {

@@ -5,32 +5,11 @@
 #include <cstdint>
 
 #include "frame/cmdfile.h"
+#include "frame/modtable.h"
 #include "win16/windows.h"
 
 // The module command line while it is built; then the text given to WinExec.
 extern char szCmdLine[COMMAND_LINE_MAX + 1];
-
-struct ModuleRow {
-    const char *szProgram;  // file name in the module folder
-    int32_t *plCounter;     // nullptr: not counted
-    const char *szFailure;  // appended to message 23019
-    CommandFileForm form;
-};
-
-enum {
-    MOD_OZT,
-    MOD_EKH,
-    MOD_MIME,
-    MOD_PARVEL,
-    MOD_SHIP,
-    MOD_TAVRIX,
-    MOD_BTOA,
-    MOD_FENX,
-    MOD_HOXL,
-    MOD_FILTER,
-    MOD_COUNT
-};
-extern const ModuleRow ModuleTable[];
 
 // Appends to szCmdLine.  An addition that does not fit whole is left out, false is answered,
 // and the next LaunchModule refuses the line (message 23019) instead of starting a cut one.
@@ -38,7 +17,7 @@ bool AppendCmdLine(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // A new, empty command line, for a module whose line names no program (the segment filter).
 void NewCmdLine();
 // A new command line: the module folder, the module's program file and szAfter.
-void StartCmd(int iModule, const char *szAfter);
+void StartCmd(ModuleName module, const char *szAfter);
 // The option words of the menu commands, from the option settings and lSegmentSize.
 void AddConfirmAndQuit();
 void AddUUEncodeOptions();
@@ -55,6 +34,6 @@ bool AddSHIPQuickFind(HWND hWnd, char *name);
 // a folder's name stays); the decoder adds the extension of each file it writes.
 void CutExtension(char *path);
 // Writes szCmdLine into a new command file and starts the module on it.
-void LaunchModule(HWND hWnd, int iModule);
+void LaunchModule(HWND hWnd, ModuleName module);
 // The name after "begin <mode>" in the first 51 lines of the file, into out (PATH_ROOM bytes): 1, else 0.
 int GetBeginLine(const char *szPath, char *out);

@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 int16_t iQuick = 0;
 int16_t confirmo = 0;
@@ -48,35 +47,10 @@ void end_command_file(FILE *f, const char *path, bool remove_after) {
     MessageBox(GetFocus(), kCannotOpen, caption, MB_OK | MB_ICONEXCLAMATION);
     module_exit(1);
 }
-
-// What differs between the modules' starts.
-struct ModuleStart {
-    const char *tag;       // of the caption "Ovarine [TAG]"
-    CommandFileForm form;  // the token form is read by tokens, the line forms by lines
-    bool keeps_file;       // the command file stays where it is after reading
-    bool banner_late;      // the banner comes after the command file is read
-    int cannot_open;       // exit status when the command file cannot be opened, or GOES_ON
-};
-enum { GOES_ON = -1 };
-
-const ModuleStart starts[] = {
-    // tag      form                  keeps  late   cannot open
-    {"PARVEL", CMD_TOKEN_FORM, false, true, 1},
-    {"MIME", CMD_MIME_LINE_FORM, true, false, 1},
-    {"HOXL", CMD_TOKEN_FORM, false, false, 1},
-    {"EKH", CMD_TOKEN_FORM, false, false, 1},
-    {"SHIP", CMD_TOKEN_FORM, false, false, 1},
-    {"OZT", CMD_TOKEN_FORM, false, false, 1},
-    {"TAVRIX", CMD_TOKEN_FORM, false, false, 1},
-    {"FENX", CMD_TOKEN_FORM, false, false, GOES_ON},  // no names: its usage text
-    {"FILTER", CMD_FILTER_LINE_FORM, false, false, 1},
-    {"BTOA", CMD_TOKEN_FORM, false, false, 1},
-};
-static_assert(std::size(starts) == MODULE_COUNT, "a row for every module");
 }  // namespace
 
 bool module_start(ModuleName module, int argc, char **argv, void (*on_item)(char *, void *), void *ctx) {
-    const ModuleStart &m = starts[module];
+    const ModuleRow &m = module_table[module];
     module_init(m.tag);
     // The console window reads standard output and error from one pipe: each line leaves when it
     // is complete, so the banner and the lines on standard error keep the order they were written
@@ -89,7 +63,7 @@ bool module_start(ModuleName module, int argc, char **argv, void (*on_item)(char
     if (!m.banner_late) module_banner();
     int read = m.form == CMD_TOKEN_FORM ? read_command_file(argv[1], !m.keeps_file, on_item, ctx)
                                         : read_command_lines(argv[1], !m.keeps_file, on_item, ctx);
-    if (read < 0 && m.cannot_open != GOES_ON) module_exit(m.cannot_open);
+    if (read < 0 && m.cannot_open != MODULE_GOES_ON) module_exit(m.cannot_open);
     if (m.banner_late) module_banner();
     return true;
 }

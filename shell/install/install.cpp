@@ -4,6 +4,7 @@
 
 #include "dos/dos.h"
 #include "frame/helpers.h"
+#include "frame/modtable.h"
 #include "win16/ddeml.h"
 
 #include <cctype>
@@ -23,22 +24,39 @@ struct DistributionFile {
     const char *to;
 };
 
-// In the order they are moved; the shell itself goes last, so a failure leaves the installer.
+// After the programs of the module table, in the order they are moved; the shell itself goes
+// last, so a failure leaves the installer.
 static const DistributionFile kDistribution[] = {
-    {"fenx.ex_", "fenx.exe"},         {"btoa.ex_", "btoa.exe"},         {"mime.ex_", "mime.exe"},
-    {"parvel.ex_", "parvel.exe"},     {"ship.ex_", "ship.exe"},         {"tavrix.ex_", "tavrix.exe"},
-    {"ozt.ex_", "ozt.exe"},           {"hoxl.ex_", "hoxl.exe"},         {"ekh.ex_", "ekh.exe"},
-    {"filter.ex_", "filter.exe"},     {"ovarine.hl_", "ovarine.hlp"},   {"cuthere.fl_", "cuthere.flt"},
-    {"cutlines.fl_", "cutlines.flt"}, {"dashes.fl_", "dashes.flt"},     {"equals.fl_", "equals.flt"},
-    {"forward.fl_", "forward.flt"},   {"listfoot.fl_", "listfoot.flt"}, {"mailbody.fl_", "mailbody.flt"},
-    {"mimeuu.fl_", "mimeuu.flt"},     {"sections.fl_", "sections.flt"}, {"sigdash.fl_", "sigdash.flt"},
-    {"textpara.fl_", "textpara.flt"}, {"ovarine.txt", "ovarine.txt"},   {"readme.txt", "readme.txt"},
-    {"install.exe", "ovarine.exe"},
+    {"ovarine.hl_", "ovarine.hlp"},   {"cuthere.fl_", "cuthere.flt"},   {"cutlines.fl_", "cutlines.flt"},
+    {"dashes.fl_", "dashes.flt"},     {"equals.fl_", "equals.flt"},     {"forward.fl_", "forward.flt"},
+    {"listfoot.fl_", "listfoot.flt"}, {"mailbody.fl_", "mailbody.flt"}, {"mimeuu.fl_", "mimeuu.flt"},
+    {"sections.fl_", "sections.flt"}, {"sigdash.fl_", "sigdash.flt"},   {"textpara.fl_", "textpara.flt"},
+    {"ovarine.txt", "ovarine.txt"},   {"readme.txt", "readme.txt"},     {"install.exe", "ovarine.exe"},
 };
 
 // The platform's console host, which every module runs in: moved with the programs, before the
 // shell itself.
 static const DistributionFile kPlatformFiles[] = {{"ovcon.ex_", "ovcon.exe"}};
+
+enum { DISTRIBUTION_MOVES = MODULE_COUNT + std::size(kDistribution) + std::size(kPlatformFiles) };
+
+// The distribution's names of the module table's programs: "ozt.exe" is carried as "ozt.ex_".
+static char szPackedPrograms[MODULE_COUNT][16];
+
+// Every move in its order: the programs, the system's other files, the platform's files, then
+// the shell itself (the system's last).
+static void DistributionMoves(DistributionFile (&moves)[DISTRIBUTION_MOVES]) {
+    int n = 0;
+    for (int i = 0; i < MODULE_COUNT; ++i) {
+        char *szPacked = szPackedPrograms[i];
+        snprintf(szPacked, sizeof szPackedPrograms[i], "%s", module_table[i].program);
+        szPacked[strlen(szPacked) - 1] = '_';
+        moves[n++] = {szPacked, module_table[i].program};
+    }
+    for (size_t i = 0; i + 1 < std::size(kDistribution); ++i) moves[n++] = kDistribution[i];
+    for (const DistributionFile &f : kPlatformFiles) moves[n++] = f;
+    moves[n++] = kDistribution[std::size(kDistribution) - 1];
+}
 
 bool IsInstaller(const char *szPath) {
     return strstr(szPath, "INSTALL.EXE") || strstr(szPath, "install.exe") || strstr(szPath, "Install.exe");
@@ -209,16 +227,12 @@ void RunInstaller(HWND hWnd) {
     snprintf(szItemCommand, sizeof szItemCommand, "[AddItem(%.200s\\OVARINE.EXE,Ovarine)]", szTarget);
     strrpl(szItemCommand, "\\\\", "\\", -1);
 
-    // The files of the system, the platform's files, then the shell itself (the system's last).
-    const DistributionFile *moves[std::size(kDistribution) + std::size(kPlatformFiles)];
-    int nMoves = 0;
-    for (size_t i = 0; i + 1 < std::size(kDistribution); ++i) moves[nMoves++] = &kDistribution[i];
-    for (const DistributionFile &f : kPlatformFiles) moves[nMoves++] = &f;
-    moves[nMoves++] = &kDistribution[std::size(kDistribution) - 1];
-    for (int i = 0; i < nMoves; ++i) {
+    DistributionFile moves[DISTRIBUTION_MOVES];
+    DistributionMoves(moves);
+    for (const DistributionFile &move : moves) {
         char szFrom[256], szTo[256];
-        snprintf(szFrom, sizeof szFrom, "%s%s", szSource, moves[i]->from);
-        snprintf(szTo, sizeof szTo, "%s%s", szTarget, moves[i]->to);
+        snprintf(szFrom, sizeof szFrom, "%s%s", szSource, move.from);
+        snprintf(szTo, sizeof szTo, "%s%s", szTarget, move.to);
         if (frmove(szFrom, szTo, hWnd) != 0) {
             MessageBox(
                 hWnd,

@@ -247,7 +247,7 @@ static void LaunchEncoder(HWND hWnd) {
     lSegmentSize = iwSegmentationEnabled == 1 ? WizardSegmentBytes(iwSegmentSize) : 0;
     switch (iwConversionMethod) {
     case 2:
-        StartCmd(MOD_MIME, "\n");
+        StartCmd(MODULE_MIME, "\n");
         if (szwMimeSubject[0])
             AppendCmdLine("-s \"%s\"\n", szwMimeSubject);
         else
@@ -255,26 +255,26 @@ static void LaunchEncoder(HWND hWnd) {
         if (szwMimeDescriptionFile[0]) AppendCmdLine("-d %s\n", szwMimeDescriptionFile);
         AddMIMEEncodeOptions(hWnd);
         AppendCmdLine("-o %s\n%s\n", szwOutput, szwFileToConvert);
-        LaunchModule(hWnd, MOD_MIME);
+        LaunchModule(hWnd, MODULE_MIME);
         break;
     case 3:
-        StartCmd(MOD_BTOA, "");
+        StartCmd(MODULE_BTOA, "");
         AddBTOAEncodeOptions();
         AppendCmdLine(" %s %s", szwFileToConvert, szwOutput);
-        LaunchModule(hWnd, MOD_BTOA);
+        LaunchModule(hWnd, MODULE_BTOA);
         break;
     case 4:
-        StartCmd(MOD_SHIP, "");
+        StartCmd(MODULE_SHIP, "");
         AddSHIPEncodeOptions();
         AppendCmdLine(" %s %s", szwFileToConvert, szwOutput);
-        LaunchModule(hWnd, MOD_SHIP);
+        LaunchModule(hWnd, MODULE_SHIP);
         MoveShipParts(hWnd);
         break;
     default:
-        StartCmd(MOD_OZT, "");
+        StartCmd(MODULE_OZT, "");
         AddUUEncodeOptions();
         AppendCmdLine(" %s %s", szwFileToConvert, szwOutput);
-        LaunchModule(hWnd, MOD_OZT);
+        LaunchModule(hWnd, MODULE_OZT);
         break;
     }
 }
@@ -422,27 +422,27 @@ static void LaunchDecoder(HWND hWnd, int16_t type, bool bClipboard) {
     switch (type) {
     case ENC_BINHEX:
         CutExtension(szwOutput);
-        StartCmd(MOD_HOXL, " ");
+        StartCmd(MODULE_HOXL, " ");
         if (iConfirmOverwrites) AppendCmdLine("-c ");
         AppendCmdLine("-n %s %s ", szwOutput, szwFileToConvert);
-        LaunchModule(hWnd, MOD_HOXL);
+        LaunchModule(hWnd, MODULE_HOXL);
         break;
     case ENC_UU:
     case ENC_BTOA:
-        StartCmd(type == ENC_UU ? MOD_EKH : MOD_FENX, "");
+        StartCmd(type == ENC_UU ? MODULE_EKH : MODULE_FENX, "");
         AddConfirmAndQuit();
         AppendCmdLine(" %s %s", szwFileToConvert, szwOutput);
         if (type == ENC_UU) iFoundName = 0;
-        LaunchModule(hWnd, type == ENC_UU ? MOD_EKH : MOD_FENX);
+        LaunchModule(hWnd, type == ENC_UU ? MODULE_EKH : MODULE_FENX);
         break;
     case ENC_MIME:
-        StartCmd(MOD_PARVEL, "");
+        StartCmd(MODULE_PARVEL, "");
         AddConfirmAndQuit();
         if (!AddMIMEQuickFind(hWnd, name, bClipboard)) return;
-        LaunchModule(hWnd, MOD_PARVEL);
+        LaunchModule(hWnd, MODULE_PARVEL);
         break;
     case ENC_SHIP:
-        StartCmd(MOD_TAVRIX, "");
+        StartCmd(MODULE_TAVRIX, "");
         AddConfirmAndQuit();
         // The clipboard file holds the whole series, as for the SHIP-Decode command.
         if (bClipboard)
@@ -450,7 +450,7 @@ static void LaunchDecoder(HWND hWnd, int16_t type, bool bClipboard) {
         else if (!AddSHIPQuickFind(hWnd, name))
             return;
         AppendCmdLine(" %s", szwOutput);
-        LaunchModule(hWnd, MOD_TAVRIX);
+        LaunchModule(hWnd, MODULE_TAVRIX);
         break;
     default: break;
     }

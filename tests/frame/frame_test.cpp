@@ -2,6 +2,7 @@
 #include "dos/dos.h"
 #include "faults.h"
 #include "frame/helpers.h"
+#include "frame/modtable.h"
 #include "sandbox.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -279,6 +281,22 @@ TEST(FrameModule, EveryModuleStart) {
         EXPECT_EQ(r.out.compare(0, banner.size(), banner), 0) << c.program << "\n" << r.out;
         EXPECT_EQ(sb.list("TMP").size(), c.keeps_file ? 1u : 0u) << c.program;
     }
+}
+
+// The build's list of the programs (what the tests wait for, whose libraries the fuzz build
+// resets, what the distribution packs) is the module table's, in its order, each one built.
+TEST(FrameModule, TableAndTheBuildsListAgree) {
+    std::ifstream f(MODULES_FILE);
+    ASSERT_TRUE(f) << MODULES_FILE;
+    std::vector<std::string> listed, table;
+    for (std::string line; std::getline(f, line);) listed.push_back(line);
+    for (int i = 0; i < MODULE_COUNT; ++i) {
+        std::string program = module_table[i].program;
+        ASSERT_TRUE(program.ends_with(".exe")) << program;
+        table.push_back(program.substr(0, program.size() - 4));
+    }
+    EXPECT_EQ(listed, table);
+    for (const std::string &name : table) EXPECT_TRUE(fs::exists(ovtest::bin_dir() / name)) << name;
 }
 
 // Lines of up to 126 characters are read whole, the last one with or without its line end; a

@@ -406,7 +406,7 @@ TEST_F(ShellLaunch, CommandFileFailures) {
         run_shell({c.setup,
                    [] {
                        snprintf(szCmdLine, sizeof szCmdLine, "C:\\OVARINE\\ozt.exe C:\\A.ZIP C:\\A.OZT");
-                       LaunchModule(ghWnd, MOD_OZT);
+                       LaunchModule(ghWnd, MODULE_OZT);
                        EXPECT_EQ(lFilesUUEncoded, 0);
                        EXPECT_EQ(lTotalConversions, 0);
                        _chdrive(3);

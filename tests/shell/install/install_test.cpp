@@ -4,6 +4,7 @@
 #include "shell_fixture.h"
 
 #include "faults.h"
+#include "frame/modtable.h"
 #include "win16/ddeseam.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -304,6 +306,38 @@ TEST_F(ShellInstall, GroupFailuresAreWarnings) {
         EXPECT_EQ(commands(), c.sent);
         EXPECT_NE(options().find("szServerPath = C:\\OVARINE\\\r\n"), std::string::npos);
     }
+}
+
+// scripts/dist.sh packs what the build made: every program of the module table as it was built,
+// and just the files the installer moves, none missing, none left behind.
+TEST_F(ShellInstall, TheDistributionHoldsTheModuleTableAndWhatIsMoved) {
+    fs::remove_all(sb.host("DIST"));
+    std::string made;
+    ASSERT_EQ(ovtest::run_host(std::string(OVARINE_SOURCE "/scripts/dist.sh '") + OVARINE_BUILD + "' '" +
+                                   sb.host("DIST").string() + "'",
+                               {}, &made),
+              0)
+        << made;
+    auto slurp = [](const fs::path &p) {
+        std::ifstream f(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    for (int i = 0; i < MODULE_COUNT; ++i) {
+        std::string program = module_table[i].program;  // "ozt.exe"
+        std::string built = program.substr(0, program.size() - 4), packed = built + ".ex_";
+        ASSERT_TRUE(sb.exists("DIST\\" + packed)) << packed;
+        EXPECT_TRUE(slurp(sb.host("DIST\\" + packed)) == slurp(ovtest::bin_dir() / built)) << packed;
+    }
+    std::vector<std::string> moved;
+    for (const Move &m : kFiles) moved.push_back(m.from);
+    std::sort(moved.begin(), moved.end());
+    EXPECT_EQ(sb.list("DIST"), moved);
+
+    install({"C:\\OVARINE"}, IDNO);
+    EXPECT_EQ(boxes, (std::vector<std::string>{kQuestion, kComplete}));
+    EXPECT_EQ(sb.list("DIST"), std::vector<std::string>{});
+    for (int i = 0; i < MODULE_COUNT; ++i)
+        EXPECT_TRUE(sb.exists(std::string("OVARINE\\") + module_table[i].program)) << module_table[i].program;
 }
 
 }  // namespace

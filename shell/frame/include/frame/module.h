@@ -7,27 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cmdfile.h"  // CommandFileForm
-#include "limits.h"   // TOKEN_MAX, NAME_SLOT, LINE_PIECE, COMMAND_LINE_NAMES
+#include "limits.h"    // TOKEN_MAX, NAME_SLOT, LINE_PIECE, COMMAND_LINE_NAMES
+#include "modtable.h"  // ModuleName
 
 extern int16_t iQuick;         // "--quicktermination" was read: post the quit message at the end
 extern int16_t confirmo;       // "-c" was read: ask before overwriting
 extern const char alerts6a[];  // the overwrite question
-
-// The modules (and our btoa encoder), each with its row in the frame's table of starts.
-enum ModuleName {
-    MODULE_PARVEL,
-    MODULE_MIME,
-    MODULE_HOXL,
-    MODULE_EKH,
-    MODULE_SHIP,
-    MODULE_OZT,
-    MODULE_TAVRIX,
-    MODULE_FENX,
-    MODULE_FILTER,
-    MODULE_BTOA,
-    MODULE_COUNT
-};
 
 // The start every module's main begins with, as the module's row has it: the caption; without a
 // command file the notice, and false (main returns 0); else the banner, the command file read
