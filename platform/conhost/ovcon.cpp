@@ -22,7 +22,6 @@
 // window as the user does.
 #include "win16/boxes.h"
 #include "win16/channel.h"
-#include "win16/testseam.h"
 #include "win16/windows.h"
 
 #include <QApplication>
@@ -71,6 +70,7 @@ bool g_closing = false;
 int g_chan = -1;
 std::string g_name;
 std::string g_chanbuf;
+bool g_autoanswer = false;  // OVCON_AUTOANSWER is set: no box waits for a user
 std::vector<int> g_answers;
 size_t g_next_answer = 0;
 QPlainTextEdit *g_pane = nullptr;
@@ -208,6 +208,13 @@ void show_output() {
     g_pending.clear();
 }
 
+// A box's answer from OVCON_AUTOANSWER: the next word, else (none left, or a button the box does
+// not have) its safe answer.
+int auto_answer(UINT style) {
+    int id = g_next_answer < g_answers.size() ? g_answers[g_next_answer++] : 0;
+    return win16_boxes::allows(id, style) ? id : win16_boxes::safe_answer(style);
+}
+
 void handle_line(const std::string &line) {
     std::vector<std::string> f;
     size_t pos = 0;
@@ -225,7 +232,7 @@ void handle_line(const std::string &line) {
     if (f[0] == "BOX" && f.size() >= 4) {
         UINT style = static_cast<UINT>(strtoul(f[1].c_str(), nullptr, 10));
         std::string caption = win16_channel::unescape(f[2]), text = win16_channel::unescape(f[3]);
-        int id = MessageBox(nullptr, text.c_str(), caption.c_str(), style);
+        int id = g_autoanswer ? auto_answer(style) : MessageBox(nullptr, text.c_str(), caption.c_str(), style);
         log_event("box " + caption + ": " + win16_channel::escape(text) + " [" + win16_boxes::answer_name(id) + "]");
         std::string reply = std::to_string(id) + "\n";
         ssize_t w = write(g_chan, reply.data(), reply.size());
@@ -333,14 +340,6 @@ void set_up_pane(ConsoleWindow &win) {
     win.setFont(mono);
     win.resize(640, 400);
     set_title(&win, g_name);
-}
-
-std::unique_ptr<win16_test::Run> answering_seam() {
-    auto seam = std::make_unique<win16_test::Run>();
-    seam->hook = [](win16_test::Opened &o) {
-        if (o.kind == win16_test::Kind::Box && g_next_answer < g_answers.size()) o.answer = g_answers[g_next_answer++];
-    };
-    return seam;
 }
 
 void show_window(ConsoleWindow &win, Shown how) {
@@ -463,6 +462,7 @@ int main(int argc, char **argv) {
     }
     if (const char *l = getenv("OVCON_LOG"); l && *l) g_log = fopen(l, "a");
     const char *autoanswer = getenv("OVCON_AUTOANSWER");
+    g_autoanswer = autoanswer != nullptr;
     if (autoanswer) read_answers(autoanswer);
 
     // Qt takes the words it knows (-style, -platform, -platformpluginpath ...) out of the vector it
@@ -487,10 +487,6 @@ int main(int argc, char **argv) {
     show_timer.setSingleShot(true);
     g_show_timer = &show_timer;
     QObject::connect(&show_timer, &QTimer::timeout, [] { show_output(); });
-    // Boxes are answered by the user, or from OVCON_AUTOANSWER through the layer's seam.
-    std::unique_ptr<win16_test::Run> seam;
-    if (autoanswer) seam = answering_seam();
-
     g_hidden = mode == SW_HIDE;
     show_window(win, shown_as(mode));
     tell_ready(ready);
@@ -508,7 +504,6 @@ int main(int argc, char **argv) {
     int rc = app.exec();
     g_chan_note = nullptr;
     g_show_timer = nullptr;
-    seam.reset();
     if (g_log) fclose(g_log);
     return g_running ? 1 : (rc ? rc : g_status);
 }

@@ -2,9 +2,9 @@
 // Everything is synchronous and runs on the caller's thread, as the execute transactions
 // of a 16-bit client did while it waited.
 #include "win16/ddeml.h"
-#include "win16/ddeseam.h"
 
 #include "dde.h"
+#include "hooks.h"
 
 #include <strings.h>
 
@@ -14,6 +14,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace win16qt {
+const DdeHooks *g_dde_hooks = nullptr;
+}
 
 struct Win16Hsz {
     DWORD inst;
@@ -43,8 +47,6 @@ struct Instance {
 
 std::map<DWORD, Instance> g_instances;
 DWORD g_next_id = 1;
-win16_test::DdeStage g_stage;
-std::vector<win16_test::DdeExecute> g_executes;
 
 Instance *instance(DWORD id) {
     auto it = g_instances.find(id);
@@ -66,12 +68,14 @@ bool drop(std::vector<std::unique_ptr<T>> &list, const T *p) {
 
 bool same_name(const std::string &a, const char *b) { return strcasecmp(a.c_str(), b) == 0; }
 
+bool fails(win16qt::DdeFault f) { return win16qt::g_dde_hooks && win16qt::g_dde_hooks->fails(f); }
+
 }  // namespace
 
 UINT DdeInitialize(DWORD *pidInst, PFNCALLBACK pfnCallback, DWORD afCmd, DWORD) {
     (void)afCmd;  // only clients exist here: every instance acts as one
     if (!pidInst || *pidInst != 0 || !pfnCallback) return DMLERR_INVALIDPARAMETER;
-    if (g_stage.init_fails) return DMLERR_DLL_USAGE;
+    if (fails(win16qt::DdeFault::Initialize)) return DMLERR_DLL_USAGE;
     DWORD id = g_next_id++;
     g_instances[id].callback = pfnCallback;
     *pidInst = id;
@@ -111,7 +115,8 @@ HCONV DdeConnect(DWORD idInst, HSZ hszService, HSZ hszTopic, void *pCC) {
         in->last_error = DMLERR_INVALIDPARAMETER;
         return nullptr;
     }
-    if (g_stage.no_server || !same_name(hszService->text, "PROGMAN") || !same_name(hszTopic->text, "PROGMAN")) {
+    if (fails(win16qt::DdeFault::Connect) || !same_name(hszService->text, "PROGMAN") ||
+        !same_name(hszTopic->text, "PROGMAN")) {
         in->last_error = DMLERR_NO_CONV_ESTABLISHED;
         return nullptr;
     }
@@ -183,8 +188,8 @@ HDDEDATA DdeClientTransaction(const BYTE *pData, DWORD cbData, HCONV hConv, HSZ 
     }
     std::string command(bytes.begin(), std::find(bytes.begin(), bytes.end(), BYTE(0)));
     bool done = win16qt::progman_execute(command);
-    g_executes.push_back({command, done});
-    if (g_stage.disconnect_after) {
+    if (win16qt::g_dde_hooks) win16qt::g_dde_hooks->executed(command, done);
+    if (fails(win16qt::DdeFault::DisconnectAfterExecute)) {
         hConv->connected = false;
         // The partner's notice reaches the client while it still waits in the transaction.
         PFNCALLBACK cb = in->callback;
@@ -198,16 +203,3 @@ HDDEDATA DdeClientTransaction(const BYTE *pData, DWORD cbData, HCONV hConv, HSZ 
     if (pdwResult) *pdwResult = DDE_FACK;
     return reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(TRUE));
 }
-
-namespace win16_test {
-
-void dde_reset() {
-    g_stage = DdeStage{};
-    g_executes.clear();
-}
-
-DdeStage &dde_stage() { return g_stage; }
-
-const std::vector<DdeExecute> &dde_executes() { return g_executes; }
-
-}  // namespace win16_test

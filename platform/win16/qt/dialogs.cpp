@@ -219,35 +219,6 @@ HWND first_tabstop(HWND dlg) {
     return nullptr;
 }
 
-win16_test::Opened describe(HWND h) {
-    win16_test::Opened o;
-    o.kind = win16_test::Kind::Dialog;
-    o.hwnd = h;
-    o.name = h->templ;
-    o.title = h->widget ? to_ansi(h->widget->windowTitle()) : "";
-    o.style = h->style;
-    o.widget = h->widget.data();
-    for (HWND c : h->children) {
-        win16_test::Control ct;
-        ct.id = c->id;
-        ct.cls = c->cls;
-        ct.text = control_text(c);
-        ct.style = c->style;
-        ct.enabled = c->widget && c->widget->isEnabled();
-        ct.checked = control_message(c, BM_GETCHECK, 0, 0) == BST_CHECKED;
-        ct.selected = -1;
-        if (auto *l = qobject_cast<QListWidget *>(c->widget.data())) {
-            for (int i = 0; i < l->count(); ++i) ct.items.push_back(to_ansi(l->item(i)->text()));
-            ct.selected = l->currentRow();
-        } else if (auto *b = qobject_cast<QComboBox *>(c->widget.data())) {
-            for (int i = 0; i < b->count(); ++i) ct.items.push_back(to_ansi(b->itemText(i)));
-            ct.selected = b->currentIndex();
-        }
-        o.controls.push_back(ct);
-    }
-    return o;
-}
-
 void destroy_dialog(HWND h) {
     if (!IsWindow(h)) return;
     send(h, WM_DESTROY, 0, 0);
@@ -507,16 +478,7 @@ int DialogBoxParam(HINSTANCE, LPCSTR name, HWND owner, DLGPROC proc, LPARAM init
     if (send(h, WM_INITDIALOG, focus ? static_cast<WPARAM>(focus->number) : 0, init) && focus && focus->widget)
         focus->widget->setFocus();
     if (!h->ended) ShowWindow(h, SW_SHOWNORMAL);
-    if (!h->ended && seam_active()) {
-        QCoreApplication::processEvents();
-        win16_test::Opened o = describe(h);
-        seam_opened(o);
-        if (IsWindow(h) && !h->ended) {
-            seam_problem("dialog " + o.name + " \"" + o.title + "\" left open; cancelled");
-            send(h, WM_COMMAND, IDCANCEL, 0);
-            if (IsWindow(h) && !h->ended) EndDialog(h, IDCANCEL);
-        }
-    }
+    if (!h->ended && g_hooks) g_hooks->dialog(h);
     modal_loop(&h->ended);
     int result = h->result;
     destroy_dialog(h);
@@ -626,7 +588,7 @@ LONG GetDialogBaseUnits() {
 }
 
 void MessageBeep(UINT) {
-    if (QApplication::instance() && !seam_active()) QApplication::beep();
+    if (QApplication::instance() && !g_hooks) QApplication::beep();
 }
 
 // ---- message boxes ----
@@ -649,25 +611,13 @@ std::vector<BoxButton> box_buttons(UINT style) {
     return {{IDOK, "OK"}};
 }
 
-// What the seam's hook sees of a box.
-win16_test::Opened box_opened(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
-    win16_test::Opened o;
-    o.kind = win16_test::Kind::Box;
-    o.hwnd = owner;
-    o.title = caption ? caption : "";
-    o.text = text ? text : "";
-    o.style = style;
-    return o;
-}
-
 }  // namespace
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     ensure_app();
-    if (seam_active() && !seam_widgets()) {
-        win16_test::Opened o = box_opened(owner, text, caption, style);
-        seam_opened(o);
-        return win16_boxes::allows(o.answer, style) ? o.answer : win16_boxes::safe_answer(style);
+    if (g_hooks && !g_hooks->widgets()) {
+        int answer = g_hooks->box(owner, text, caption, style, nullptr);
+        return win16_boxes::allows(answer, style) ? answer : win16_boxes::safe_answer(style);
     }
     QMessageBox box(owner_widget(owner));
     box.setWindowTitle(from_ansi(caption ? caption : "Error"));
@@ -703,12 +653,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     box.show();
     box.raise();
     box.activateWindow();
-    if (seam_active()) {
-        QCoreApplication::processEvents();
-        win16_test::Opened o = box_opened(owner, text, caption, style);
-        o.widget = &box;
-        seam_opened(o);
-        int want = o.answer;
+    if (g_hooks) {
+        int want = g_hooks->box(owner, text, caption, style, &box);
         if (!win16_boxes::allows(want, style)) want = win16_boxes::safe_answer(style);
         for (auto &[b, id] : ids)
             if (id == want && !done) b->click();

@@ -240,9 +240,9 @@ BOOL run(LPOPENFILENAME ofn, bool save) {
     std::string initial = trim_name(ofn->lpstrFile ? ofn->lpstrFile : "");
     std::string title = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open");
 
-    // The seam can answer without widgets (the shell's fuzz targets): then none is built.
+    // A driver can answer without widgets (the shell's fuzz targets): then none is built.
     std::optional<QFileDialog> shown;
-    if (seam_widgets()) shown.emplace(owner_widget(ofn->hwndOwner), from_ansi(title.c_str()));
+    if (!g_hooks || g_hooks->widgets()) shown.emplace(owner_widget(ofn->hwndOwner), from_ansi(title.c_str()));
     if (shown) set_up(*shown, ofn, save, filters, index, initial);
 
     // A refused choice shows why, and the dialog stays for another, where it stood.
@@ -250,28 +250,14 @@ BOOL run(LPOPENFILENAME ofn, bool save) {
     for (int tries = 0;; ++tries) {
         std::string choice;
         if (shown && where.isValid()) shown->setGeometry(where);
-        if (seam_active()) {
-            if (tries == 20) {
-                seam_problem("file dialog \"" + title + "\" refused the same answer 20 times; cancelled");
-                return FALSE;
-            }
+        if (g_hooks) {
             if (shown) {
                 shown->setResult(0);
                 shown->show();
-                QCoreApplication::processEvents();
             }
-            win16_test::Opened o;
-            o.kind = save ? win16_test::Kind::SaveFile : win16_test::Kind::OpenFile;
-            o.hwnd = ofn->hwndOwner;
-            o.title = title;
-            o.style = ofn->Flags;
-            o.filters = filters;
-            o.filter_index = index;
-            o.initial = initial;
-            o.widget = shown ? &*shown : nullptr;
-            seam_opened(o);
-            choice = o.file;
-            // The hook may also act on the dialog as a user does (type a name, press Open).
+            choice = g_hooks->file(
+                {save, ofn->hwndOwner, title, ofn->Flags, filters, index, initial, shown ? &*shown : nullptr, tries});
+            // The driver may also act on the dialog as a user does (type a name, press Open).
             if (choice.empty() && shown && shown->result() == QDialog::Accepted) choice = choice_of(*shown);
             if (shown) {
                 where = shown->geometry();

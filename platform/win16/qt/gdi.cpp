@@ -442,5 +442,3 @@ BOOL DestroyCursor(HCURSOR c) { return c ? TRUE : FALSE; }
 BOOL DestroyIcon(HICON c) { return c ? TRUE : FALSE; }
 
 int ShowCursor(BOOL show) { return show ? ++g_show_cursor : --g_show_cursor; }
-
-HCURSOR win16_test::cursor() { return g_cursor; }

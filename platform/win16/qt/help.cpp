@@ -324,8 +324,8 @@ bool find_ci(const fs::path &dir, const std::string &name, std::string &host) {
     return false;
 }
 
-// A bare name is looked for in the current folder, the Windows folder, beside the program and
-// in the dist folder of the source tree.
+// A bare name is looked for in the current folder, the Windows folder and beside the program
+// (an installed system keeps its help file there).
 bool locate(const std::string &dosname, std::string &host) {
     std::error_code ec;
     if (dosname.find_first_of("\\/:") != std::string::npos)
@@ -336,9 +336,7 @@ bool locate(const std::string &dosname, std::string &host) {
     GetWindowsDirectory(dir, sizeof dir);
     if (dos_to_host(dir, hostdir) && find_ci(hostdir, dosname, host)) return true;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec && find_ci(self.parent_path(), dosname, host)) return true;
-    std::string dist = dist_dir();
-    return !dist.empty() && find_ci(dist, dosname, host);
+    return !ec && find_ci(self.parent_path(), dosname, host);
 }
 
 void open_file(const std::string &dosname) {
@@ -409,15 +407,7 @@ BOOL WinHelp(HWND, LPCSTR helpFile, UINT command, DWORD_PTR data) {
     return TRUE;
 }
 
-win16_test::HelpState win16_test::help() {
-    HelpState s{};
-    s.open = g_view.window && g_view.window->isVisible();
-    if (!s.open) return s;
-    s.file = g_view.dosname;
-    s.context = g_view.context;
-    s.title = g_view.shown_title;
-    s.search = g_view.search;
-    s.links = g_view.links;
-    s.window = g_view.window.data();
-    return s;
+HelpShown win16qt::help_shown() {
+    if (!g_view.window || !g_view.window->isVisible()) return {};
+    return {g_view.window.data(), g_view.dosname, g_view.context, g_view.shown_title, g_view.search, g_view.links};
 }

@@ -1,9 +1,10 @@
 // Shared state of the Qt back end.  Only the back end's own files include this.
 #pragma once
 
+#include "hooks.h"
+
 #include "win16/commdlg.h"
 #include "win16/resources.h"
-#include "win16/testseam.h"
 #include "win16/windows.h"
 
 #include <QColor>
@@ -163,20 +164,19 @@ void reset_dialogs();
 
 // ---- help.cpp ----
 void reset_help();
+// What the help viewer shows: the file as WinHelp named it, the topic, its links.
+struct HelpShown {
+    QWidget *window;  // null when the viewer is closed
+    std::string file;
+    long context;
+    std::string title;
+    bool search;  // the search page is showing
+    std::vector<std::pair<long, std::string>> links;
+};
+HelpShown help_shown();
 
-// ---- seam (testseam.cpp) ----
-bool seam_active();
-// Called when a dialog, box or file dialog is showing; answers true when the seam handled it.
-void seam_opened(win16_test::Opened &o);
-void seam_record_launch(const std::string &cmdline, UINT show, UINT result);
-bool seam_run_programs();
-bool seam_widgets();  // boxes and file dialogs are built (see Run::widgets)
-void seam_idle();     // main loop idle
-void seam_problem(const std::string &what);
-void seam_main_window(HWND h);
-std::string screens_dir();
-std::string dist_dir();
-extern std::string g_argv0;
+// ---- misc.cpp ----
+extern std::string g_argv0;  // as main() was given it
 
 }  // namespace win16qt
 

@@ -1,6 +1,10 @@
-// The test seam: one hook for every dialog, box and file dialog; steps run when the program's
-// message loop is idle; pictures of windows; a record of WinExec.
+// The test seam, a library of its own that only tests and fuzz targets link: one hook for every
+// dialog, box and file dialog; steps run when the program's message loop is idle; pictures of
+// windows; a record of WinExec.  It drives the layer through hooks.h.
 #include "internal.h"
+
+#include "win16/boxes.h"
+#include "win16/testseam.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -59,36 +63,53 @@ Win16Menu::Item *item_of(HWND h, UINT id) {
     return nullptr;
 }
 
-}  // namespace
+void problem(const std::string &what) {
+    g_seam.problems.push_back(what);
+    fprintf(stderr, "win16 test seam: %s\n", what.c_str());
+}
 
-bool seam_active() { return g_seam.run != nullptr; }
-
-void seam_opened(win16_test::Opened &o) {
+// The test's hook sees the opening; the record keeps it with the answers filled in.
+void opened(win16_test::Opened &o) {
     if (g_seam.run && g_seam.run->hook) g_seam.run->hook(o);
     g_seam.seen.push_back(o);
     g_seam.seen.back().widget = nullptr;  // gone when the dialog is
 }
 
-void seam_record_launch(const std::string &cmdline, UINT show, UINT result) {
-    if (g_seam.run) g_seam.launches.push_back({cmdline, show, result});
+win16_test::Opened describe(HWND h) {
+    win16_test::Opened o;
+    o.kind = win16_test::Kind::Dialog;
+    o.hwnd = h;
+    o.name = h->templ;
+    o.title = h->widget ? to_ansi(h->widget->windowTitle()) : "";
+    o.style = h->style;
+    o.widget = h->widget.data();
+    for (HWND c : h->children) {
+        win16_test::Control ct;
+        ct.id = c->id;
+        ct.cls = c->cls;
+        ct.text = control_text(c);
+        ct.style = c->style;
+        ct.enabled = c->widget && c->widget->isEnabled();
+        ct.checked = control_message(c, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        ct.selected = -1;
+        if (auto *l = qobject_cast<QListWidget *>(c->widget.data())) {
+            for (int i = 0; i < l->count(); ++i) ct.items.push_back(to_ansi(l->item(i)->text()));
+            ct.selected = l->currentRow();
+        } else if (auto *b = qobject_cast<QComboBox *>(c->widget.data())) {
+            for (int i = 0; i < b->count(); ++i) ct.items.push_back(to_ansi(b->itemText(i)));
+            ct.selected = b->currentIndex();
+        }
+        o.controls.push_back(ct);
+    }
+    return o;
 }
 
-bool seam_run_programs() { return g_seam.run && g_seam.run->run_programs; }
+// ---- what the layer asks of the seam (hooks.h) ----
 
-bool seam_widgets() { return !g_seam.run || g_seam.run->widgets; }
+bool widgets() { return g_seam.run->widgets; }
 
-void seam_problem(const std::string &what) {
-    g_seam.problems.push_back(what);
-    fprintf(stderr, "win16 test seam: %s\n", what.c_str());
-}
-
-void seam_main_window(HWND h) {
-    if (!g_seam.main || !IsWindow(g_seam.main)) g_seam.main = h;
-}
-
-void seam_idle() {
+void idle() {
     Seam &s = g_seam;
-    if (!s.run) return;
     if (s.next_step < s.run->steps.size()) {
         auto step = s.run->steps[s.next_step++];
         if (step) step();
@@ -99,10 +120,65 @@ void seam_idle() {
         PostMessage(s.main, WM_CLOSE, 0, 0);
         return;
     }
-    seam_problem(IsWindow(s.main) ? "program still running after WM_CLOSE; quit posted"
-                                  : "message loop idle with no window; quit posted");
+    problem(IsWindow(s.main) ? "program still running after WM_CLOSE; quit posted"
+                             : "message loop idle with no window; quit posted");
     PostQuitMessage(0);
 }
+
+void top_window(HWND h) {
+    if (!g_seam.main || !IsWindow(g_seam.main)) g_seam.main = h;
+}
+
+void dialog(HWND h) {
+    QCoreApplication::processEvents();
+    win16_test::Opened o = describe(h);
+    opened(o);
+    if (IsWindow(h) && !h->ended) {
+        problem("dialog " + o.name + " \"" + o.title + "\" left open; cancelled");
+        send(h, WM_COMMAND, IDCANCEL, 0);
+        if (IsWindow(h) && !h->ended) EndDialog(h, IDCANCEL);
+    }
+}
+
+int box(HWND owner, const char *text, const char *caption, UINT style, QWidget *shown) {
+    if (shown) QCoreApplication::processEvents();
+    win16_test::Opened o;
+    o.kind = win16_test::Kind::Box;
+    o.hwnd = owner;
+    o.title = caption ? caption : "";
+    o.text = text ? text : "";
+    o.style = style;
+    o.widget = shown;
+    opened(o);
+    return o.answer;
+}
+
+std::string file(const FileAsk &ask) {
+    if (ask.tries == 20) {
+        problem("file dialog \"" + ask.title + "\" refused the same answer 20 times; cancelled");
+        return "";
+    }
+    if (ask.shown) QCoreApplication::processEvents();
+    win16_test::Opened o;
+    o.kind = ask.save ? win16_test::Kind::SaveFile : win16_test::Kind::OpenFile;
+    o.hwnd = ask.owner;
+    o.title = ask.title;
+    o.style = ask.flags;
+    o.filters = ask.filters;
+    o.filter_index = ask.filter_index;
+    o.initial = ask.initial;
+    o.widget = ask.shown;
+    opened(o);
+    return o.file;
+}
+
+bool starts_programs() { return g_seam.run->run_programs; }
+
+void launched(const std::string &cmdline, UINT show, UINT result) {
+    g_seam.launches.push_back({cmdline, show, result});
+}
+
+const Hooks kHooks = {widgets, idle, top_window, dialog, box, file, starts_programs, launched};
 
 std::string screens_dir() {
     const char *e = getenv("OVARINE_SCREENS");
@@ -114,13 +190,7 @@ std::string screens_dir() {
 #endif
 }
 
-std::string dist_dir() {
-#ifdef OVARINE_DIST_DIR
-    return OVARINE_DIST_DIR;
-#else
-    return "";
-#endif
-}
+}  // namespace
 
 }  // namespace win16qt
 
@@ -132,11 +202,21 @@ Run::Run() {
     ensure_app();
     reset_all();
     g_seam.run = this;
+    g_hooks = &kHooks;
 }
 
 Run::~Run() {
-    if (g_seam.run == this) g_seam.run = nullptr;
+    if (g_seam.run == this) {
+        g_seam.run = nullptr;
+        g_hooks = nullptr;
+    }
     QCoreApplication::processEvents();
+}
+
+int Run::winmain(const char *cmdline, int nCmdShow) {
+    static char buf[1024];
+    snprintf(buf, sizeof buf, "%s", cmdline ? cmdline : "");
+    return WinMain(GetModuleHandle(nullptr), nullptr, buf, nCmdShow);
 }
 
 const std::vector<std::string> &problems() { return g_seam.problems; }
@@ -206,12 +286,12 @@ void drop(HWND h, const std::vector<std::string> &files) {
 void press(HWND dlg, int id) {
     HWND c = GetDlgItem(dlg, id);
     if (!c || !c->widget) {
-        seam_problem("no control " + std::to_string(id) + " to press");
+        problem("no control " + std::to_string(id) + " to press");
         return;
     }
     if (auto *b = qobject_cast<QAbstractButton *>(c->widget.data())) {
         if (!b->isEnabled()) {
-            seam_problem("control " + std::to_string(id) + " is disabled");
+            problem("control " + std::to_string(id) + " is disabled");
             return;
         }
         b->click();
@@ -266,5 +346,13 @@ std::string save_picture(HWND h, const std::string &name) {
 std::string save_picture(const Opened &o, const std::string &name) {
     return save_widget(static_cast<QWidget *>(o.widget), name);
 }
+
+HelpState help() {
+    HelpShown h = help_shown();
+    if (!h.window) return HelpState{};
+    return {true, h.file, h.context, h.title, h.search, h.links, h.window};
+}
+
+HCURSOR cursor() { return GetCursor(); }
 
 }  // namespace win16_test

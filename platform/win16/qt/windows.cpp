@@ -22,6 +22,8 @@
 
 namespace win16qt {
 
+const Hooks *g_hooks = nullptr;
+
 namespace {
 
 struct ClassEntry {
@@ -271,7 +273,7 @@ void modal_loop(const bool *done) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (*done) break;
         if (!g_queue.empty() && g_queue.front().msg.message != WM_QUIT) continue;
-        if (seam_active())
+        if (g_hooks)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         else
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -450,7 +452,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
         h->menu = m;
         if (m) m->bar = true;
         rebuild_menubar(h);
-        seam_main_window(h);
+        if (g_hooks) g_hooks->top_window(h);
     }
     if (send(h, WM_CREATE, 0, 0) == -1) {
         DestroyWindow(h);
@@ -688,9 +690,9 @@ BOOL GetMessage(LPMSG m, HWND, UINT, UINT) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!g_queue.empty()) continue;
-        if (seam_active()) {
+        if (g_hooks) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (g_queue.empty()) seam_idle();
+            if (g_queue.empty()) g_hooks->idle();
         } else {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }

@@ -202,7 +202,7 @@ UINT WinExec(LPCSTR cmdLine, UINT show) {
     std::string host;
     if (!w.empty()) result = resolve(w[0], host);
     if (result == 0) result = 33;
-    if (result == 33 && (!win16qt::seam_active() || win16qt::seam_run_programs())) {
+    if (result == 33 && (!win16qt::g_hooks || win16qt::g_hooks->starts_programs())) {
         std::string con = console_host();
         if (con.empty()) {
             result = 2;
@@ -220,6 +220,6 @@ UINT WinExec(LPCSTR cmdLine, UINT show) {
                 g_console_shown = std::chrono::steady_clock::now(), g_console_ever = true;
         }
     }
-    win16qt::seam_record_launch(line, show, result);
+    if (win16qt::g_hooks) win16qt::g_hooks->launched(line, show, result);
     return result;
 }
