@@ -85,9 +85,6 @@ void put_text(const char *text) {
     outlen += n;
 }
 
-// The character of each 6-bit value v: 0x20 + v.
-constexpr char kUuChars[] = " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_";
-static_assert(sizeof kUuChars == 65 && kUuChars[63] == 0x20 + 63, "one character a 6-bit value");
 constexpr sixbit_pairs uu_pairs = make_sixbit_pairs(kUuChars);
 
 // The four characters of three bytes (and a read of the byte after them: the block has room).
