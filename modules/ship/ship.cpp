@@ -559,7 +559,7 @@ int main(int argc, char **argv) {
         // c: names drive C as C: does; the parts would otherwise land in another drive's folder.
         if (isalpha(static_cast<unsigned char>(folder[0])) && folder[1] == ':')
             _chdrive(toupper(static_cast<unsigned char>(folder[0])) - 'A' + 1);
-        for (char *p = folder; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+        upper_copy(folder, folder, sizeof folder);
         printf("* Changing Directory (%s)\n", folder);
     }
     option_echo_end();
