@@ -2,14 +2,8 @@
 
 #include "mimelib/xmalloc.h"
 
-#include "frame/sixbit.h"
-
 #include <algorithm>
 #include <climits>
-
-// Declared extern in the header: constexpr here, so that the table of pairs is made from it when
-// the program is built.
-constexpr char basis_64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 namespace {
 // A full line: 18 groups of 4 characters (54 bytes) and its line end.  to64 works in blocks of

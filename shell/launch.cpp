@@ -6,7 +6,6 @@
 #include "dos/dos.h"
 #include "frame/helpers.h"
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -108,7 +107,7 @@ int GetBeginLine(const char *szPath, char *out) {
     char line[511];
     int found = 0;
     for (int i = 0; i < 51 && fgets(line, sizeof line, f); ++i) {
-        for (char *p = line; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+        upper_copy(line, line, sizeof line);
         if (!strstr(line, "BEGIN")) continue;
         if (strlen(line) > 9) {
             size_t o = 0;
@@ -153,12 +152,6 @@ void AddConfirmAndQuit() {
     if (iQuickTermination) AppendCmdLine(" --quicktermination");
 }
 
-static void UpperCopy(char *copy, const char *name, size_t room) {
-    size_t i = 0;
-    for (; name[i] && i + 1 < room; ++i) copy[i] = static_cast<char>(toupper(static_cast<unsigned char>(name[i])));
-    copy[i] = '\0';
-}
-
 // Files chosen one by one with the numbered prompt, each appended; with bStopAtMessage a name
 // holding ".M" (a whole message) ends the asking.  Answers how many were chosen.
 static int AskFiles(HWND hWnd, const char *szFormat, bool bStopAtMessage) {
@@ -185,7 +178,7 @@ static void AddSeries(const char *szBase, const char *szFormat) {
 
 bool AddMIMEQuickFind(HWND hWnd, char *name, bool bClipboard) {
     char upper[520];
-    UpperCopy(upper, name, sizeof upper - 2);
+    upper_copy(upper, name, sizeof upper - 2);
     if (bClipboard) strcat(upper, ".M");  // the clipboard file is one whole message
     if (strstr(upper, ".01")) {
         strrpl(name, ".01", "", -1);
@@ -201,7 +194,7 @@ bool AddMIMEQuickFind(HWND hWnd, char *name, bool bClipboard) {
 
 bool AddSHIPQuickFind(HWND hWnd, char *name) {
     char upper[520];
-    UpperCopy(upper, name, sizeof upper);
+    upper_copy(upper, name, sizeof upper);
     if (!strstr(upper, "PART0001")) {
         ResMessageBox(hWnd, IDS_QUICK_FIND, "SHIP.  (IE: PART0001)");
         return false;

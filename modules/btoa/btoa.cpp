@@ -23,7 +23,8 @@ int16_t unix_lines;
 char source[NAME_SLOT], destination[NAME_SLOT];
 int positional;
 
-const char *const words[] = {"--quicktermination", "-u", "-c"};
+const option_word words[] = {{"--quicktermination", &iQuick}, {"-u", &unix_lines}, {"-c", &confirmo}};
+char *const names[] = {nullptr, source, destination};  // after our own path
 
 // The checksums and the text of a block, carried from one block of input to the next.
 struct Encoder {
@@ -38,16 +39,7 @@ struct Encoder {
 };
 
 void on_token(char *token, void *) {
-    switch (find_option(token, words)) {
-    case 0: iQuick = 1; return;
-    case 1: unix_lines = 1; return;
-    case 2: confirmo = 1; return;
-    }
-    if (positional == 1)
-        snprintf(source, sizeof source, "%s", token);
-    else if (positional == 2)
-        snprintf(destination, sizeof destination, "%s", token);
-    positional++;
+    if (!take_option(token, words)) take_name(token, &positional, names);
 }
 
 void flush_text(Encoder &e) {

@@ -14,7 +14,9 @@ static int16_t iShowSummary;  // "-z": read and kept, nothing uses it
 static char infile[NAME_SLOT], outfile[NAME_SLOT];
 static int positional;
 
-static const char *const words[] = {"--quicktermination", "-c", "-z"};
+static const option_word words[] = {{"--quicktermination", &iQuick}, {"-c", &confirmo}, {"-z", &iShowSummary}};
+// Positional 0 is our own path; names beyond the output (the final 0) are ignored.
+static char *const names[] = {nullptr, infile, outfile};
 
 static void usage() {
     printf("Usage:  fenx [options] input output\n");
@@ -22,17 +24,7 @@ static void usage() {
 }
 
 static void on_token(char *token, void *) {
-    switch (find_option(token, words)) {
-    case 0: iQuick = 1; return;
-    case 1: confirmo = 1; return;
-    case 2: iShowSummary = 1; return;
-    }
-    // Positional 0 is our own path; names beyond the output (the final 0) are ignored.
-    if (positional == 1)
-        snprintf(infile, sizeof infile, "%s", token);
-    else if (positional == 2)
-        snprintf(outfile, sizeof outfile, "%s", token);
-    positional++;
+    if (!take_option(token, words)) take_name(token, &positional, names);
 }
 
 static int fenx(const char *in, const char *out) {

@@ -29,9 +29,6 @@ char xf[MAX_FILES][NAME_SLOT];
 int nfiles = 0;
 bool too_many = false;
 
-// Fixed order: the first word that begins the line decides.
-const char *const words[] = {"--quicktermination", "-cs", "-ce", "-c", "-w", "-s", "-o", "-e", "-d"};
-
 // The value of an option line: what follows its third character.
 const char *line_value(const char *line) {
     size_t n = strlen(line);
@@ -40,23 +37,27 @@ const char *line_value(const char *line) {
 
 void take_text(char *dst, size_t size, const char *line) { snprintf(dst, size, "%s", line_value(line)); }
 
+// Fixed order: the first word that begins the line decides.
+const option_word words[] = {
+    {"--quicktermination", &iQuick},
+    {"-cs", nullptr, [](char *line) { start_instance = static_cast<int16_t>(text_to_long(line_value(line))); }},
+    {"-ce", nullptr, [](char *line) { end_instance = static_cast<int16_t>(text_to_long(line_value(line))); }},
+    {"-c", &confirmo},
+    {"-w", &write_nonhits},
+    {"-s", nullptr, [](char *line) { take_text(start_marker, sizeof start_marker, line); }},
+    {"-o", nullptr, [](char *line) { take_text(outfile, sizeof outfile, line); }},
+    {"-e", nullptr, [](char *line) { take_text(end_marker, sizeof end_marker, line); }},
+    {"-d", nullptr,
+     [](char *line) {
+         take_text(description, sizeof description, line);
+         have_description = true;
+     }},
+};
+
 void on_line(char *line, void *) {
     // Reading stops with the 33rd name; the box follows once the command file is gone.
     if (too_many) return;
-    switch (find_option(line, words)) {
-    case 0: iQuick = 1; return;
-    case 1: start_instance = static_cast<int16_t>(text_to_long(line_value(line))); return;
-    case 2: end_instance = static_cast<int16_t>(text_to_long(line_value(line))); return;
-    case 3: confirmo = 1; return;
-    case 4: write_nonhits = 1; return;
-    case 5: take_text(start_marker, sizeof start_marker, line); return;
-    case 6: take_text(outfile, sizeof outfile, line); return;
-    case 7: take_text(end_marker, sizeof end_marker, line); return;
-    case 8:
-        take_text(description, sizeof description, line);
-        have_description = true;
-        return;
-    }
+    if (take_option(line, words)) return;
     if (nfiles == MAX_FILES) {
         too_many = true;
         return;

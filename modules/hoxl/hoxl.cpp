@@ -6,19 +6,12 @@
 static char macname[NAME_SLOT], infile[NAME_SLOT];
 static int positional;
 
-static const char *const words[] = {"--quicktermination", "-c"};
+static const option_word words[] = {{"--quicktermination", &iQuick}, {"-c", &confirmo}};
+// 0 is our own path and 1 the "-n"; tokens after the input are ignored.
+static char *const names[] = {nullptr, nullptr, macname, infile};
 
 static void on_token(char *token, void *) {
-    switch (find_option(token, words)) {
-    case 0: iQuick = 1; return;
-    case 1: confirmo = 1; return;
-    }
-    // 0 is our own path and 1 the "-n"; tokens after the input are ignored.
-    if (positional == 2)
-        snprintf(macname, sizeof macname, "%s", token);
-    else if (positional == 3)
-        snprintf(infile, sizeof infile, "%s", token);
-    positional++;
+    if (!take_option(token, words)) take_name(token, &positional, names);
 }
 
 int main(int argc, char **argv) {

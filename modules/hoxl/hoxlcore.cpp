@@ -9,6 +9,7 @@
 #include "dos/dos.h"
 
 #include "frame/module.h"
+#include "frame/sixbit.h"
 
 macheader mh;
 filenames files;
@@ -206,34 +207,32 @@ void put4(unsigned char *p, uint32_t v) {
 
 // ---- BinHex 4.0 ----
 
-// What every character is to the 6-bit layer: its value (0 to 63), a blank or line end that is
-// skipped, or anything else, which ends the data.
-enum { SIX_SKIP = 0x40, SIX_STOP = 0x80 };
-unsigned char sixbit[256];
-
-void build_sixbit() {
-    static const char alphabet[] = "!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr";
-    memset(sixbit, SIX_STOP, sizeof sixbit);
-    for (int i = 0; alphabet[i] != '\0'; i++)
-        sixbit[static_cast<unsigned char>(alphabet[i])] = static_cast<unsigned char>(i);
-    for (unsigned char c : {'\t', '\n', '\r', ' '}) sixbit[c] = SIX_SKIP;
-}
+// Blanks and line ends among the characters of the 6-bit layer are skipped; any other character
+// without a value ends the data.
+inline bool skipped(int c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
 // CRC-16/XMODEM by table: the same value as shifting each bit in and ending with two zero bytes.
 // crctab[k][x] is the check value of the byte x followed by k zero bytes, so that eight bytes at a
 // time need eight independent look-ups rather than a chain of eight.
-uint16_t crctab[8][256];
+struct crc_table {
+    uint16_t t[8][256];
+};
 
-void build_crctab() {
+constexpr crc_table make_crctab() {
+    crc_table c{};
     for (int i = 0; i < 256; i++) {
         uint16_t v = static_cast<uint16_t>(i << 8);
         for (int b = 0; b < 8; b++) v = static_cast<uint16_t>((v & 0x8000) ? (v << 1) ^ 0x1021 : v << 1);
-        crctab[0][i] = v;
+        c.t[0][i] = v;
     }
     for (int k = 1; k < 8; k++)
         for (int i = 0; i < 256; i++)
-            crctab[k][i] = static_cast<uint16_t>((crctab[k - 1][i] << 8) ^ crctab[0][crctab[k - 1][i] >> 8]);
+            c.t[k][i] = static_cast<uint16_t>((c.t[k - 1][i] << 8) ^ c.t[0][c.t[k - 1][i] >> 8]);
+    return c;
 }
+
+constexpr crc_table crc_tables = make_crctab();
+constexpr const auto &crctab = crc_tables.t;
 
 inline void comp_q_crc(int c) { crc = static_cast<uint16_t>((crc << 8) ^ crctab[0][((crc >> 8) ^ c) & 0xFF]); }
 
@@ -252,9 +251,9 @@ int get6bits() {
     for (;;) {
         int c = hgetc();
         if (c == EOF) break;
-        int v = sixbit[c];
-        if (v == SIX_SKIP) continue;
-        if (v < 64) return v;
+        int v = binhex_values.value[c];
+        if (v != SIXBIT_NONE) return v;
+        if (skipped(c)) continue;
         if (c == ':') break;
         fprintf(stderr, "Invalid Character Discovered: '%c'\n", c);
         break;
@@ -280,24 +279,26 @@ size_t decode_groups(unsigned char *out, size_t room) {
     size_t pos = ipos, n = 0;
     while (n + 3 <= room) {
         size_t p = pos;
-        unsigned v0 = SIX_STOP, v1 = 0, v2 = 0, v3 = 0;  // fewer than four characters left: one by one
+        uint32_t w = SIXBIT_NOT_DATA;  // fewer than four characters left: one by one
         if (end - p >= 4) {
-            v0 = sixbit[ibuf[p]], v1 = sixbit[ibuf[p + 1]], v2 = sixbit[ibuf[p + 2]], v3 = sixbit[ibuf[p + 3]];
+            w = sixbit_word(binhex_values, ibuf + p);
             p += 4;
         }
-        if (((v0 | v1 | v2 | v3) & (SIX_SKIP | SIX_STOP)) != 0) {
+        if (w & SIXBIT_NOT_DATA) {
             // A group with a line end or a blank inside: its values one by one.
-            unsigned v[4];
+            uint32_t v[4];
             int got = 0;
             for (p = pos; got < 4 && p < end; p++) {
-                unsigned x = sixbit[ibuf[p]];
-                if (x == SIX_STOP) break;
-                if (x != SIX_SKIP) v[got++] = x;
+                unsigned char c = ibuf[p];
+                if (binhex_values.value[c] != SIXBIT_NONE)
+                    v[got++] = binhex_values.value[c];
+                else if (!skipped(c))
+                    break;
             }
             if (got < 4) break;
-            v0 = v[0], v1 = v[1], v2 = v[2], v3 = v[3];
+            w = v[0] << 18 | v[1] << 12 | v[2] << 6 | v[3];
         }
-        six_to_bytes(out + n, v0, v1, v2, v3);
+        sixbit_bytes(w, out + n);
         n += 3;
         pos = p;
     }
@@ -436,20 +437,27 @@ void do_q_fork(int which, const char *path, uint32_t len) {
 
 char oline[LINE_ROOM];
 
-int hexit(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    fprintf(stderr, "An illegal hex digit was found: %c", c);
-    hoxl_end(4);
+// The value of every hex digit, 0xFF for every other character.
+struct hex_table {
+    unsigned char value[256];
+};
+
+constexpr hex_table make_hexval() {
+    hex_table h{};
+    for (int c = 0; c < 256; c++)
+        h.value[c] = static_cast<unsigned char>(c >= '0' && c <= '9'   ? c - '0'
+                                                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                       : 0xFF);
+    return h;
 }
 
-// hexit as a table: the value of every digit, 0xFF for every other character.
-unsigned char hexval[256];
+constexpr hex_table hex_digits = make_hexval();
+constexpr const auto &hexval = hex_digits.value;
 
-void build_hexval() {
-    memset(hexval, 0xFF, sizeof hexval);
-    for (int c = 0; c < 256; c++)
-        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) hexval[c] = static_cast<unsigned char>(hexit(c));
+int hexit(int c) {
+    if (hexval[c] != 0xFF) return hexval[c];
+    fprintf(stderr, "An illegal hex digit was found: %c", c);
+    hoxl_end(4);
 }
 
 // One step of a check value v for the byte c.  The lines keep v in a local while their bytes are
@@ -490,19 +498,15 @@ long comp_to_bin(char *line) {
     if (len == 0) return 0;
     line[len - 1] = ' ';
     for (; len < 4; len++) line[len] = ' ';
-    int count = ((line[0] - 0x20) & 0x3F) << 2 | ((line[1] - 0x20) & 0x3F) >> 4;
+    const unsigned char *text = reinterpret_cast<const unsigned char *>(line);
+    int count = static_cast<int>(sixbit_word(uu_any_values, text) >> 16);
     // Lines that lost their trailing blanks in transit still decode in full.
     size_t need = static_cast<size_t>(count / 3 + 1) * 4;
     for (; len < need; len++) line[len] = ' ';
     line[len] = '\0';
     unsigned char bytes[258];
     int nb = 0;
-    for (size_t i = 0; i + 4 <= need; i += 4) {
-        unsigned v0 = (line[i] - 0x20) & 0x3F, v1 = (line[i + 1] - 0x20) & 0x3F;
-        unsigned v2 = (line[i + 2] - 0x20) & 0x3F, v3 = (line[i + 3] - 0x20) & 0x3F;
-        six_to_bytes(bytes + nb, v0, v1, v2, v3);
-        nb += 3;
-    }
+    for (size_t i = 0; i + 4 <= need; i += 4, nb += 3) sixbit_bytes(sixbit_word(uu_any_values, text + i), bytes + nb);
     unsigned char *o = output_room(static_cast<size_t>(count));
     uint16_t v = crc;
     for (int i = 1; i <= count; i++) {
@@ -605,9 +609,6 @@ void hoxl_reset() {
     name_from_header = false;
     input_path = NULL;
     snprintf(input_label, sizeof input_label, "stdin");
-    build_sixbit();
-    build_crctab();
-    build_hexval();
 }
 
 void hoxl_input(FILE *fp, bool crlf) {

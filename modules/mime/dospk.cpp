@@ -22,8 +22,6 @@ int32_t segsize = 0;
 int16_t iShowSummary = 0;  // "-z": accepted, read by nothing
 int positional = 0;
 
-const char *const kWords[] = {"--quicktermination", "-s", "-d", "-m", "-t", "-o", "-c", "-z", "-u"};
-
 // The text of an option line after the word and its blank; quoteless drops every '"'.
 void take_text(char *dest, const char *line, bool quoteless) {
     const char *text = strlen(line) > 3 ? line + 3 : "";
@@ -33,19 +31,20 @@ void take_text(char *dest, const char *line, bool quoteless) {
     dest[n] = '\0';
 }
 
+const option_word kWords[] = {
+    {"--quicktermination", &iQuick},
+    {"-s", nullptr, [](char *line) { take_text(subject, line, true); }},
+    {"-d", nullptr, [](char *line) { take_text(descname, line, false); }},
+    {"-m", nullptr, [](char *line) { segsize = token_value(line); }},
+    {"-t", nullptr, [](char *line) { take_text(ctype, line, true); }},
+    {"-o", nullptr, [](char *line) { take_text(outname, line, false); }},
+    {"-c", &confirmo},
+    {"-z", &iShowSummary},
+    {"-u", &just_cr},
+};
+
 void on_line(char *line, void *) {
-    switch (find_option(line, kWords)) {
-    case 0: iQuick = 1; return;
-    case 1: take_text(subject, line, true); return;
-    case 2: take_text(descname, line, false); return;
-    case 3: segsize = token_value(line); return;
-    case 4: take_text(ctype, line, true); return;
-    case 5: take_text(outname, line, false); return;
-    case 6: confirmo = 1; return;
-    case 7: iShowSummary = 1; return;
-    case 8: just_cr = 1; return;
-    default: break;
-    }
+    if (take_option(line, kWords)) return;
     if (positional == 1) snprintf(inname, sizeof inname, "%s", line);
     ++positional;
 }

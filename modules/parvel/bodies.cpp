@@ -8,25 +8,28 @@
 
 #include "mimelib/codes.h"
 #include "frame/module.h"
+#include "frame/sixbit.h"
 #include "parvel.h"
 
-static unsigned char index_64[256];   // base64 digit values, 127 for any other byte
-static unsigned char index_hex[256];  // hex digit values, 127 for any other byte
-// A digit's value placed for its position in a group of four (24 bits); bit 31 for any other
-// byte, so one test tells whether a group is four digits.
-static uint32_t group_64[4][256];
-static bool tables_made;
+// base64 digit values, SIXBIT_NONE for any other byte.
+static constexpr const auto &index_64 = base64_values.value;
 
-static void make_tables() {
-    for (int i = 0; i < 256; i++) index_64[i] = index_hex[i] = 127;
-    for (int i = 0; i < 64; i++) index_64[static_cast<unsigned char>(basis_64[i])] = static_cast<unsigned char>(i);
-    for (int k = 0; k < 4; k++)
-        for (int c = 0; c < 256; c++)
-            group_64[k][c] = index_64[c] < 64 ? static_cast<uint32_t>(index_64[c]) << (18 - 6 * k) : 0x80000000u;
-    for (int i = 0; i < 10; i++) index_hex['0' + i] = static_cast<unsigned char>(i);
-    for (int i = 0; i < 6; i++) index_hex['A' + i] = index_hex['a' + i] = static_cast<unsigned char>(10 + i);
-    tables_made = true;
+// Hex digit values, 127 for any other byte (the end of the part is looked up by its low eight
+// bits).
+struct hex_digits {
+    unsigned char value[256];
+};
+static constexpr hex_digits make_hex_digits() {
+    hex_digits t{};
+    for (int c = 0; c < 256; c++)
+        t.value[c] = static_cast<unsigned char>(c >= '0' && c <= '9'   ? c - '0'
+                                                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                                       : 127);
+    return t;
 }
+static constexpr hex_digits hex = make_hex_digits();
+static constexpr const auto &index_hex = hex.value;
 
 // Digest input gathered in blocks: MD5Update per byte would cost more than the decoding.
 struct digest_buf {
@@ -37,7 +40,6 @@ struct digest_buf {
 };
 
 static void digest_start(digest_buf *d, char **digestp) {
-    if (!tables_made) make_tables();
     d->n = 0;
     d->on = digestp != NULL;
     if (d->on) MD5Init(&d->ctx);
@@ -95,12 +97,10 @@ static int run64(part *inpart, decoded_buf *o) {
     unsigned char *d = o->block + o->n;
     int i = 0;
     for (; i < q; i++, s += 4, d += 3) {
-        uint32_t w = group_64[0][s[0]] | group_64[1][s[1]] | group_64[2][s[2]] | group_64[3][s[3]];
-        if (w & 0x80000000u)  // not four digits ("=" among them, or a line feed)
+        uint32_t w = sixbit_word(base64_values, s);
+        if (w & SIXBIT_NOT_DATA)  // not four digits ("=" among them, or a line feed)
             break;
-        d[0] = static_cast<unsigned char>(w >> 16);
-        d[1] = static_cast<unsigned char>(w >> 8);
-        d[2] = static_cast<unsigned char>(w);
+        sixbit_bytes(w, d);
     }
     inpart->ptr += 4 * i;
     inpart->cnt = static_cast<int16_t>(inpart->cnt - 4 * i);
@@ -112,7 +112,7 @@ static int run64(part *inpart, decoded_buf *o) {
 static inline int next64(part *inpart) {
     int c;
     do c = part_getc(inpart);
-    while (c >= 0 && c != '=' && index_64[c] == 127);
+    while (c >= 0 && c != '=' && index_64[c] == SIXBIT_NONE);
     return c;
 }
 
@@ -128,7 +128,7 @@ void from64(part *inpart, FILE *outfile, char **digestp, int suppressCR) {
         }
         // A byte that is no digit and no "=" at the start of a group (a line feed mostly) is
         // skipped, as next64 would; then whole groups again.
-        if (inpart->cnt > 0 && *inpart->ptr != '=' && index_64[*inpart->ptr] == 127) {
+        if (inpart->cnt > 0 && *inpart->ptr != '=' && index_64[*inpart->ptr] == SIXBIT_NONE) {
             if (part_getc(inpart) < 0) break;
             continue;
         }

@@ -18,16 +18,16 @@ static bool last_kept;  // whether the latest positional token found a slot
 static int surplus;     // positional tokens that found no slot
 static int16_t extractText;
 
-static const char *const words[] = {"--quicktermination", "-c", "-z", "-q", "-t"};
+static const option_word words[] = {
+    {"--quicktermination", &iQuick},
+    {"-c", &overwrite_files},
+    {"-z", &iShowSummary},
+    {"-q", &quiet},
+    {"-t", &extractText},
+};
 
 static void on_token(char *token, void *) {
-    switch (find_option(token, words)) {
-    case 0: iQuick = 1; return;
-    case 1: overwrite_files = 1; return;
-    case 2: iShowSummary = 1; return;
-    case 3: quiet = 1; return;
-    case 4: extractText = 1; return;
-    }
+    if (take_option(token, words)) return;
     if (positional++ == 0) return;  // our own path
     if (ninputs == MAX_INPUTS) {
         // One box says it: a command file of many thousand names would give as many.

@@ -8,6 +8,7 @@
 
 #include "mimelib/dosos.h"
 #include "frame/module.h"
+#include "frame/sixbit.h"
 #include "mimelib/mstring.h"
 #include "parvel.h"
 
@@ -424,13 +425,17 @@ void uudecodeline(const char *line, FILE *outfile) {
     if (outfile == NULL) return;  // data with no begin line before them have nowhere to go
     size_t len = strcspn(line, "\n");
     if (len == 0) return;
-    int count = (static_cast<unsigned char>(line[0]) - 32) & 63;
+    int count = uu_any_values.value[static_cast<unsigned char>(line[0])];
+    // The groups the count needs; a line too short for them is read as if the characters it
+    // lacks were blanks (value 0).  The line's bytes go out in one write.
     const unsigned char *data = reinterpret_cast<const unsigned char *>(line) + 1;
-    len--;
-    for (size_t i = 0; count > 0; i += 4) {
-        int v[4];
-        for (int k = 0; k < 4; k++) v[k] = i + k < len ? (data[i + k] - 32) & 63 : 0;
-        int bytes[3] = {v[0] << 2 | v[1] >> 4, v[1] << 4 | v[2] >> 2, v[2] << 6 | v[3]};
-        for (int k = 0; k < 3 && count > 0; k++, count--) putc(bytes[k] & 0xFF, outfile);
+    size_t need = 4 * static_cast<size_t>((count + 2) / 3);
+    unsigned char padded[4 * 21], bytes[3 * 21];
+    if (len - 1 < need) {
+        memcpy(padded, data, len - 1);
+        memset(padded + len - 1, ' ', need - (len - 1));
+        data = padded;
     }
+    for (size_t i = 0; i < need; i += 4) sixbit_bytes(sixbit_word(uu_any_values, data + i), bytes + i / 4 * 3);
+    fwrite(bytes, 1, static_cast<size_t>(count), outfile);
 }

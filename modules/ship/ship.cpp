@@ -28,7 +28,7 @@ static int16_t lpos;  // characters in the current data line
 
 static char input_name[NAME_SLOT];
 static char destination[NAME_SLOT];
-static int16_t positional;
+static int positional;
 
 // How the run ends.  The parts are placed together at its end (a killed run leaves an older
 // series of these names as it was), unless one could not be written or the input could not be
@@ -487,23 +487,18 @@ static int ship_setup(const char *path) {
     return r ? r : e;
 }
 
+static const option_word words[] = {
+    {"--quicktermination", &iQuick},
+    {"-f", &fast},
+    {"-u", &just_cr},
+    {"-c", &confirmo},
+    {"-z", &iShowSummary},
+    {"-s", &split, [](char *token) { fileln = static_cast<uint32_t>(token_value(token)); }},
+};
+static char *const names[] = {nullptr, input_name, destination};  // after our own path
+
 static void on_token(char *token, void *) {
-    static const char *const words[] = {"--quicktermination", "-f", "-u", "-c", "-z", "-s"};
-    switch (find_option(token, words)) {
-    case 0: iQuick = 1; break;
-    case 1: fast = 1; break;
-    case 2: just_cr = 1; break;
-    case 3: confirmo = 1; break;
-    case 4: iShowSummary = 1; break;
-    case 5:
-        fileln = static_cast<uint32_t>(token_value(token));
-        split = 1;
-        break;
-    default:
-        if (positional == 1) snprintf(input_name, sizeof input_name, "%s", token);
-        if (positional == 2) snprintf(destination, sizeof destination, "%s", token);
-        ++positional;
-    }
+    if (!take_option(token, words)) take_name(token, &positional, names);
 }
 
 // The folder the parts go to.  The shell names a file there (the save dialog); a folder with a
@@ -559,7 +554,7 @@ int main(int argc, char **argv) {
         // c: names drive C as C: does; the parts would otherwise land in another drive's folder.
         if (isalpha(static_cast<unsigned char>(folder[0])) && folder[1] == ':')
             _chdrive(toupper(static_cast<unsigned char>(folder[0])) - 'A' + 1);
-        for (char *p = folder; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+        upper_copy(folder, folder, sizeof folder);
         printf("* Changing Directory (%s)\n", folder);
     }
     option_echo_end();

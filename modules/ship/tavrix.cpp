@@ -18,21 +18,17 @@ static void usage() {
         stdout);
 }
 
+static const option_word words[] = {{"--quicktermination", &iQuick}, {"-z", &iShowSummary}, {"-c", &confirmo}};
+
 static void on_token(char *token, void *ctx) {
-    static const char *const words[] = {"--quicktermination", "-z", "-c"};
     int *positional = static_cast<int *>(ctx);
-    switch (find_option(token, words)) {
-    case 0: iQuick = 1; break;
-    case 1: iShowSummary = 1; break;
-    case 2: confirmo = 1; break;
-    default:
-        if ((*positional)++ == 0) break;  // the module's own path
-        if (slots_used == XF_SLOTS) {
-            too_many = true;
-            break;
-        }
-        snprintf(xflist[slots_used++], NAME_SLOT, "%s", token);
+    if (take_option(token, words)) return;
+    if ((*positional)++ == 0) return;  // the module's own path
+    if (slots_used == XF_SLOTS) {
+        too_many = true;
+        return;
     }
+    snprintf(xflist[slots_used++], NAME_SLOT, "%s", token);
 }
 
 int main(int argc, char **argv) {

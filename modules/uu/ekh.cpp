@@ -14,20 +14,11 @@ char infile[NAME_SLOT];
 char outfile[NAME_SLOT];
 int positional = 0;
 
-const char *const kWords[] = {"--quicktermination", "-z", "-c"};
+const option_word kWords[] = {{"--quicktermination", &iQuick}, {"-z", &iShowSummary}, {"-c", &confirmo}};
+char *const kNames[] = {nullptr, infile, outfile};  // after our own path
 
 void on_token(char *token, void *) {
-    switch (find_option(token, kWords)) {
-    case 0: iQuick = 1; return;
-    case 1: iShowSummary = 1; return;
-    case 2: confirmo = 1; return;
-    default: break;
-    }
-    if (positional == 1)
-        snprintf(infile, sizeof infile, "%s", token);
-    else if (positional == 2)
-        snprintf(outfile, sizeof outfile, "%s", token);
-    ++positional;
+    if (!take_option(token, kWords)) take_name(token, &positional, kNames);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "dos/dos.h"
 #include "frame/helpers.h"
 #include "frame/module.h"
+#include "frame/sixbit.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,11 +16,10 @@
 namespace {
 
 int16_t chtbl[256];  // 6-bit value of each character, -1 for none
-// chtbl as the data loop uses it.  Row k holds the value in its place for position k of a group of
-// four characters (24 bits), so that a group is four look-ups and an or; a character without a
-// value holds NOT_DATA, which the or of a line's groups keeps.
-uint32_t dgroup[4][256];
-const uint32_t NOT_DATA = 1u << 31;
+// chtbl as the data loop uses it: the default table, made when the program is built, until a
+// table block brings another.
+const sixbit_values *dtable = &uu_values;
+sixbit_values block_table;
 char blank = ' ';   // padding for shortened lines: the character of value 0
 int16_t cdlen[64];  // length of a data line of n bytes without its check character
 char seqch = 'z';   // check character expected next
@@ -42,8 +42,9 @@ int16_t read_failed = 0;   // a read of the input or a part file failed: the run
 // The file being read, as its "Reading:" line shows it, for the box of a read error.
 char reading[NAME_SLOT];
 
-// Padding reaches at most position 85.
-char line[LINE_ROOM + 96];
+// Padding reaches at most position 85.  Aligned, so that the string tests run on every line do
+// not slow down when other globals move it: on some alignments strcmp takes half again as long.
+alignas(64) char line[LINE_ROOM + 96];
 
 // Big buffers: a whole block of lines per system call.  The lines are taken out of the input's
 // block here (fgets would copy each through the stream's buffer and look for its end once more).
@@ -136,11 +137,11 @@ size_t chop() {
     return n;
 }
 
+int block_value(int c) { return chtbl[c] < 0 ? SIXBIT_NONE : chtbl[c]; }
+
 void table_changed() {
-    for (int i = 0; i < 256; ++i) {
-        uint32_t v = static_cast<uint32_t>(chtbl[i]);
-        for (int k = 0; k < 4; ++k) dgroup[k][i] = chtbl[i] < 0 ? NOT_DATA : v << (18 - 6 * k);
-    }
+    block_table = make_sixbit_values(block_value);
+    dtable = &block_table;
 }
 
 bool flush_decoded() {
@@ -153,12 +154,9 @@ bool flush_decoded() {
 void use_input() { inpos = inlen = 0; }
 
 void default_table() {
-    for (int i = 0; i < 256; ++i) chtbl[i] = -1;
-    for (int i = 0x20; i <= 0x5F; ++i) chtbl[i] = static_cast<int16_t>(i - 0x20);
-    chtbl[0x60] = 0;   // the grave accent
-    chtbl[0x7E] = 62;  // the tilde
+    for (int i = 0; i < 256; ++i) chtbl[i] = uu_values.value[i] == SIXBIT_NONE ? -1 : uu_values.value[i];
+    dtable = &uu_values;
     blank = ' ';
-    table_changed();
     for (int n = 0; n < 64; ++n) cdlen[n] = static_cast<int16_t>(1 + 4 * ((n + 2) / 3));
 }
 
@@ -339,17 +337,16 @@ int uudecode() {
         // Decoded first, counted only when the line is data: a line whose data holds a
         // character without a value is text (a note between concatenated parts) and is passed
         // over, outside the sequence of check characters too.
+        const sixbit_values &table = *dtable;
         const unsigned char *p = reinterpret_cast<const unsigned char *>(line) + 1;
         unsigned char *o = decoded + ndecoded;
         uint32_t seen = 0;
         for (int made = 0; made < n; made += 3, p += 4, o += 3) {
-            uint32_t w = dgroup[0][p[0]] | dgroup[1][p[1]] | dgroup[2][p[2]] | dgroup[3][p[3]];
+            uint32_t w = sixbit_word(table, p);
             seen |= w;
-            o[0] = static_cast<unsigned char>(w >> 16);
-            o[1] = static_cast<unsigned char>(w >> 8);
-            o[2] = static_cast<unsigned char>(w);
+            sixbit_bytes(w, o);
         }
-        if (seen & NOT_DATA) continue;
+        if (seen & SIXBIT_NOT_DATA) continue;
 
         if (secnd && check) {
             secnd = 0;

@@ -47,28 +47,19 @@ size_t outlen = 0;
 
 const char kTooManyParts[] = "The file needs more than 676\nsegments.  Choose a larger\nsegment size.";
 
-const char *const kWords[] = {"--quicktermination", "-f", "-u", "-c", "-z", "-t", "-s"};
+const option_word kWords[] = {
+    {"--quicktermination", &iQuick},
+    {"-f", &fullflag},
+    {"-u", &just_cr},
+    {"-c", &confirmo},
+    {"-z", &iShowSummary},
+    {"-t", &usetable},
+    {"-s", &split, [](char *token) { fileln = token_value(token); }},
+};
+char *const kNames[] = {nullptr, infile, outfile};  // after our own path
 
 void on_token(char *token, void *) {
-    switch (find_option(token, kWords)) {
-    case 0: iQuick = 1; return;
-    case 1: fullflag = 1; return;
-    case 2: just_cr = 1; return;
-    case 3: confirmo = 1; return;
-    case 4: iShowSummary = 1; return;
-    case 5: usetable = 1; return;
-    case 6:
-        fileln = token_value(token);
-        split = 1;
-        return;
-    default: break;
-    }
-    // Tokens are at most TOKEN_MAX characters, so a name always fits its slot.
-    if (positional == 1)
-        snprintf(infile, sizeof infile, "%s", token);
-    else if (positional == 2)
-        snprintf(outfile, sizeof outfile, "%s", token);
-    ++positional;
+    if (!take_option(token, kWords)) take_name(token, &positional, kNames);
 }
 
 // A write that fails (a full disk) is remembered; the part switch or the end reports it.
@@ -85,9 +76,6 @@ void put_text(const char *text) {
     outlen += n;
 }
 
-// The character of each 6-bit value v: 0x20 + v.
-constexpr char kUuChars[] = " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_";
-static_assert(sizeof kUuChars == 65 && kUuChars[63] == 0x20 + 63, "one character a 6-bit value");
 constexpr sixbit_pairs uu_pairs = make_sixbit_pairs(kUuChars);
 
 // The four characters of three bytes (and a read of the byte after them: the block has room).

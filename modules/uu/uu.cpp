@@ -3,18 +3,11 @@
 #include "frame/module.h"
 #include "win16/windows.h"
 
-#include <cctype>
 #include <cstring>
 
 const char kOpenError[] = "There was a file opening\nerror.";
 
 void uu_alert(const char *text) { module_box(text, MB_OK | MB_ICONEXCLAMATION); }
-
-void upper_copy(char *dst, const char *src, size_t room) {
-    size_t i = 0;
-    for (; i + 1 < room && src[i]; ++i) dst[i] = static_cast<char>(toupper(static_cast<unsigned char>(src[i])));
-    if (room) dst[i] = '\0';
-}
 
 char *subnstr(char *dst, const char *src, int start, int count) {
     int len = static_cast<int>(strlen(src));

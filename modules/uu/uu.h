@@ -7,8 +7,6 @@ extern const char kOpenError[];  // "There was a file opening\nerror."
 
 // Exclamation box with the module caption.
 void uu_alert(const char *text);
-// Upper-case copy of src into dst (room bytes, always terminated).
-void upper_copy(char *dst, const char *src, size_t room);
 // Copies at most count characters of src from position start into dst and terminates it; a start
 // beyond the end of src is taken as the position of its last character.
 char *subnstr(char *dst, const char *src, int start, int count);

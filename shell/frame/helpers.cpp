@@ -2,6 +2,7 @@
 
 #include "dos/dos.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -94,4 +95,10 @@ void check_path(char *path) {
     size_t n = strlen(folder);
     if (n) folder[n - 1] = '\0';
     rec_path(folder);
+}
+
+void upper_copy(char *dst, const char *src, size_t room) {
+    size_t i = 0;
+    for (; i + 1 < room && src[i]; ++i) dst[i] = static_cast<char>(toupper(static_cast<unsigned char>(src[i])));
+    if (room) dst[i] = '\0';
 }

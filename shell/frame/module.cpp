@@ -1,6 +1,7 @@
 #include "frame/module.h"
 
 #include "dos/dos.h"
+#include "frame/helpers.h"
 #include "win16/windows.h"
 
 #include <cctype>
@@ -153,8 +154,7 @@ void option_echo(const char *title) { printf("* %s\n", title); }
 void option_echo_end() { fputs("\n", stdout); }
 
 static void progress(const char *what, char *name, bool upper) {
-    if (upper)
-        for (char *p = name; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+    if (upper) upper_copy(name, name, strlen(name) + 1);
     printf("%s:  %s\n", what, name);
     fflush(stdout);
 }

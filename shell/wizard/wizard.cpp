@@ -8,7 +8,6 @@
 #include "dos/dos.h"
 #include "frame/helpers.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -361,10 +360,7 @@ static bool ContainsAny(const char *text, std::initializer_list<const char *> ma
 
 static int16_t NameEncoding(const char *szPath) {
     char upper[sizeof szwFileToConvert];
-    size_t i = 0;
-    for (; szPath[i] && i + 1 < sizeof upper; ++i)
-        upper[i] = static_cast<char>(toupper(static_cast<unsigned char>(szPath[i])));
-    upper[i] = '\0';
+    upper_copy(upper, szPath, sizeof upper);
     int16_t type = ENC_UNKNOWN;  // every group is tested: a later match wins
     if (ContainsAny(upper, {".OZT", ".UAA"})) type = ENC_UU;
     if (ContainsAny(upper, {".M", ".MIM", ".MIME", ".01"})) type = ENC_MIME;

@@ -84,6 +84,29 @@ TEST(FrameHelpers, NamePart) {
     for (const auto &c : cases) EXPECT_STREQ(name_part(c.path), c.name) << c.path;
 }
 
+// Only ASCII letters change; a copy is cut to its room, and a text may be upper-cased in place.
+TEST(FrameHelpers, UpperCopy) {
+    const struct {
+        const char *text;
+        size_t room;
+        const char *expect;
+    } cases[] = {
+        {"c:\\tmp\\photo.jpg", 64, "C:\\TMP\\PHOTO.JPG"},
+        {"Part0001 \xe9t\xe9", 64, "PART0001 \xe9T\xe9"},
+        {"abcdef", 4, "ABC"},
+        {"abc", 1, ""},
+    };
+    for (const auto &c : cases) {
+        char copy[64] = "untouched";
+        upper_copy(copy, c.text, c.room);
+        EXPECT_STREQ(copy, c.expect) << c.text;
+        char same[64];
+        snprintf(same, sizeof same, "%s", c.text);
+        upper_copy(same, same, c.room);
+        EXPECT_STREQ(same, c.expect) << c.text << ", in place";
+    }
+}
+
 TEST(FrameHelpers, CurrentDirectory) {
     Sandbox sb;
     std::filesystem::create_directories(sb.host("TOOLS/BIN"));

@@ -6,8 +6,10 @@
 
 #include <md5.h>
 
+#include "frame/sixbit.h"
+
 // The RFC 2045 alphabet, indexed by a 6-bit value; the pad is '='.
-extern const char basis_64[];
+inline constexpr auto &basis_64 = kBase64Chars;
 
 // Encodes infile as base64 lines of 72 characters (54 bytes) and a line end.  limit is the number
 // of output characters this call may write (0: no limit); a limit below 73 writes nothing.

@@ -2,6 +2,7 @@
 // checks the room of the buffer it writes: the caller guarantees it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -14,3 +15,6 @@ char *current_directory(char *path);
 const char *name_part(const char *path);
 void rec_path(char *path);
 void check_path(char *path);
+// An upper-case copy of src in dst (room bytes, always ended); dst may be src, for a text
+// upper-cased in place.
+void upper_copy(char *dst, const char *src, size_t room);

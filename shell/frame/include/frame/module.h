@@ -40,14 +40,46 @@ int read_command_file(const char *path, bool remove_after, void (*on_token)(char
 // held: the run ends with a box and exit status 1.
 int read_command_lines(const char *path, bool remove_after, void (*on_line)(char *line, void *ctx), void *ctx);
 
+// A module's option words, each with what it does: its flag becomes 1, and take (when given) gets
+// the token or line, for a word that carries a value ("-s120", "-o NAME").  A module lists its
+// words in the order they are tested.
+struct option_word {
+    const char *word;
+    int16_t *flag;
+    void (*take)(char *item) = nullptr;
+};
+
+inline const char *word_of(const char *text) { return text; }
+inline const char *word_of(const option_word &option) { return option.word; }
+
 // Index of the first option word of the table (in its order) that token or line begins with; -1
 // for none.  A word later in a name ("Z:\home\jean-claude\", "my-car.zip") is part of the name.
-template <size_t N>
-int find_option(const char *token, const char *const (&words)[N]) {
+template <class Word, size_t N>
+int find_option(const char *token, const Word (&words)[N]) {
     for (size_t i = 0; i < N; ++i)
-        if (strncmp(token, words[i], strlen(words[i])) == 0) return static_cast<int>(i);
+        if (strncmp(token, word_of(words[i]), strlen(word_of(words[i]))) == 0) return static_cast<int>(i);
     return -1;
 }
+
+// Does what the first word that token or line begins with says; false when it begins with none.
+template <size_t N>
+bool take_option(char *item, const option_word (&words)[N]) {
+    int i = find_option(item, words);
+    if (i < 0) return false;
+    if (words[i].flag) *words[i].flag = 1;
+    if (words[i].take) words[i].take(item);
+    return true;
+}
+
+// A positional token into its slot (NAME_SLOT characters): slots[n] takes the n-th positional
+// token, 0 being the module's own path; a token without a slot, or with a null one, is passed over.
+template <size_t N>
+void take_name(const char *token, int *positional, char *const (&slots)[N]) {
+    if (static_cast<size_t>(*positional) < N && slots[*positional])
+        snprintf(slots[*positional], NAME_SLOT, "%s", token);
+    ++*positional;
+}
+
 // Value carried in the same token as its option word ("-s120"): blanks the first two characters
 // and converts the rest to a signed 32-bit number (no digits give 0).
 int32_t token_value(char *token);
