@@ -17,7 +17,7 @@ CLEAN = {
     'mimelib/include/mimelib/part.h': '#include "frame/module.h"\n',
     'mimelib/part.cpp': '#include "mimelib/part.h"\n',
     'modules/parvel/parvel.h': '#include "mimelib/part.h"\n',
-    'modules/parvel/decode.cpp': '#include "parvel.h"\nFILE *f = dos_fopen("a", "r"); // fopen("b")\n',
+    'modules/parvel/parvel.cpp': '#include "parvel.h"\nFILE *f = dos_fopen("a", "r"); // fopen("b")\n',
     'modules/uu/ozt.cpp': '#include "frame/module.h"\n#include "win16/windows.h"\nconst char *s = "remove(x)";\n',
     'shell/shell.h': '',
     'shell/wizard/wizard.h': '',
