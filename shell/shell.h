@@ -94,7 +94,7 @@ enum : DWORD {
 };
 enum { GETNAME_OPEN = 0, GETNAME_SAVE = 1 };
 
-int16_t GetName(HWND hWnd, const char *szPrompt, DWORD dwFlags, int iMode, int iFilter);
+int16_t GetName(HWND hWnd, const char *szPrompt, DWORD dwFlags, int iOpenOrSave, int iFilter);
 void ResetPositionalStructures(HWND hWnd);
 void CenterDialog(HWND hDlg);
 // The prologue every shell dialog shares: centred when shown; on opening the focus and an empty

@@ -538,10 +538,10 @@ int main(int argc, char **argv) {
         module_exit(0);
     }
     if (split) {
-        char line[80];
-        snprintf(line, sizeof line, "File Segmentation Enabled (%ld Lines/Segment)",
+        char echo[80];
+        snprintf(echo, sizeof echo, "File Segmentation Enabled (%ld Lines/Segment)",
                  static_cast<long>(static_cast<int32_t>(fileln)));
-        option_echo(line);
+        option_echo(echo);
     }
     if (just_cr) option_echo("UNIX Line Termination Mode Enabled");
     if (confirmo) option_echo("Overwrite Confirmation Enabled");

@@ -369,7 +369,9 @@ TEST(FrameModule, NamesHoldingOptionWords) {
         EXPECT_EQ(r.err.find("[quit"), std::string::npos) << r.err;
         std::string made = read_nocase(sb, work + "\\" + c.made);
         EXPECT_NE(made, "<missing>");
-        if (!c.bytes.empty()) EXPECT_TRUE(made == c.bytes) << made.size() << " bytes";
+        if (!c.bytes.empty()) {
+            EXPECT_TRUE(made == c.bytes) << made.size() << " bytes";
+        }
     }
     for (const std::string &folder : {std::string(), work, work + "\\out-c"})
         for (const std::string &name : sb.list(folder)) EXPECT_NE(name, "0") << "in " << folder;

@@ -267,7 +267,9 @@ TEST_F(ShellInstall, FailedMoveStopsTheInstallation) {
             }
             EXPECT_EQ(sb.exists(rel + "\\" + kFiles[i].to), moved) << kFiles[i].to;
         }
-        if (c.full) EXPECT_EQ(sb.list(rel), (std::vector<std::string>{"FILLER", c.full}));
+        if (c.full) {
+            EXPECT_EQ(sb.list(rel), (std::vector<std::string>{"FILLER", c.full}));
+        }
         EXPECT_EQ(options(), "");
         EXPECT_TRUE(commands().empty());
     }
