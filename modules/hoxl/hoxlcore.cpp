@@ -12,7 +12,7 @@
 
 macheader mh;
 filenames files;
-int16_t verbose = 1, qformat, compressed;
+int16_t qformat, compressed;
 FILE *ifp;
 uint16_t crc;
 jmp_buf *hoxl_catch;

@@ -164,7 +164,6 @@ TEST(ShipRoundTrip, ManySizesBothModesWithAndWithoutParts) {
                 std::string data = ovtest::random_bytes(size, static_cast<unsigned>(size));
                 sb.write("IN\\F.BIN", data);
                 std::string opts = std::string(fast ? "-f " : "") + limit;
-                // no "-" in the names: a token holding an option word is taken as the option
                 std::string folder = "R" + std::to_string(size) + (fast ? "F" : "N") + (limit[0] ? limit + 2 : "");
                 ASSERT_EQ(encode(sb, opts, "C:\\IN\\F.BIN", "C:\\" + folder + "\\").err, "");
                 std::vector<std::string> parts = parts_in(sb, folder);
