@@ -1,8 +1,8 @@
 #include "frame/cmdfile.h"
 #include "dos/dos.h"
-#include "faults.h"
+#include "tests/support/faults.h"
 #include "frame/helpers.h"
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "mimelib/codes.h"
 
 #include "mimelib_test.h"
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 
 extern char **environ;
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "faults.h"
+#include "tests/support/faults.h"
 #include "mimelib/limits.h"
 #include "parvel_child.h"
 #include "parvel_util.h"
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 
 using namespace parveltest;
 using ovtest::RunResult;

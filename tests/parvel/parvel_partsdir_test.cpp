@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "faults.h"
+#include "tests/support/faults.h"
 #include "parvel_child.h"
 #include "parvel_uu_util.h"
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 
 using namespace parveltest;
 using ovtest::RunResult;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "mimelib/codes.h"
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 
 namespace parveltest {
 

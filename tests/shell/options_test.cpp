@@ -2,7 +2,7 @@
 // commands that save and load it.
 #include "shell_fixture.h"
 
-#include "faults.h"
+#include "tests/support/faults.h"
 
 #include <cstring>
 #include <memory>

@@ -3,7 +3,7 @@
 // words further on (as Linux names often do) reach the module whole.
 #include "shell_fixture.h"
 
-#include "wizard/wizard.h"
+#include "shell/wizard/wizard.h"
 
 #include <strings.h>
 

@@ -1,8 +1,8 @@
 // The ship encoder and decoder as faults meet them: a run killed or its window closed at any
 // step, an input that cannot be read, an output folder that is a file, read-only or removed
 // while the run writes, two encoders writing one folder at once.
-#include "faults.h"
-#include "sandbox.h"
+#include "tests/support/faults.h"
+#include "tests/support/sandbox.h"
 #include "ship_util.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // console lines, boxes, status and files.
 
 #include "frame/module.h"
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 #include "ship_util.h"
 
 #include <gtest/gtest.h>

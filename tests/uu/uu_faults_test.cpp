@@ -2,7 +2,7 @@
 // failing disk under their input, an output folder they cannot use, two runs writing one name.
 // Afterwards a name holds its old file (or series) or the whole new one, and every failure says
 // so and ends with a status other than 0.
-#include "faults.h"
+#include "tests/support/faults.h"
 #include "uu_test.h"
 
 #include <fcntl.h>

@@ -1,9 +1,9 @@
 // Installer mode: the shell started as C:\DIST\install.exe beside a distribution, the folder
 // asked in dialog 1500, the files moved under their final names, the Program Manager commands
 // and the first options file.
-#include "shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
-#include "faults.h"
+#include "tests/support/faults.h"
 #include "win16/ddeseam.h"
 
 #include <QApplication>
