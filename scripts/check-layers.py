@@ -9,6 +9,9 @@ The rules (README, "How the tree is laid out"):
 - modules -> mimelib -> shell/frame -> platform; shell -> shell/frame -> platform.
 - An include names the folder of the header ("frame/module.h", "dos/dos.h") unless the header
   sits beside the includer or, in the shell, under the shell's own folder.
+- Tests and fuzz targets name the same way: a public header by its folder, any other header not
+  beside the includer by its path from the tree's root ("tests/support/sandbox.h",
+  "modules/parvel/parvel.h", "shell/shell.h").
 - Nothing in platform/ includes system code; only platform/win16/qt/ and platform/conhost/ see Qt.
 - Only platform/ touches the host file system: the system's code reaches it through the DOS
   layer, never through host headers or calls of its own.
@@ -52,6 +55,8 @@ HOST_FS_CALLS = ['fopen', 'freopen', 'open', 'creat', 'stat', 'lstat', 'access',
 CALL = re.compile(r'(?<![\w.>:])(?:::)?(' + '|'.join(HOST_FS_CALLS) + r')\s*\(')
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 CHECKED = ('platform/', 'shell/', 'mimelib/', 'modules/')
+# Tests and fuzz targets: held to the naming of includes alone.
+CHECKED_TESTS = ('tests/', 'fuzz/')
 
 
 def allowed_words(rel):
@@ -84,6 +89,34 @@ def code_only(text):
             out.append(c)
             i += 1
     return ''.join(out)
+
+
+def public_path(tree, name):
+    """Whether name is a public header named by its folder ("frame/module.h")."""
+    first = name.split('/')[0]
+    return first in PUBLIC and os.path.exists(os.path.join(tree, os.path.dirname(PUBLIC[first]), name))
+
+
+def check_test_file(tree, rel):
+    """The includes of a test or fuzz target that name no folder."""
+    problems = []
+    text = open(os.path.join(tree, rel), encoding='utf-8', errors='replace').read()
+    here = os.path.dirname(rel)
+    for no, line in enumerate(text.split('\n'), 1):
+        m = INCLUDE.match(line)
+        if not m or m.group(1) != '"':
+            continue
+        name = m.group(2)
+        where = f'{rel}:{no}'
+        if os.path.exists(os.path.join(tree, here, name)) or public_path(tree, name):
+            continue
+        if os.path.isfile(os.path.join(tree, name)):
+            root = next((os.path.dirname(d) for d in PUBLIC.values() if name.startswith(d + '/')), None)
+            if root:
+                problems.append(f'{where}: "{name}" is a public header: include it as "{name[len(root) + 1:]}"')
+            continue
+        problems.append(f'{where}: "{name}" names no folder: name it from the tree\'s root')
+    return problems
 
 
 def check_file(tree, rel):
@@ -124,15 +157,23 @@ def check_file(tree, rel):
     return problems
 
 
-def main():
-    tree = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..'))
-    problems = []
-    for top in CHECKED:
+def sources(tree, tops):
+    """The .cpp and .h files below the folders tops, as paths from the tree, in name order."""
+    for top in tops:
         for folder, dirs, files in os.walk(os.path.join(tree, top)):
             dirs.sort()
             for f in sorted(files):
                 if f.endswith(('.cpp', '.h')):
-                    problems += check_file(tree, os.path.relpath(os.path.join(folder, f), tree))
+                    yield os.path.relpath(os.path.join(folder, f), tree)
+
+
+def main():
+    tree = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..'))
+    problems = []
+    for rel in sources(tree, CHECKED):
+        problems += check_file(tree, rel)
+    for rel in sources(tree, CHECKED_TESTS):
+        problems += check_test_file(tree, rel)
     for p in problems:
         print(p)
     if problems:

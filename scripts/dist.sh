@@ -23,7 +23,7 @@ for f in dist/filters/*.flt; do
   b=$(basename "$f" .flt)
   cp "$f" "$out/$b.fl_"
 done
-printf 'Ovarine 6.4\r\nBinary to text conversion for mail and news.\r\n' > "$out/ovarine.txt"
+printf 'Ovarine 7.5\r\nBinary to text conversion for mail and news.\r\n' > "$out/ovarine.txt"
 printf 'Run INSTALL.EXE and name the folder to install Ovarine into.\r\n' > "$out/readme.txt"
 cp "$build/bin/ovarine" "$out/install.exe"
 echo "$out"

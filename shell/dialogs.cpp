@@ -24,7 +24,7 @@ const FileTypeFilter FileTypeFilters[] = {
     {"BinHex (*.H?X)", "*.hqx;*.hex;*.hcx"},
 };
 
-int16_t GetName(HWND hWnd, const char *szPrompt, DWORD dwFlags, int iMode, int iFilter) {
+int16_t GetName(HWND hWnd, const char *szPrompt, DWORD dwFlags, int iOpenOrSave, int iFilter) {
     // The list the dialog takes: description and pattern, each ended by a terminator, the whole
     // ended by an empty text.
     char filters[512];
@@ -62,7 +62,7 @@ int16_t GetName(HWND hWnd, const char *szPrompt, DWORD dwFlags, int iMode, int i
     ofn.lpfnHook = nullptr;
     ofn.lpTemplateName = nullptr;
 
-    BOOL result = iMode == GETNAME_SAVE ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
+    BOOL result = iOpenOrSave == GETNAME_SAVE ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
     gnFileExtension = static_cast<int16_t>(ofn.nFileExtension);
     return static_cast<int16_t>(result ? 1 : 0);
 }

@@ -16,15 +16,20 @@
 extern const char szAppName[];
 extern const char szHelpFile[];  // the help file WinHelp opens
 extern HINSTANCE ghInstance;
-extern HWND ghWnd;
-extern HCURSOR ghHelpCursor;
+extern HWND ghWnd;            // the main window
+extern HCURSOR ghHelpCursor;  // the cursor of help mode
 extern HACCEL ghAccel;
-extern char szModuleName[PATH_ROOM];
+extern char szModuleName[PATH_ROOM];  // the shell's program file (install.exe: installer mode)
+// The file the last file dialog chose (GetName); also a file handed to a command otherwise.
 extern char gszFilename[PATH_ROOM];
+// The module folder, ending in '\': command lines start with it (options file key szServerPath).
 extern char gszServerPath[PATH_ROOM];
+// Scratch text shared by the steps of one command: a line of the options file or of a script, a
+// dialog's field, a prompt.
 extern char gszBuffer[PATH_ROOM];
-extern int16_t iOptionsChanged;
+extern int16_t iOptionsChanged;  // an option changed since the options file was read or written
 
+// The counters of the status display: conversions started, and those running (never counted).
 extern int32_t lTotalConversions;
 extern int32_t lActionsInProgress;
 extern int32_t lFilesUUEncoded, lFilesSHIPEncoded, lFilesBTOAEncoded, lFilesMIMEEncoded;
@@ -44,18 +49,25 @@ void TotalSentence(char *out, int room);
 void ProgressSentence(char *out, int room);
 
 // ---- menu commands and help mode (commands.cpp) ----
+// Help mode (Shift+F1, left by Escape): the next command shows its help topic instead.
 extern int16_t iHelpIsOn;
+// Shows help topic iPage and leaves help mode (flag is iHelpIsOn).
 void KeyHelp(HWND hWnd, int16_t &flag, int iPage);
 void DoCommand(HWND hWnd, int id);
 // Hourglass around one call of the help viewer.
 void ShowHelp(HWND hWnd, UINT command, DWORD_PTR data);
 
 // ---- options file (options.cpp) ----
+// The options, as the menu marks them and the options file keeps them.  iShowMode is the show
+// command a module's window starts with; the QF flags ("Quick Find") let one dialog pick the first
+// file of a series (*.01, PART0001) and the shell add the rest.
 extern int16_t iAutoSaveOptions, iQuickTermination, iShowMode, iUnixLineTermination;
 extern int16_t iConfirmOverwrites, iOZTFullPathSpecification, iOZTUseTables;
 extern int16_t iMIMEIncludeSubject, iMIMEIncludeDescription, iMIMESetContentType, iMIMEQF;
 extern int16_t iAutoWizard, iSHIPFastMode, iSHIPQF;
-extern int32_t lSegmentSize;
+extern int32_t lSegmentSize;  // bytes a part may hold when encoding; 0: no segmentation
+// The segment-size menu item in force (IDM_SIZE8K ...); iUserDefined is 1 when the size is the
+// user's own from the User Defined dialog instead.
 extern int16_t iSizeIdentifier, iUserDefined;
 
 struct PresetSize {
@@ -68,16 +80,23 @@ int32_t PresetBytes(int id);
 
 void SaveOptions(HWND hWnd, const char *szFile);
 void LoadOptions(HWND hWnd, const char *szFile);
+// One line of the options file, in gszBuffer, into the option it names.
 void ParseString();
+// Every character of gszBuffer but the digits becomes a blank (before a number is read from it).
 void MangleBuffer();
+// Turns flag over and the check mark of menu item with it.
 void HangleToggle(HWND hWnd, int16_t &flag, int item);
 void ResetCheckMarks(HWND hWnd);
 
 // ---- input dialogs and the file dialog (dialogs.cpp) ----
-extern int16_t gnFileExtension;
-extern int32_t glNewSize;
+extern int16_t gnFileExtension;  // where the extension begins in the path the last file dialog gave
+extern int32_t glNewSize;        // the size the User Defined dialog took (0 after Cancel)
+// The UUDecode source's begin line named a file: NameInDest holds that name, and the next file
+// dialog offers it.
 extern int16_t iFoundName;
 extern char NameInDest[PATH_ROOM];
+// The desktop and the main window where ResetPositionalStructures found them; dialogs centre on
+// the desktop.
 extern RECT stDesktop, stMainWindow;
 
 struct FileTypeFilter {
@@ -94,7 +113,7 @@ enum : DWORD {
 };
 enum { GETNAME_OPEN = 0, GETNAME_SAVE = 1 };
 
-int16_t GetName(HWND hWnd, const char *szPrompt, DWORD dwFlags, int iMode, int iFilter);
+int16_t GetName(HWND hWnd, const char *szPrompt, DWORD dwFlags, int iOpenOrSave, int iFilter);
 void ResetPositionalStructures(HWND hWnd);
 void CenterDialog(HWND hDlg);
 // The prologue every shell dialog shares: centred when shown; on opening the focus and an empty
@@ -127,10 +146,13 @@ void SplitFile(HWND hWnd);
 void JoinFile(HWND hWnd);
 
 // ---- clipboard and dropped files (clipboard.cpp) ----
+// A file dropped on the main window or named on the command line (szDragFile): iDoDrop is 1
+// until the command chosen for it has taken it instead of asking for a source.
 extern char szDragFile[PATH_ROOM];
 extern int16_t iDoDrop;
+// Decode From Clipboard is under way: the decode command takes szClipFile as its source.
 extern int16_t iDecodingFromClipboard;
-extern int16_t iEntrySelected;
+extern int16_t iEntrySelected;  // the drop dialog's chosen entry of DropOperations; -1 none
 // Where Decode From Clipboard puts the clipboard text for the decoders.
 extern const char szClipFile[];
 struct DropOperation {
@@ -184,6 +206,9 @@ enum {
     IDC_INFORMATION_ANSWER = 1801,
     IDC_INFORMATION_QUESTION = 1802,
 };
+// A script's state: the command line GO starts, its placeholders filled so far; the texts a Yes
+// and a No to ASK YN put into it (or that stop the script); the show mode GO starts with; and the
+// answer of the last information dialog, which alone lasts from one script to the next.
 extern char szTemplate[TEMPLATE_ROOM];
 extern char yestext[255];
 extern char notext[256];

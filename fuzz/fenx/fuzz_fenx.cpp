@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "fenxcore.h"
+#include "modules/fenx/fenxcore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static FILE *sink = fopen("/dev/null", "wb");

@@ -1,7 +1,7 @@
 // The frame's line reader (the line-form command files of the MIME encoder and the segment
 // filter) on any text: lines of at most LINE_PIECE characters without their line end, and the
 // file gone afterwards.
-#include "support/fuzz_input.h"
+#include "fuzz/support/fuzz_input.h"
 #include "frame/module.h"
 
 #include "dos/dos.h"

@@ -11,7 +11,7 @@
 
 #include "dos/dos.h"
 
-#include "hoxlcore.h"
+#include "modules/hoxl/hoxlcore.h"
 
 static char dir[] = "/tmp/fuzz-hoxl-XXXXXX";
 

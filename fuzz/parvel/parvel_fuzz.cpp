@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "fuzz_folder.h"
-#include "parvel.h"
+#include "modules/parvel/parvel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_folder();

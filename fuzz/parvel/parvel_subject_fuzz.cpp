@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "parvel.h"
+#include "modules/parvel/parvel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<char> subject(data, data + size);

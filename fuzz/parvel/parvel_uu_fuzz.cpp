@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_folder.h"
-#include "parvel.h"
+#include "modules/parvel/parvel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_folder();

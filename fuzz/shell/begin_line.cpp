@@ -2,7 +2,7 @@
 // dialog of UUDecode proposes.
 #include "shell_fuzz.h"
 
-#include "launch.h"
+#include "shell/launch.h"
 
 #include <cstring>
 

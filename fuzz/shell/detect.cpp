@@ -2,7 +2,7 @@
 // first lines.  The input's first line is the name; its sections make the files.
 #include "shell_fuzz.h"
 
-#include "wizard/wizard.h"
+#include "shell/wizard/wizard.h"
 
 void shell_fuzz_one(const FuzzInput &in) {
     std::string name = in.runs[0].substr(0, in.runs[0].find('\n'));

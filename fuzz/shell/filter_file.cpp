@@ -5,8 +5,8 @@
 // everything else.
 #include "shell_fuzz.h"
 
-#include "launch.h"
-#include "shell.h"
+#include "shell/launch.h"
+#include "shell/shell.h"
 
 #include <cstring>
 

@@ -3,6 +3,6 @@
 // make the segments.
 #include "shell_fuzz.h"
 
-#include "shell.h"
+#include "shell/shell.h"
 
 void shell_fuzz_one(const FuzzInput &) { JoinFile(ghWnd); }

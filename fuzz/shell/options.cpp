@@ -2,7 +2,7 @@
 // File-menu items) included.
 #include "shell_fuzz.h"
 
-#include "shell.h"
+#include "shell/shell.h"
 
 void shell_fuzz_one(const FuzzInput &in) {
     shell_fuzz_file("C:\\OVARINE.INI", in.runs[0]);

@@ -3,8 +3,8 @@
 // clipboard file, one whole message) or SHIP, a blank and the name; its sections make the files.
 #include "shell_fuzz.h"
 
-#include "launch.h"
-#include "shell.h"
+#include "shell/launch.h"
+#include "shell/shell.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,7 @@
 // records the command line.
 #include "shell_fuzz.h"
 
-#include "shell.h"
+#include "shell/shell.h"
 
 namespace {
 void information_dialog(win16_test::Opened &o) {

@@ -1,7 +1,7 @@
 #include "shell_fuzz.h"
 
-#include "support/globals.h"
-#include "shell.h"
+#include "fuzz/support/globals.h"
+#include "shell/shell.h"
 
 #include "dos/dos.h"
 

@@ -5,7 +5,7 @@
 // fuzz_input.h); boxes take the input's answers, file dialogs its file names.
 #pragma once
 
-#include "support/fuzz_input.h"
+#include "fuzz/support/fuzz_input.h"
 
 #include "win16/testseam.h"
 

@@ -1,6 +1,6 @@
 // Decodes arbitrary text as one ship decoder input, in a scratch folder emptied after every run.
 
-#include "tavrix.h"
+#include "modules/ship/tavrix.h"
 
 #include "dos/dos.h"
 

@@ -1,5 +1,5 @@
 // ekh's decoding of one input: begin lines, table blocks, includes, check characters.
-#include "ekh.h"
+#include "modules/uu/ekh.h"
 #include "fuzz_common.h"
 
 #include <cstdint>

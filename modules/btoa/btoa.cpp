@@ -19,7 +19,7 @@ constexpr int kLineLength = 78;
 constexpr size_t kReadBlock = 262144;
 constexpr size_t kTextRoom = kReadBlock / 4 * 6;
 
-int16_t unix_lines;
+int16_t unix_lines;  // "-u": lines end in LF alone
 char source[NAME_SLOT], destination[NAME_SLOT];
 int positional;
 

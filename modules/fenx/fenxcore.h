@@ -4,10 +4,16 @@
 #include <cstdint>
 #include <cstdio>
 
-extern uint32_t word, bcount, lastword;
+extern uint32_t word;      // the group being read: its digits so far, base 85
+extern uint32_t bcount;    // the digits of word so far (0 to 4)
+extern uint32_t lastword;  // the last whole group, held back until the next group or the trailer
+// The bytes of the held group still to write: 4 once a group is held, at the trailer those of
+// the last group that are real; 0 when none is held.
 extern int16_t wrcount;
+// The trailer's checks over every byte: exclusive or ("E"), sum of byte + 1 ("S"), and the sum
+// rotated left before each byte is added ("R").
 extern uint32_t Ceor, Csum, Crot;
-extern FILE *bin, *bout;
+extern FILE *bin, *bout;  // the btoa input and the decoded output
 
 // Clears the decoder state before a file.
 void fenx_reset();

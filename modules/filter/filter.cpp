@@ -25,9 +25,9 @@ bool have_description = false;
 int16_t start_instance = 0;
 int16_t end_instance = 0;
 char outfile[VALUE_MAX + 1];
-char xf[MAX_FILES][NAME_SLOT];
+char xf[MAX_FILES][NAME_SLOT];  // the input files, in the order given
 int nfiles = 0;
-bool too_many = false;
+bool too_many = false;  // more inputs than xf holds: the run refuses them all
 
 // The value of an option line: what follows its third character.
 const char *line_value(const char *line) {

@@ -3,7 +3,7 @@
 #include "hoxlcore.h"
 #include "frame/module.h"
 
-static char macname[NAME_SLOT], infile[NAME_SLOT];
+static char macname[NAME_SLOT], infile[NAME_SLOT];  // the outputs' name ("": the header's), the input
 static int positional;
 
 static const option_word words[] = {{"--quicktermination", &iQuick}, {"-c", &confirmo}};

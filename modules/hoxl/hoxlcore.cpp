@@ -13,7 +13,7 @@
 
 macheader mh;
 filenames files;
-int16_t verbose = 1, qformat, compressed;
+int16_t qformat, compressed;
 FILE *ifp;
 uint16_t crc;
 jmp_buf *hoxl_catch;
@@ -39,8 +39,8 @@ unsigned char wbuf[IO_BLOCK];
 size_t wlen;
 char out_base[PATH_ROOM - 5];  // what the three names are made of, with room for ".data"
 
-bool name_from_header;
-char input_name[PATH_ROOM];
+bool name_from_header;        // the outputs are named after the name the BinHex header holds
+char input_name[PATH_ROOM];   // room for input_path
 const char *input_path;       // the input file; none for standard input
 char input_label[PATH_ROOM];  // the input as messages name it
 
@@ -49,7 +49,7 @@ unsigned char obuf[RAW_ROOM];  // bytes of the 6-bit layer: many groups of four 
 int op, ocount;                // next byte of obuf, bytes it holds
 int16_t xseof;                 // the last group gave only this many bytes
 bool qend;                     // end of data seen: nothing after it is read
-int16_t rep, lastc;
+int16_t rep, lastc;            // run-length code (0x90): repeats of lastc still to give
 
 const char kEnded[] = "The file being decoded ended unexpectedly.\n";
 

@@ -26,11 +26,13 @@ struct filenames {
     char f_rsrc[PATH_ROOM];
 };
 
-extern macheader mh;
-extern filenames files;
-extern int16_t verbose, qformat, compressed;
-extern FILE *ifp;
-extern uint16_t crc;
+extern macheader mh;     // the header of the file being decoded
+extern filenames files;  // the paths of its three outputs
+// 1 for BinHex 4.0 (data begin with ':'), 0 for the older forms (a '#' line).
+extern int16_t qformat;
+extern int16_t compressed;  // the older form's "***COMPRESSED" line came before the first fork
+extern FILE *ifp;           // the input
+extern uint16_t crc;        // the check value being computed: a CRC (BinHex 4.0), else a sum
 
 // When set, an ending of the run jumps here instead of exiting (the fuzz target); the outputs
 // are placed or dropped first, as the end of the run would.

@@ -62,8 +62,7 @@ static void digest_finish(digest_buf *d, char **digestp) {
 
 // Decoded bytes gathered in blocks: the digest takes them all, the file all but the CRs that
 // are suppressed; one fwrite and one MD5Update a block instead of a call per byte.  The output
-// stream's own buffer is small (a disk block), so a large block here is what keeps the system
-// calls few.
+// stream buffers half a megabyte of its own (os_newtypedfile), which keeps the system calls few.
 struct decoded_buf {
     unsigned char block[1 << 16];
     int n;

@@ -26,17 +26,30 @@ extern const char kBinHexMarker[];
 // Progress line: marks the input as productive, prints text and a newline unless quiet.
 void chat(const char *text);
 
-// Header parsing.
+// Header parsing.  ParseHeaders, ParseContent, getParam and getDispositionFilename each return
+// a buffer of their own that their next call overwrites: a caller that needs a value across
+// another call (a nested entity parses its own headers) copies it.
+//
+// ParseHeaders reads the header block of inpart and returns it as "\n" and its lines; the
+// values of Subject, Content-Type, Content-Disposition and Content-MD5 point into that buffer
+// (null for a field that is not there), the transfer encoding is one of enc_*.
 char *ParseHeaders(part *inpart, char **subjectp, char **contentTypep, int *contentEncodingp,
                    char **contentDispositionp, char **contentMD5p);
+// Moves *s past blanks, folded line ends and comments; null at the end of the field.
 void SkipWhitespace(char **s);
 int parseEncoding(char *s);
+// Copies the Content-Type value at *contentTypep and points *contentTypep at the bare type in the
+// copy; returns its parameters (the "key=value" texts as written, then null), or null for none.
 char **ParseContent(char **contentTypep);
+// The value of parameter key (unquoted), or null.
 char *getParam(char **contentParams, const char *key);
+// The filename parameter of a Content-Disposition value (unquoted), or null.
 char *getDispositionFilename(char *disposition);
 
 // Dispatch and handlers.  decodeInput decodes a whole input (a mail file, a joined message) at
 // top level and closes it; a read of it that fails is reported with name (os_writefailed).
+// extractText (option "-t") saves text parts as files instead of taking them as descriptions;
+// inAppleDouble is 1 inside a multipart/appledouble, whose parts are saved as files too.
 void decodeInput(FILE *infile, const char *name, int16_t extractText);
 int handleMessage(part *inpart, const char *defaultContentType, int16_t inAppleDouble, int16_t extractText);
 int ignoreMessage(part *inpart);
@@ -81,7 +94,8 @@ bool short_data_line(const char *s);
 bool uu_data_end(const char *line, const char *next, const char *after);
 void uudecodeline(const char *line, FILE *outfile);
 
-// Body decoders; digestp receives the Content-MD5 text (caller frees) when not null.
+// Body decoders; digestp receives the Content-MD5 text (caller frees) when not null.  suppressCR
+// 1 drops the CRs from what is written (a text), the digest still taking them.
 void from64(part *inpart, FILE *outfile, char **digestp, int suppressCR);
 // fromqp writes an encoded CR only when suppressCR is 0 (a body that is not text).
 void fromqp(part *inpart, FILE *outfile, char **digestp, int suppressCR);

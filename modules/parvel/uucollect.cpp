@@ -183,8 +183,8 @@ static int state;
 static int carried;          // the state the part file before ended in
 static int16_t line_length;  // of the first data line, newline included
 static char lastline[LINE];  // held whole, however long the first data line made the lines
-static FILE *outfile;
-static bool past_end;  // a file reached its end line: the part files after this one are not read
+static FILE *decoded;        // the file being decoded into: open from its begin line to its end line
+static bool past_end;        // a file reached its end line: the part files after this one are not read
 
 // What a line leads to: reading on, or the end of the part file or of the decoding.
 enum { go_on, handed_over, no_output, not_written };
@@ -258,8 +258,8 @@ static int start_line(char *buf, FILE *infile, int part, int nparts) {
     char *name = begin_name(buf);
     if (*name == '\0') return no_output;
     // The name comes from the message: os_newtypedfile keeps it inside the current folder.
-    outfile = os_newtypedfile(name, type_of(name), 1, NULL);
-    if (outfile == NULL) return no_output;
+    decoded = os_newtypedfile(name, type_of(name), 1, NULL);
+    if (decoded == NULL) return no_output;
     state = st_decode;
     return go_on;
 }
@@ -271,7 +271,7 @@ static void data_line(const char *buf, int16_t len) {
     // measured against the full length.
     if (line_length == 0) line_length = buf[0] == 'M' && len < kFullLine ? kFullLine : len;
     if (buf[0] == 'M' && len == line_length) {
-        uudecodeline(buf, outfile);
+        uudecodeline(buf, decoded);
     } else if (len > line_length) {
         state = st_inactive;
     } else {
@@ -284,9 +284,9 @@ static void data_line(const char *buf, int16_t len) {
 // The end line: the held line is the last one, and the file is complete.  More files may follow
 // in the same part file, each from its begin line.
 static int file_end() {
-    uudecodeline(lastline, outfile);
-    bool written = output_done(outfile);
-    outfile = NULL;
+    uudecodeline(lastline, decoded);
+    bool written = output_done(decoded);
+    decoded = NULL;
     if (!written) return not_written;
     past_end = true;
     state = st_start;
@@ -305,7 +305,7 @@ static int after_held(const char *buf, int16_t len) {
     }
     bool stripped = stripped_line(lastline);
     if (stripped && ((buf[0] == 'M' && (len == line_length || stripped_line(buf))) || short_data_line(buf))) {
-        uudecodeline(lastline, outfile);
+        uudecodeline(lastline, decoded);
         state = st_decode;
         data_line(buf, len);
         return go_on;
@@ -321,7 +321,7 @@ static int take_line(char *buf, int16_t len, FILE *infile, int part, int nparts)
     case st_start: return start_line(buf, infile, part, nparts);
     case st_inactive:
         if (buf[0] == 'M' && len == line_length) {
-            uudecodeline(buf, outfile);
+            uudecodeline(buf, decoded);
             state = st_decode;
         } else if (strncmp(buf, "BEGIN", 5) == 0) {
             state = st_decode;
@@ -350,7 +350,7 @@ static int take_line(char *buf, int16_t len, FILE *infile, int part, int nparts)
 static int read_part(FILE *infile, int part, int nparts) {
     char ahead[3][LINE], buf[LINE];
     int nahead = 0;
-    if (outfile != NULL && (carried == st_decode || carried == st_nextlast || carried == st_last)) {
+    if (decoded != NULL && (carried == st_decode || carried == st_nextlast || carried == st_last)) {
         while (nahead < 3 && fgets(ahead[nahead], LINE, infile) != NULL) nahead++;
         if (nahead > 0 && uu_data_end(ahead[0], nahead > 1 ? ahead[1] : NULL, nahead > 2 ? ahead[2] : NULL))
             state = carried;
@@ -371,7 +371,7 @@ static int read_part(FILE *infile, int part, int nparts) {
 static int16_t unread(FILE *infile, const char *path) {
     int err = errno != 0 ? errno : EIO;
     if (infile != NULL) fclose(infile);
-    if (outfile != NULL) os_discardtypedfile(outfile);
+    if (decoded != NULL) os_discardtypedfile(decoded);
     errno = err;
     os_writefailed(path);
     os_descdrop();
@@ -393,7 +393,7 @@ static int16_t decode_parts(char *dir, int16_t nparts) {
     state = carried = st_start;
     line_length = 0;
     lastline[0] = '\0';
-    outfile = NULL;
+    decoded = NULL;
     past_end = false;
     for (int part = 1; part <= nparts && !past_end; part++) {
         char path[PATH];
@@ -410,8 +410,8 @@ static int16_t decode_parts(char *dir, int16_t nparts) {
         carried = state;
         if (state != st_binhex && state != st_start) state = st_inactive;
     }
-    if (outfile != NULL) {
-        if (!output_done(outfile)) return 1;
+    if (decoded != NULL) {
+        if (!output_done(decoded)) return 1;
         // No end line: the file keeps what was decoded, and the run says it is not whole.
         runfailed = 1;
     } else if (!past_end) {

@@ -12,17 +12,17 @@
 #include <cstdlib>
 #include <cstring>
 
-static int16_t fast = 0;
-static int16_t just_cr = 0;
-static int16_t iShowSummary = 0;
-static int16_t split = 0;
-static uint32_t fileln = 0;
+static int16_t fast = 0;          // "-f": characters of 6 or 7 bits instead of groups of base 85
+static int16_t just_cr = 0;       // "-u": part files with lines ending in LF alone
+static int16_t iShowSummary = 0;  // "-z": accepted, read by nothing
+static int16_t split = 0;         // "-s<lines>" was given: the output is split into parts
+static uint32_t fileln = 0;       // its number of lines a part
 
-static uint32_t slmax;
-static uint32_t slns;
-static uint32_t ccnt;
-static char shp_name[9] = "part0000";
-static FILE *shp_file;
+static uint32_t slmax;                 // lines a part may hold (0xFFFFFFFF: one part)
+static uint32_t slns;                  // lines of the current part so far
+static uint32_t ccnt;                  // bytes of the file taken before the current part began
+static char shp_name[9] = "part0000";  // the current part file's name
+static FILE *shp_file;                 // and the file
 static cfile *cf;
 static int16_t lpos;  // characters in the current data line
 
@@ -533,10 +533,10 @@ int main(int argc, char **argv) {
         module_exit(0);
     }
     if (split) {
-        char line[80];
-        snprintf(line, sizeof line, "File Segmentation Enabled (%ld Lines/Segment)",
+        char echo[80];
+        snprintf(echo, sizeof echo, "File Segmentation Enabled (%ld Lines/Segment)",
                  static_cast<long>(static_cast<int32_t>(fileln)));
-        option_echo(line);
+        option_echo(echo);
     }
     if (just_cr) option_echo("UNIX Line Termination Mode Enabled");
     if (confirmo) option_echo("Overwrite Confirmation Enabled");

@@ -44,6 +44,7 @@ inline uint32_t load32(const uint8_t *p) {
 // The register after n more bytes.
 uint32_t crc_block(uint32_t crc, const uint8_t *p, size_t n);
 
+// The box of a decoding or encoding error: text, or the text of error number (SHIP_*).
 void atosprint(const char *text);
 void shiperr(int number);
 

@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-static int16_t iShowSummary = 0;
-static int slots_used = 0;
-static bool too_many = false;
+static int16_t iShowSummary = 0;  // "-z": accepted, read by nothing
+static int slots_used = 0;        // names in xflist
+static bool too_many = false;     // more names than xflist holds: the run refuses them all
 
 static void usage() {
     fputs(

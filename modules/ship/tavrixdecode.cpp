@@ -15,11 +15,11 @@
 xf xflist[XF_SLOTS];
 char destination_name[NAME_SLOT];
 
-static uint8_t invsafe[256];
-static int16_t fast;
-static uint16_t decb;
-static int16_t decn;
-static uint32_t ccnt;
+static uint8_t invsafe[256];  // the value of each character of safe, 127 for none
+static int16_t fast;          // the file is in fast mode ("$ f")
+static uint16_t decb;         // fast mode: bits decoded and not yet a byte, low first
+static int16_t decn;          // and their number
+static uint32_t ccnt;         // bytes of the file written so far, which a "cont" line must name
 
 static void mkinv() {
     static const char aliases[] = "!{|+";

@@ -23,14 +23,18 @@ sixbit_values block_table;
 char blank = ' ';   // padding for shortened lines: the character of value 0
 int16_t cdlen[64];  // length of a data line of n bytes without its check character
 char seqch = 'z';   // check character expected next
+// The check characters of the data lines, "z" down to "a" and round again: check is 1 while they
+// are verified.  first and secnd say the next data line is the file's first or second: a first
+// line that does not end in "z", or a second that does too, shows the file carries no such
+// sequence, and check goes to 0.
 int16_t first = 0, secnd = 0, check = 0;
 int16_t partn = 'a';          // part letter expected in the next included part
 int16_t onedone = 0;          // a begin line of this input has been handled
 char prepend[NAME_SLOT + 1];  // the input's drive and folder: include names are resolved against it
 FILE *in = nullptr;
 FILE *out = nullptr;
-char of_name[NAME_SLOT];
-char if_name[NAME_SLOT];
+char of_name[NAME_SLOT];   // the decoded file: the name given, else the begin line's without its folder
+char if_name[NAME_SLOT];   // the part file the last include line named
 int16_t opened_parts = 0;  // part files opened in this run
 // The input and every part file read in this run (one a part at most): an include that leads back
 // to one of them would read the same lines again for ever.

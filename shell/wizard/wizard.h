@@ -44,6 +44,7 @@ extern int16_t iwEncodingDecoding;     // 1 encode, 2 decode
 extern int16_t iwConversionMethod;     // 1 uuencode, 2 MIME, 3 btoa, 4 ship
 extern int16_t iwSegmentationEnabled;  // 1 segmented, 2 not
 extern int16_t iwSegmentSize;          // 1 small, 2 medium, 3 large
+// The source (the file to encode or to decode) and the destination.
 extern char szwFileToConvert[WIZARD_PATH_ROOM];
 extern char szwOutput[WIZARD_PATH_ROOM];
 extern char szwMimeSubject[256];
@@ -68,7 +69,10 @@ enum { ENC_UNKNOWN = -1, ENC_UU = 1, ENC_MIME = 2, ENC_BTOA = 3, ENC_SHIP = 4, E
 int16_t DetectEncoding(const char *szPath);
 extern int16_t iSourceUnreadable;
 
-// The decode branch: -99 when the user went Back from the source step, else 0.
+// The decode branch of the wizard, run when iEncodingDecoding (the first step's answer) is 2:
+// the source step (skipped for the clipboard's text), the detection of its encoding, the
+// destination step (none for MIME), then the decoder.  -99 when the user went Back from the
+// source step, else 0 (also for any other iEncodingDecoding, which does nothing).
 int check_path2(int16_t iEncodingDecoding, HWND hWnd);
 // Moves one file (copy, then delete the source), replacing the destination: 0, else -1.
 int sfrmove(const char *szSource, const char *szDestination, HWND hWnd);

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "btoa_samples.h"
-#include "sandbox.h"
+#include "tests/fenx/btoa_samples.h"
+#include "tests/support/sandbox.h"
 
 using ovtest::module_path;
 using ovtest::RunResult;

@@ -17,11 +17,17 @@ CLEAN = {
     'mimelib/include/mimelib/part.h': '#include "frame/module.h"\n',
     'mimelib/part.cpp': '#include "mimelib/part.h"\n',
     'modules/parvel/parvel.h': '#include "mimelib/part.h"\n',
-    'modules/parvel/decode.cpp': '#include "parvel.h"\nFILE *f = dos_fopen("a", "r"); // fopen("b")\n',
+    'modules/parvel/parvel.cpp': '#include "parvel.h"\nFILE *f = dos_fopen("a", "r"); // fopen("b")\n',
     'modules/uu/ozt.cpp': '#include "frame/module.h"\n#include "win16/windows.h"\nconst char *s = "remove(x)";\n',
     'shell/shell.h': '',
     'shell/wizard/wizard.h': '',
     'shell/wizard/wizard.cpp': '#include "shell.h"\n#include "wizard.h"\n#include "frame/helpers.h"\n',
+    'tests/support/sandbox.h': '',
+    'tests/uu/uu_test.h': '',
+    'tests/uu/uu_test.cpp': '#include "uu_test.h"\n#include "tests/support/sandbox.h"\n#include "frame/module.h"\n'
+                            '#include "modules/parvel/parvel.h"\n#include <sys/stat.h>\n#include <QWidget>\n',
+    'fuzz/support/fuzz_input.h': '',
+    'fuzz/shell/detect.cpp': '#include "fuzz/support/fuzz_input.h"\n#include "shell/wizard/wizard.h"\n',
 }
 
 # (file, text, what the report must say)
@@ -37,6 +43,11 @@ PLANTED = [
     ('mimelib/bad.cpp', '#include <QFile>\n', 'see Qt'),
     ('shell/frame/bad.cpp', '#include "mimelib/part.h"\n', 'may not include mimelib/'),
     ('shell/bad.cpp', 'void f() { ::remove("x"); }\n', 'remove(): the host file system'),
+    ('tests/uu/bad.cpp', '#include "sandbox.h"\n', 'names no folder'),
+    ('tests/shell/wizard/bad.cpp', '#include "shell.h"\n', 'names no folder'),
+    ('fuzz/parvel/bad.cpp', '#include "parvel.h"\n', 'names no folder'),
+    ('fuzz/shell/bad.cpp', '#include "support/fuzz_input.h"\n', 'names no folder'),
+    ('tests/frame/bad.cpp', '#include "shell/frame/include/frame/module.h"\n', 'include it as "frame/module.h"'),
 ]
 
 

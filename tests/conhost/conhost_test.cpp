@@ -1,6 +1,6 @@
 // The console host as WinExec starts it: a module's output in the window, boxes answered
 // through the host, and the window's end with and without the quit message.
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 #include "win16/channel.h"
 
 #include <gtest/gtest.h>

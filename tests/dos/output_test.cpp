@@ -3,7 +3,7 @@
 #include "sandbox.h"
 
 #include "dos/dos.h"
-#include "faults.h"
+#include "tests/support/faults.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 // Faults every program meets alike, run as the shell runs them: a disk that is full, an input
 // that is not a file, a series of output names that reaches an input.
-#include "faults.h"
-#include "parvel_util.h"
-#include "sandbox.h"
+#include "tests/support/faults.h"
+#include "tests/parvel/parvel_util.h"
+#include "tests/support/sandbox.h"
 
 #include <gtest/gtest.h>
 

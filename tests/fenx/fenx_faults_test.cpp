@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "btoa_samples.h"
-#include "output_faults.h"
-#include "sandbox.h"
+#include "tests/support/output_faults.h"
+#include "tests/support/sandbox.h"
 
 namespace fs = std::filesystem;
 using ovtest::module_path;

@@ -1,7 +1,7 @@
 // BTOA-Encode and BTOA-Decode with the destination = the source: refused before the destination
 // is opened, which would empty the source.
-#include "samefile.h"
-#include "sandbox.h"
+#include "tests/support/samefile.h"
+#include "tests/support/sandbox.h"
 
 #include <gtest/gtest.h>
 

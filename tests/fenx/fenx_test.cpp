@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "btoa_samples.h"
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 
 using ovtest::module_path;
 using ovtest::RunResult;

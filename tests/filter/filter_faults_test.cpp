@@ -1,7 +1,7 @@
 // The segment filter with an older output present: killed at any moment, or kept from reading an
 // input to its end, it leaves the older file and says why.
 #include "filter_test.h"
-#include "output_faults.h"
+#include "tests/support/output_faults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The segment filter run on command files as Apply Filter writes them: where the data starts and
 // ends, the instance counts, empty-line markers, several inputs, and the frame around the run.
 #include "filter_test.h"
-#include "output_faults.h"
+#include "tests/support/output_faults.h"
 
 #include <gtest/gtest.h>
 

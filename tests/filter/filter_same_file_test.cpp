@@ -1,7 +1,7 @@
 // Apply Filter with an output that is one of the segments: refused before it is opened, which
 // would empty that segment.
 #include "filter_test.h"
-#include "samefile.h"
+#include "tests/support/samefile.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // message boxes.
 #pragma once
 
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 
 #include <string>
 #include <vector>

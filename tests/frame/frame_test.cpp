@@ -1,9 +1,9 @@
 #include "frame/cmdfile.h"
 #include "dos/dos.h"
-#include "faults.h"
+#include "tests/support/faults.h"
 #include "frame/helpers.h"
 #include "frame/modtable.h"
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -410,7 +410,9 @@ TEST(FrameModule, NamesHoldingOptionWords) {
         EXPECT_EQ(r.err.find("[quit"), std::string::npos) << r.err;
         std::string made = read_nocase(sb, work + "\\" + c.made);
         EXPECT_NE(made, "<missing>");
-        if (!c.bytes.empty()) EXPECT_TRUE(made == c.bytes) << made.size() << " bytes";
+        if (!c.bytes.empty()) {
+            EXPECT_TRUE(made == c.bytes) << made.size() << " bytes";
+        }
     }
     for (const std::string &folder : {std::string(), work, work + "\\out-c"})
         for (const std::string &name : sb.list(folder)) EXPECT_NE(name, "0") << "in " << folder;

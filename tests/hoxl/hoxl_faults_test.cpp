@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "hoxl_samples.h"
-#include "output_faults.h"
-#include "sandbox.h"
+#include "tests/support/output_faults.h"
+#include "tests/support/sandbox.h"
 
 namespace fs = std::filesystem;
 using namespace hoxltest;

@@ -12,9 +12,9 @@
 #include "dos/dos.h"
 
 #include "hoxl_samples.h"
-#include "hoxlcore.h"
-#include "samefile.h"
-#include "sandbox.h"
+#include "modules/hoxl/hoxlcore.h"
+#include "tests/support/samefile.h"
+#include "tests/support/sandbox.h"
 
 using ovtest::module_path;
 using ovtest::RunResult;

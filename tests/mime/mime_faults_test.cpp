@@ -1,10 +1,10 @@
 // The MIME encoder when things go wrong: a run killed or its window closed with older files of
 // the same names present, inputs that cannot be read, outputs that cannot be made, a full disk,
 // and two runs in one second whose series the decoder must keep apart.
-#include "faults.h"
+#include "tests/support/faults.h"
 #include "mime_util.h"
-#include "parvel_util.h"
-#include "sandbox.h"
+#include "tests/parvel/parvel_util.h"
+#include "tests/support/sandbox.h"
 
 #include <gtest/gtest.h>
 

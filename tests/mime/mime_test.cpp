@@ -1,9 +1,9 @@
 // The MIME encoder run as the shell runs it: a MIME line-form command file, the console lines,
 // the boxes, the exit status and the message files.
 #include "mime_util.h"
-#include "parvel_util.h"
-#include "samefile.h"
-#include "sandbox.h"
+#include "tests/parvel/parvel_util.h"
+#include "tests/support/samefile.h"
+#include "tests/support/sandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // shell writes it, and readers of what it writes.
 #pragma once
 
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "mimelib/codes.h"
 
 #include "mimelib_test.h"
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -98,22 +98,26 @@ TEST(Codes, MatchesCoreutils) {
 
 // Inputs and budgets around the encoder's block of 512 lines (27,648 bytes): one budget after
 // another, the lines are those coreutils base64 writes, each call writes its budget's whole lines,
-// and the digest taken on the way is that of the input.
+// and the digest taken on the way is that of the input (Python's hashlib over random_bytes(size,
+// size)).
 TEST(Codes, LinesAndDigestAcrossBlocks) {
     if (!ovtest::have_program("base64")) GTEST_SKIP() << "base64 not installed";
     const size_t block = 512 * 54;
-    const size_t sizes[] = {block - 1, block, block + 1, block + 54, 2 * block, 2 * block + 55};
+    const struct {
+        size_t size;
+        const char *md5;
+    } inputs[] = {
+        {block - 1, "qzWAMAwyuFjqjUjUcVkYDw=="}, {block, "lJC7tZpLAldf3P4goceupA=="},
+        {block + 1, "DR3jRIYZtqVYtm8KJunwQA=="}, {block + 54, "RF7sX5ffUaYHrV84/9hByw=="},
+        {2 * block, "DOi+jQcmWblgHXK+ZwvCkA=="}, {2 * block + 55, "Uf8SmmLeRA7Ni40wkEjzhA=="},
+    };
     const int32_t budgets[] = {0, 146, 512 * 73 - 1, 512 * 73, 513 * 73, 1024 * 73 + 72};
     ovtest::Sandbox sb;
-    for (size_t size : sizes) {
+    for (const auto &[size, want_text] : inputs) {
         std::string data = ovtest::random_bytes(size, static_cast<unsigned>(size));
         sb.write("in.bin", data);
         std::string expect;
         ASSERT_EQ(ovtest::run_host("base64 -w 72 in.bin", sb.c(), &expect), 0);
-        MD5_CTX want;
-        MD5Init(&want);
-        MD5Update(&want, reinterpret_cast<const uint8_t *>(data.data()), data.size());
-        char *want_text = md5contextTo64(&want);
         for (int32_t budget : budgets) {
             SCOPED_TRACE(testing::Message() << "input " << size << " budget " << budget);
             FILE *in = stream_of(data);
@@ -135,29 +139,30 @@ TEST(Codes, LinesAndDigestAcrossBlocks) {
             fclose(in);
             fclose(out);
         }
-        free(want_text);
     }
 }
 
+// Digests of RFC 1321's test suite and one of many 64-byte blocks (Python's hashlib), in base64.
 TEST(Codes, Md5Digest) {
     const struct {
         std::string in, md5;
     } cases[] = {
         {"", "1B2M2Y8AsgTpgAmY7PhCfg=="},
+        {"a", "DMF1ucDxtqgxw5niaXcmYQ=="},
         {"abc", "kAFQmDzST7DWlj99KOF/cg=="},
-        {std::string(2500, 'a'), ""},  // more than one block: checked against the context form
+        {"message digest", "+WtpfXy3k41SWi8xqvFh0A=="},
+        {"abcdefghijklmnopqrstuvwxyz", "w/zT12GS5AB9+0lsymfhOw=="},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "0XSrmNJ32fWlYRwsn0Gdnw=="},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "V+30oivjyVWsSdouIQe2eg=="},
+        {std::string(2500, 'a'), "AsxdXeLlO17T8JqWW9d3AA=="},
     };
     for (const auto &c : cases) {
         FILE *in = stream_of(c.in);
         int32_t len = -1;
         char *text = md5digest(in, &len);
         EXPECT_EQ(len, static_cast<int32_t>(c.in.size()));
-        EXPECT_EQ(strlen(text), 24u);
-        EXPECT_EQ(text[22], '=');
-        EXPECT_EQ(text[23], '=');
-        if (!c.md5.empty()) {
-            EXPECT_STREQ(text, c.md5.c_str());
-        }
+        EXPECT_STREQ(text, c.md5.c_str());
         // The stream reads from its start again.
         if (!c.in.empty()) {
             EXPECT_EQ(getc(in), static_cast<unsigned char>(c.in[0]));
@@ -166,7 +171,7 @@ TEST(Codes, Md5Digest) {
         MD5Init(&ctx);
         MD5Update(&ctx, reinterpret_cast<const uint8_t *>(c.in.data()), c.in.size());
         char *direct = md5contextTo64(&ctx);
-        EXPECT_STREQ(text, direct);
+        EXPECT_STREQ(direct, c.md5.c_str());
         free(direct);
         free(text);
         fclose(in);

@@ -1,7 +1,7 @@
 #include "mimelib/dosos.h"
 
 #include "dos/dos.h"
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "mimelib/part.h"
 
 #include "mimelib_test.h"
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 
 #include <gtest/gtest.h>
 

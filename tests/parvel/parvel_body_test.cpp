@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "mimelib/codes.h"
-#include "parvel.h"
+#include "modules/parvel/parvel.h"
 #include "parvel_util.h"
 
 using namespace std::string_literals;

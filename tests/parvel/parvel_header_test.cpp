@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "parvel.h"
+#include "modules/parvel/parvel.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "frame/module.h"
 #include "parvel_util.h"
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 
 using namespace parveltest;
 using ovtest::Sandbox;

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "faults.h"
+#include "tests/support/faults.h"
 #include "mimelib/limits.h"
 #include "parvel_child.h"
 #include "parvel_util.h"
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 
 using namespace parveltest;
 using ovtest::RunResult;
@@ -120,7 +120,7 @@ TEST(ParvelOutputs, TwoRunsOneName) {
         RunResult second = parvel(sb, std::string(c.opts) + "C:\\IN\\b");
         EXPECT_EQ(second.status, 0) << second.err;
         kill(first.pid, SIGCONT);
-        RunResult r = finish(sb, first);
+        RunResult r = finish(first);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
         std::vector<std::string> names;
@@ -137,8 +137,8 @@ TEST(ParvelOutputs, TwoRunsOneName) {
         sb.write("IN/x", message(attached("same.bin", x)));
         sb.write("IN/y", message(attached("same.bin", y)));
         Child one = start(sb, "C:\\IN\\x"), two = start(sb, "C:\\IN\\y");
-        EXPECT_EQ(finish(sb, one).status, 0);
-        EXPECT_EQ(finish(sb, two).status, 0);
+        EXPECT_EQ(finish(one).status, 0);
+        EXPECT_EQ(finish(two).status, 0);
         std::set<std::string> got;
         for (const auto &f : sb.list("OUT")) got.insert(sb.read("OUT/" + f));
         EXPECT_EQ(got, (std::set<std::string>{x, y})) << round;

@@ -3,12 +3,9 @@
 // it, and postings whose names agree in their first characters.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "faults.h"
+#include "tests/support/faults.h"
 #include "parvel_child.h"
 #include "parvel_uu_util.h"
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 
 using namespace parveltest;
 using ovtest::RunResult;
@@ -33,7 +30,7 @@ namespace {
 
 RunResult run(const Sandbox &sb, const std::string &args, rlim_t fsize = 0) {
     Child c = start(sb, args, fsize);
-    return finish(sb, c);
+    return finish(c);
 }
 
 // The parts directories now there, and the names in the one of them there is.
@@ -220,8 +217,8 @@ TEST(ParvelPartsFaults, TwoRunsAtOnce) {
             EXPECT_TRUE(running(b)) << "the second run did not wait";
             EXPECT_FALSE(sb.exists("TMP/parts/" + dir + "/3"));
             let_go(a);
-            EXPECT_EQ(finish(sb, a).status, 0);
-            EXPECT_EQ(finish(sb, b).status, 0);
+            EXPECT_EQ(finish(a).status, 0);
+            EXPECT_EQ(finish(b).status, 0);
             EXPECT_EQ(sb.list("OUT"), std::vector<std::string>{k.output});
             EXPECT_EQ(sb.read("OUT/" + k.output), k.bytes);
             EXPECT_TRUE(dirs(sb).empty());
@@ -233,8 +230,8 @@ TEST(ParvelPartsFaults, TwoRunsAtOnce) {
             Child b = start(sb, deliver(sb, k.messages[2], 2));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             let_go(a);
-            EXPECT_EQ(finish(sb, a).status, 0);
-            EXPECT_EQ(finish(sb, b).status, 0);
+            EXPECT_EQ(finish(a).status, 0);
+            EXPECT_EQ(finish(b).status, 0);
             EXPECT_EQ(sb.list("OUT"), std::vector<std::string>{k.output});
             EXPECT_EQ(sb.read("OUT/" + k.output), k.bytes);
         }
@@ -250,7 +247,7 @@ TEST(ParvelPartsFaults, ManyRunsAtOnce) {
         auto parts = series("many." + std::to_string(round) + "@host", bytes, n);
         std::vector<Child> children;
         for (int i = 0; i < n; i++) children.push_back(start(sb, deliver(sb, parts[i], i)));
-        for (auto &c : children) EXPECT_EQ(finish(sb, c).status, 0);
+        for (auto &c : children) EXPECT_EQ(finish(c).status, 0);
         EXPECT_EQ(sb.list("OUT"), std::vector<std::string>{"whole.bin"}) << round;
         EXPECT_EQ(sb.read("OUT/whole.bin"), bytes) << round;
         EXPECT_TRUE(dirs(sb).empty()) << round;
@@ -279,7 +276,7 @@ TEST(ParvelPartsFaults, ReadOnlyTmp) {
                         fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
                 },
                 wrap);
-            RunResult r = finish(sb, c);
+            RunResult r = finish(c);
             fs::permissions(ro, fs::perms::owner_all, fs::perm_options::replace);
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(count(r.err, "\n"), 1u) << r.err;
@@ -432,7 +429,7 @@ TEST(ParvelPartsFaults, KilledAroundTheJoin) {
             Sandbox sb;
             std::string dir = stored(sb, k, 2);
             Child c = start(sb, deliver(sb, k.messages[2], 2), 0, nullptr, ovtest::signal_at(at.syscall, at.nth));
-            finish(sb, c);
+            finish(c);
             bool placed = sb.exists("OUT/" + k.output);
             if (placed) {
                 EXPECT_EQ(sb.read("OUT/" + k.output), k.bytes);
@@ -460,7 +457,7 @@ TEST(ParvelPartsFaults, ReadErrorWhileJoining) {
         std::string dir = stored(sb, k, 2);
         Child child = start(sb, deliver(sb, k.messages[2], 2), 0, nullptr,
                             ovtest::read_error_at(sb.host("TMP/parts/" + dir + "/" + c.file), c.nth));
-        RunResult r = finish(sb, child);
+        RunResult r = finish(child);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("\\" + dir + "\\" + c.file + ": Input/output error\n"), std::string::npos) << r.err;
         EXPECT_EQ(sb.list("OUT"), std::vector<std::string>{});
@@ -480,13 +477,13 @@ TEST(ParvelPartsFaults, DeclinedThenDeliveredAgain) {
         std::string all;
         for (size_t i = 0; i < k.messages.size(); i++) all += deliver(sb, k.messages[i], i) + " ";
         Child c = start(sb, "-c " + all, 0, nullptr, {}, "no");
-        RunResult r = finish(sb, c);
+        RunResult r = finish(c);
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.err.find("An existing file will be overwritten"), std::string::npos) << r.err;
         EXPECT_EQ(sb.read("OUT/" + k.output), "older");
         EXPECT_TRUE(dirs(sb).empty()) << "the declined series stays";
         c = start(sb, "-c " + all, 0, nullptr, {}, "yes");
-        r = finish(sb, c);
+        r = finish(c);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(sb.read("OUT/" + k.output), k.bytes);
         EXPECT_TRUE(dirs(sb).empty()) << "parts stored again as a new series";

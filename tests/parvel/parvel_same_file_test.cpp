@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "parvel_util.h"
-#include "samefile.h"
+#include "tests/support/samefile.h"
 
 namespace {
 

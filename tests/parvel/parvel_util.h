@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "mimelib/codes.h"
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 
 namespace parveltest {
 
@@ -33,14 +33,16 @@ inline std::string b64(const std::string &bytes, size_t line = 76) {
     return out;
 }
 
+// The Content-MD5 of bytes: the host library's digest in base64 by b64 above, none of it the
+// decoders' and encoders' own digest text (md5contextTo64), which the tests are to check.
 inline std::string md5b64(const std::string &bytes) {
     MD5_CTX ctx;
     MD5Init(&ctx);
     MD5Update(&ctx, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
-    char *t = md5contextTo64(&ctx);
-    std::string s = t;
-    free(t);
-    return s;
+    unsigned char digest[16];
+    MD5Final(digest, &ctx);
+    std::string text = b64(std::string(reinterpret_cast<const char *>(digest), sizeof digest));
+    return text.substr(0, text.size() - 1);  // without b64's line end
 }
 
 // Runs parvel on "C:\OVARINE\parvel.exe <args>" with the outputs going to C:\OUT.

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "faults.h"
+#include "tests/support/faults.h"
 #include "parvel_uu_util.h"
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 
 using namespace parveltest;
 using ovtest::Sandbox;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "parvel_uu_util.h"
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 
 using namespace parveltest;
 using ovtest::Sandbox;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "parvel.h"
+#include "modules/parvel/parvel.h"
 
 namespace {
 

@@ -237,17 +237,17 @@ TEST_F(ShellDialogs, GetNameFiltersFlagsAndResult) {
     });
     run_shell(steps);
 
-    std::vector<win16_test::Opened> files;
+    std::vector<win16_test::Opened> dialogs;
     for (const win16_test::Opened &o : win16_test::seen())
-        if (o.kind == Kind::OpenFile || o.kind == Kind::SaveFile) files.push_back(o);
-    ASSERT_EQ(files.size(), std::size(cases) + 2);
+        if (o.kind == Kind::OpenFile || o.kind == Kind::SaveFile) dialogs.push_back(o);
+    ASSERT_EQ(dialogs.size(), std::size(cases) + 2);
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(files[i].kind, cases[i].mode == GETNAME_SAVE ? Kind::SaveFile : Kind::OpenFile);
-        EXPECT_EQ(files[i].style & 0x11805, cases[i].flags);
-        EXPECT_EQ(files[i].filter_index, cases[i].filter);
-        EXPECT_EQ(files[i].title, "Prompt");
-        EXPECT_EQ(files[i].initial, "");
+        EXPECT_EQ(dialogs[i].kind, cases[i].mode == GETNAME_SAVE ? Kind::SaveFile : Kind::OpenFile);
+        EXPECT_EQ(dialogs[i].style & 0x11805, cases[i].flags);
+        EXPECT_EQ(dialogs[i].filter_index, cases[i].filter);
+        EXPECT_EQ(dialogs[i].title, "Prompt");
+        EXPECT_EQ(dialogs[i].initial, "");
     }
     const std::vector<std::pair<std::string, std::string>> filters = {
         {"All Files (*.*)", "*.*"},
@@ -260,7 +260,7 @@ TEST_F(ShellDialogs, GetNameFiltersFlagsAndResult) {
         {"Filter (*.FLT)", "*.flt"},
         {"BinHex (*.H?X)", "*.hqx;*.hex;*.hcx"},
     };
-    EXPECT_EQ(files[0].filters, filters);
-    EXPECT_EQ(files[std::size(cases)].initial, "PICTURE.GIF");
-    EXPECT_EQ(files[std::size(cases) + 1].initial, "");
+    EXPECT_EQ(dialogs[0].filters, filters);
+    EXPECT_EQ(dialogs[std::size(cases)].initial, "PICTURE.GIF");
+    EXPECT_EQ(dialogs[std::size(cases) + 1].initial, "");
 }

@@ -3,8 +3,8 @@
 // uudecoder on mail parts.
 #include "shell_fixture.h"
 
-#include "faults.h"
-#include "launch.h"
+#include "tests/support/faults.h"
+#include "shell/launch.h"
 
 #include <QLineEdit>
 

@@ -2,7 +2,7 @@
 // the counters, and the failures of the launch.
 #include "shell_fixture.h"
 
-#include "launch.h"
+#include "shell/launch.h"
 
 #include "dos/dos.h"
 

@@ -2,7 +2,7 @@
 // commands that save and load it.
 #include "shell_fixture.h"
 
-#include "faults.h"
+#include "tests/support/faults.h"
 
 #include <cstring>
 #include <memory>
@@ -301,16 +301,16 @@ TEST_F(ShellOptions, StandardFileAndCancelledDialogs) {
                    iAutoSaveOptions = 0;           // keep the close from saving
                    iOptionsChanged = 0;
                }});
-    std::vector<win16_test::Opened> files = seen(Kind::OpenFile);
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].title, "Load Options");
-    EXPECT_EQ(files[0].style, DWORD(0x1804));
-    EXPECT_EQ(files[0].filter_index, 6);
-    files = seen(Kind::SaveFile);
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].title, "Save Options As");
-    EXPECT_EQ(files[0].style, DWORD(0x0804));
-    EXPECT_EQ(files[0].filter_index, 6);
+    std::vector<win16_test::Opened> dialogs = seen(Kind::OpenFile);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].title, "Load Options");
+    EXPECT_EQ(dialogs[0].style, DWORD(0x1804));
+    EXPECT_EQ(dialogs[0].filter_index, 6);
+    dialogs = seen(Kind::SaveFile);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].title, "Save Options As");
+    EXPECT_EQ(dialogs[0].style, DWORD(0x0804));
+    EXPECT_EQ(dialogs[0].filter_index, 6);
     EXPECT_EQ(sb.read("WINDOWS\\OVARINE.INI"), "iShowMode = 8\nszServerPath = C:\\MODS\\\nlPresetSegmentSize = 15\n");
 }
 

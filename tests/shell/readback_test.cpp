@@ -3,7 +3,7 @@
 // words further on (as Linux names often do) reach the module whole.
 #include "shell_fixture.h"
 
-#include "wizard/wizard.h"
+#include "shell/wizard/wizard.h"
 
 #include <strings.h>
 
@@ -46,6 +46,8 @@ struct Answer {
     std::string file;
 };
 Answer pick(const std::string &file) { return {{}, {}, 0, file}; }
+// A dialog whose edits are filled, then OK.
+Answer fill(std::vector<std::pair<int, std::string>> typed) { return {std::move(typed), {}, IDOK, ""}; }
 Answer next(std::vector<int> clicks, std::vector<std::pair<int, std::string>> typed = {}) {
     return {std::move(typed), std::move(clicks), IDC_WIZ_NEXT, ""};
 }
@@ -121,11 +123,8 @@ TEST_F(ShellReadBack, EveryCommandFileReadByItsModule) {
          {&iMIMEIncludeSubject, &iMIMEIncludeDescription, &iMIMESetContentType, &iUnixLineTermination,
           &iConfirmOverwrites, &iQuickTermination},
          8192,
-         {pick(W + "photo-c.jpg"),
-          pick(W + "enc-s\\photo-m.m"),
-          {{{IDC_SUBJECT, "my -c subject-s"}}},
-          pick(W + "desc-d.txt"),
-          {{{IDC_CONTENT, "image/x-c-s"}}}},
+         {pick(W + "photo-c.jpg"), pick(W + "enc-s\\photo-m.m"), fill({{IDC_SUBJECT, "my -c subject-s"}}),
+          pick(W + "desc-d.txt"), fill({{IDC_CONTENT, "image/x-c-s"}})},
          "mime",
          "",
          "\n* Subject (my -c subject-s)\n* Description File (" + W +
@@ -202,14 +201,12 @@ TEST_F(ShellReadBack, EveryCommandFileReadByItsModule) {
          IDM_APPLYFILTER,
          {&iConfirmOverwrites, &iQuickTermination},
          0,
-         {{{{IDC_FILTER_START, "begin-c"},
-            {IDC_FILTER_END, "end-s"},
-            {IDC_FILTER_DESCRIPTION, "my-d-c-w"},
-            {IDC_FILTER_START_INSTANCE, "1"},
-            {IDC_FILTER_END_INSTANCE, "1"}}},
-          pick(W + "mail-c.txt"),
-          pick(""),
-          pick(W + "out-c\\data-s.txt")},
+         {fill({{IDC_FILTER_START, "begin-c"},
+                {IDC_FILTER_END, "end-s"},
+                {IDC_FILTER_DESCRIPTION, "my-d-c-w"},
+                {IDC_FILTER_START_INSTANCE, "1"},
+                {IDC_FILTER_END_INSTANCE, "1"}}),
+          pick(W + "mail-c.txt"), pick(""), pick(W + "out-c\\data-s.txt")},
          "filter",
          "",
          confirm + "* Quick Termination Enabled\n* Applying Filter:  my-d-c-w\n\nWriting:  " + W +
@@ -220,13 +217,10 @@ TEST_F(ShellReadBack, EveryCommandFileReadByItsModule) {
          IDM_WIZARD,
          {&iMIMESetContentType, &iConfirmOverwrites, &iQuickTermination},
          0,
-         {next({IDC_WIZ_ENCODE}),
-          next({IDC_WIZ_MIMEENCODE}),
+         {next({IDC_WIZ_ENCODE}), next({IDC_WIZ_MIMEENCODE}),
           next({}, {{IDC_WIZ_SUBJECT, "my -c subject-s"}, {IDC_WIZ_DESCRIPTION, W + "desc-d.txt"}}),
-          next({IDC_WIZ_SMALL}),
-          next({}, {{IDC_WIZ_FILETOENCODE, W + "photo-c.jpg"}}),
-          next({}, {{IDC_WIZ_DESTFILE, W + "enc-w\\photo-w.m"}}),
-          {{{IDC_CONTENT, "image/x-c-s"}}}},
+          next({IDC_WIZ_SMALL}), next({}, {{IDC_WIZ_FILETOENCODE, W + "photo-c.jpg"}}),
+          next({}, {{IDC_WIZ_DESTFILE, W + "enc-w\\photo-w.m"}}), fill({{IDC_CONTENT, "image/x-c-s"}})},
          "mime",
          "",
          "\n* Subject (my -c subject-s)\n* Description File (" + W + "desc-d.txt)\n* Segment Size (46080)\n" + confirm +
@@ -296,12 +290,12 @@ TEST_F(ShellReadBack, EveryCommandFileReadByItsModule) {
         ASSERT_EQ(win16_test::launches().size(), 1u);
         const std::string &line = win16_test::launches()[0].cmdline;
         std::string cmd = line.substr(line.rfind(' ') + 1);
-        auto run = sb.run(r.program, {cmd}, "", kWork + (r.cwd[0] ? std::string("\\") + r.cwd : ""));
-        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        auto ran = sb.run(r.program, {cmd}, "", kWork + (r.cwd[0] ? std::string("\\") + r.cwd : ""));
+        EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
         // A series' id is made of the time: only the part numbers are compared.
-        std::string out = std::regex_replace(run.out, std::regex("(Writing: Part #[0-9]+ / #[0-9]+) [^\n]*"), "$1");
+        std::string out = std::regex_replace(ran.out, std::regex("(Writing: Part #[0-9]+ / #[0-9]+) [^\n]*"), "$1");
         EXPECT_EQ(out, "Ovarine 7.5 (PC)\n\n" + r.out);
-        EXPECT_EQ(run.err, r.err);
+        EXPECT_EQ(ran.err, r.err);
         for (const auto &[rel, bytes] : r.files) EXPECT_TRUE(read_nocase(sb, kWork + "\\" + rel) == bytes) << rel;
         EXPECT_FALSE(sb.exists("0")) << "a name moved up to the command file's number";
     }

@@ -2,8 +2,8 @@
 // message, and the file that was there keeps its bytes, with nothing left beside it.
 #include "shell_fixture.h"
 
-#include "faults.h"
-#include "wizard/wizard.h"
+#include "tests/support/faults.h"
+#include "shell/wizard/wizard.h"
 
 #include "dos/dos.h"
 

@@ -2,8 +2,8 @@
 // the shell's globals put back to their start values before every test.
 #pragma once
 
-#include "sandbox.h"
-#include "shell.h"
+#include "tests/support/sandbox.h"
+#include "shell/shell.h"
 #include "win16/testseam.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Start-up, the status display, closing and the message-table boxes.
 #include "shell_fixture.h"
 #include "dos/dos.h"
-#include "splash.h"
+#include "shell/splash.h"
 
 #include <QApplication>
 #include <QColor>

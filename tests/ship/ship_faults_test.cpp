@@ -1,31 +1,28 @@
 // The ship encoder and decoder as faults meet them: a run killed or its window closed at any
 // step, an input that cannot be read, an output folder that is a file, read-only or removed
 // while the run writes, two encoders writing one folder at once.
-#include "faults.h"
-#include "sandbox.h"
+#include "tests/support/background.h"
+#include "tests/support/faults.h"
+#include "tests/support/sandbox.h"
 #include "ship_util.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char **environ;
-
 namespace fs = std::filesystem;
+using ovtest::Child;
+using ovtest::finish;
 using ovtest::RunResult;
 using ovtest::Sandbox;
+using ovtest::start;
+using ovtest::wait_for;
 using namespace shiptest;
 
 namespace {
@@ -53,62 +50,6 @@ std::string describe(const std::map<std::string, std::string> &now, const std::m
                                                              : " other") +
              "\n";
     return d;
-}
-
-// A module started in the background from its command file, its console going to files.
-struct Child {
-    pid_t pid = -1;
-    fs::path out, err;
-};
-
-Child start(const Sandbox &sb, const std::string &program, const std::string &cmdline, const std::string &cwd = "") {
-    static int serial = 0;
-    Child c;
-    c.out = sb.root() / ("child" + std::to_string(serial) + ".out");
-    c.err = sb.root() / ("child" + std::to_string(serial++) + ".err");
-    std::string cmd = sb.command_file(cmdline);
-    std::string exe = (ovtest::bin_dir() / program).string();
-    char *argv[] = {exe.data(), cmd.data(), nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, c.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, c.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    unsetenv("OVARINE_ANSWERS");
-    fs::path old = fs::current_path();
-    fs::current_path(sb.host(cwd));
-    EXPECT_EQ(posix_spawn(&c.pid, argv[0], &fa, nullptr, argv, environ), 0);
-    fs::current_path(old);
-    posix_spawn_file_actions_destroy(&fa);
-    return c;
-}
-
-RunResult finish(Child &c) {
-    int st = 0;
-    waitpid(c.pid, &st, 0);
-    RunResult r;
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    auto slurp = [](const fs::path &p) {
-        std::string s;
-        if (FILE *f = fopen(p.c_str(), "rb")) {
-            char buf[4096];
-            for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-            fclose(f);
-        }
-        return s;
-    };
-    r.out = slurp(c.out);
-    r.err = slurp(c.err);
-    return r;
-}
-
-bool wait_for(const std::function<bool()> &cond, int ms = 20000) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
 }
 
 struct Kill {

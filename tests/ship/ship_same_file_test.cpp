@@ -1,7 +1,7 @@
 // SHIP-Encode and SHIP-Decode with an output that is an input: refused before the output is
 // opened, which would empty the input.
-#include "samefile.h"
-#include "sandbox.h"
+#include "tests/support/samefile.h"
+#include "tests/support/sandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // console lines, boxes, status and files.
 
 #include "frame/module.h"
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 #include "ship_util.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Ship, ShipExample,
                                            Example{"ab_fast", "ab", true, "X*g.I8U#"},
                                            Example{"empty", "", false, "{{{{{"},
                                            Example{"empty_fast", "", true, "{{{{{"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &test) { return std::string(test.param.name); });
 
 TEST(ShipFormat, UnixLineEndsAndOptionLines) {
     Sandbox sb;
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Limit{"three", "-s3", 1000, 17, 5, false}, Limit{"four", "-s4", 1000, 17, 5, false},
                       Limit{"five_first_empty", "-s5", 1000, 18, 5, true}, Limit{"six", "-s6", 1000, 9, 6, false},
                       Limit{"seven", "-s7", 1000, 6, 7, false}, Limit{"shell_8k", "-s109", 100000, 16, 109, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &test) { return std::string(test.param.name); });
 
 TEST(ShipLimitEdge, DataEndingOnAFullPartLeavesOnlyContAndEnd) {
     Sandbox sb;
@@ -164,7 +164,6 @@ TEST(ShipRoundTrip, ManySizesBothModesWithAndWithoutParts) {
                 std::string data = ovtest::random_bytes(size, static_cast<unsigned>(size));
                 sb.write("IN\\F.BIN", data);
                 std::string opts = std::string(fast ? "-f " : "") + limit;
-                // no "-" in the names: a token holding an option word is taken as the option
                 std::string folder = "R" + std::to_string(size) + (fast ? "F" : "N") + (limit[0] ? limit + 2 : "");
                 ASSERT_EQ(encode(sb, opts, "C:\\IN\\F.BIN", "C:\\" + folder + "\\").err, "");
                 std::vector<std::string> parts = parts_in(sb, folder);
@@ -220,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Ship, ShipDestination,
                                            Dest{"lower_case_drive", "c:\\out\\a.shp", "OUT"},
                                            Dest{"root_file", "C:\\A.SHP", ""}, Dest{"bare_name", "A.SHP", "WORK"},
                                            Dest{"missing_folder", "C:\\NOPE\\A.SHP", "WORK"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &test) { return std::string(test.param.name); });
 
 TEST(ShipDestinationEdge, RelativeInputIsReadFromTheStartFolder) {
     Sandbox sb;
@@ -571,7 +570,7 @@ INSTANTIATE_TEST_SUITE_P(Tavrix, TavrixName,
                                            Unsafe{"control_characters", "A\x1b[2J\aB\x7f.TXT", "A[2JB.TXT"},
                                            Unsafe{"only_delete", "\x7f", ""}, Unsafe{"dots_and_delete", ".\x7f.", ""},
                                            Unsafe{"dash", "-", "-"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &test) { return std::string(test.param.name); });
 
 // ---- decoder errors ----
 
@@ -637,7 +636,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeError{"crc_short", {"$\r\nship ABC\r\ne%II\r\n" + kEnd}, "Failed CRC check.", ""},
         DecodeError{"mode_mismatch", {"$ f\r\nship ABC\r\ne%IIdk#Z&\r\n" + kEnd}, "Unfinished file.", "?"},
         DecodeError{"long_line_no_line_end", {kAbc + "$\r\n" + std::string(1500, 'e')}, "Invalid SHIP format.", "abc"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &test) { return std::string(test.param.name); });
 
 // Another encoder's lower-case name: the "Writing:" line shows it in capitals, and the "cont"
 // lines are still compared with the name as it came.

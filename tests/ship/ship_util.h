@@ -2,7 +2,7 @@
 // they leave.
 #pragma once
 
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 
 #include <cctype>
 #include <cstdio>

@@ -26,8 +26,7 @@ struct SameFileFolder {
 inline const SameFileFolder kSameFileFolders[] = {{"IN", "IN"}, {"My Docs", "MYDOCS~1"}};
 
 // Other spellings of C:\<dosrel> (dosrel in DOS form, '\' separators, no blank).  The last one
-// is on drive D, which this maps onto C's folder for the programs run afterwards.  (Not drive Z:
-// the sandbox's host path may hold an option word such as "-c", which the modules take as one.)
+// is on drive D, which this maps onto C's folder for the programs run afterwards.
 inline std::vector<std::string> same_file_names(const Sandbox &sb, const std::string &dosrel) {
     std::string drives = "C=" + sb.c().string() + ";D=" + sb.c().string() + ";Z=/";
     setenv("OVARINE_DRIVES", drives.c_str(), 1);

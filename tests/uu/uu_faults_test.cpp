@@ -2,30 +2,28 @@
 // failing disk under their input, an output folder they cannot use, two runs writing one name.
 // Afterwards a name holds its old file (or series) or the whole new one, and every failure says
 // so and ends with a status other than 0.
-#include "faults.h"
+#include "tests/support/background.h"
+#include "tests/support/faults.h"
 #include "uu_test.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char **environ;
-
 using namespace uutest;
+using ovtest::Child;
+using ovtest::finish;
+using ovtest::running;
 using ovtest::RunResult;
+using ovtest::start;
+using ovtest::wait_for;
 namespace fs = std::filesystem;
 
 namespace {
@@ -45,48 +43,11 @@ std::string decoded(const UuSandbox &sb, const std::string &first) {
     return bytes;
 }
 
-// A module run in the background, as the shell starts it, its console going to files.
-struct Child {
-    pid_t pid = -1;
-    fs::path out, err;
-};
-
-Child start(const UuSandbox &sb, const std::string &program, const std::string &cmdline) {
-    static int serial = 0;
-    Child c;
-    c.out = sb.root() / ("child" + std::to_string(serial) + ".out");
-    c.err = sb.root() / ("child" + std::to_string(serial++) + ".err");
-    std::string exe = (ovtest::bin_dir() / program).string(), cmd = sb.command_file(cmdline);
-    char *argv[] = {exe.data(), cmd.data(), nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, c.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, c.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    unsetenv("OVARINE_ANSWERS");
-    EXPECT_EQ(posix_spawn(&c.pid, argv[0], &fa, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    return c;
-}
-
-RunResult finish(const UuSandbox &sb, Child &c) {
-    int st = 0;
-    waitpid(c.pid, &st, 0);
-    RunResult r;
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    r.out = sb.read(fs::relative(c.out, sb.c()).string());
-    r.err = sb.read(fs::relative(c.err, sb.c()).string());
-    return r;
-}
-
 // Stops the child as soon as it writes an output into the host folder dir; false when it ended
 // before.
 bool hold_while_writing(Child &c, const fs::path &dir) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!ovtest::writing_unnamed(c.pid, dir)) {
-        if (waitpid(c.pid, nullptr, WNOHANG) != 0 || std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    bool ended = false;
+    if (!wait_for([&] { return ovtest::writing_unnamed(c.pid, dir) || (ended = !running(c)); }) || ended) return false;
     kill(c.pid, SIGSTOP);
     return true;
 }
@@ -427,12 +388,12 @@ TEST(UuOutputFolder, RemovedWhileTheRunWritesIsAWriteError) {
         fs::create_directories(sb.host("GONE"));
         Child child = start(sb, c.program, c.cmdline);
         if (!hold_while_writing(child, sb.host("GONE"))) {
-            finish(sb, child);
+            finish(child);
             GTEST_SKIP() << "the run ended before the test could hold it";
         }
         fs::remove(sb.host("GONE"));  // empty: what is written has no name yet
         kill(child.pid, SIGCONT);
-        RunResult r = finish(sb, child);
+        RunResult r = finish(child);
         EXPECT_EQ(r.status, 1);
         // A series held in a part before its last finds the next one cannot be opened.
         bool later_part = c.cmdline.find("-s") != std::string::npos && r.err == box("OZT", kOpenError) + "ok]\n";
@@ -461,15 +422,15 @@ TEST(UuTwoRuns, WithOneOutputNameEachSeriesIsWhole) {
     ASSERT_EQ(sb.run_module("ozt", line_b).status, 0);
     EXPECT_TRUE(decoded(sb, "C:\\ENC\\S.uaa") == b);
     kill(first.pid, SIGCONT);
-    EXPECT_EQ(finish(sb, first).status, 0);
+    EXPECT_EQ(finish(first).status, 0);
     EXPECT_TRUE(decoded(sb, "C:\\ENC\\S.uaa") == a);
     const std::vector<std::string> names = sb.list("ENC");
     // Both running freely, again and again.
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         Child one = start(sb, "ozt", line_a), two = start(sb, "ozt", line_b);
-        EXPECT_EQ(finish(sb, one).status, 0);
-        EXPECT_EQ(finish(sb, two).status, 0);
+        EXPECT_EQ(finish(one).status, 0);
+        EXPECT_EQ(finish(two).status, 0);
         std::string got = decoded(sb, "C:\\ENC\\S.uaa");
         EXPECT_TRUE(got == a || got == b) << "a series that decodes into neither file";
         EXPECT_EQ(sb.list("ENC"), names);

@@ -1,6 +1,6 @@
 // An output that names an input (any spelling) is refused before it is opened: opening it for
 // writing would empty the input.
-#include "samefile.h"
+#include "tests/support/samefile.h"
 #include "uu_test.h"
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 // lines as the modules show them headless, and a few format pieces.
 #pragma once
 
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 
 #include <gtest/gtest.h>
 

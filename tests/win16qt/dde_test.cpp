@@ -1,6 +1,6 @@
 // The DDEML client and the Program Manager stand-in: conversations, execute transactions, the
 // desktop entries written for groups and items, and command strings that must not be carried out.
-#include "sandbox.h"
+#include "tests/support/sandbox.h"
 #include "win16/ddeml.h"
 #include "win16/ddeseam.h"
 #include "win16/testseam.h"

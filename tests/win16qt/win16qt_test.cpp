@@ -1,9 +1,9 @@
 // The Qt back end as a Win16 program meets it, driven through the test seam: a small program
 // with its own WinMain, window procedure and resources.
 #include "dos/dos.h"
-#include "help.h"
-#include "internal.h"
-#include "sandbox.h"
+#include "platform/win16/qt/help.h"
+#include "platform/win16/qt/internal.h"
+#include "tests/support/sandbox.h"
 #include "win16/commdlg.h"
 #include "win16/resources.h"
 #include "win16/shellapi.h"

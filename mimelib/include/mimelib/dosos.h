@@ -9,8 +9,10 @@
 #include "part.h"
 
 extern int16_t overwrite_files;  // decoder "-c": 1 asks before overwriting, 0 picks a new name
-extern int16_t didchat;          // set to 1 whenever an output file is created
-extern char *output_fname;       // copy of the name of the last output file created (heap)
+// 1 once the input being decoded has shown anything: a progress line, an output file (made or
+// refused), a failed write.  Still 0 after a whole input, it "does not contain encoded data".
+extern int16_t didchat;
+extern char *output_fname;  // copy of the name of the last output file created (heap)
 // The files of the run (none: count 0): no output may replace one of them.
 extern const char *const *os_input_names;
 extern int os_input_count;

@@ -412,16 +412,16 @@ void set_control_text(HWND c, const std::string &text) {
     if (auto *e = qobject_cast<QLineEdit *>(w)) {
         e->setText(s);
         e->setCursorPosition(0);  // a text set by the program shows from its start, as on Windows
-    } else if (auto *e = qobject_cast<QPlainTextEdit *>(w))
-        e->setPlainText(s);
+    } else if (auto *pe = qobject_cast<QPlainTextEdit *>(w))
+        pe->setPlainText(s);
     else if (auto *b = qobject_cast<QAbstractButton *>(w))
         b->setText(s);
     else if (auto *g = qobject_cast<QGroupBox *>(w))
         g->setTitle(s);
     else if (auto *l = qobject_cast<QLabel *>(w))
         l->setText(c->style & SS_NOPREFIX ? s : strip_mnemonic(text));
-    else if (auto *b = qobject_cast<QComboBox *>(w)) {
-        if (b->isEditable()) b->setEditText(s);
+    else if (auto *cb = qobject_cast<QComboBox *>(w)) {
+        if (cb->isEditable()) cb->setEditText(s);
     }
 }
 

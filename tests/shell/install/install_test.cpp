@@ -1,10 +1,10 @@
 // Installer mode: the shell started as C:\DIST\install.exe beside a distribution, the folder
 // asked in dialog 1500, the files moved under their final names, the Program Manager commands
 // and the first options file.
-#include "shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
-#include "faults.h"
 #include "frame/modtable.h"
+#include "tests/support/faults.h"
 #include "win16/ddeseam.h"
 
 #include <QApplication>
@@ -269,7 +269,9 @@ TEST_F(ShellInstall, FailedMoveStopsTheInstallation) {
             }
             EXPECT_EQ(sb.exists(rel + "\\" + kFiles[i].to), moved) << kFiles[i].to;
         }
-        if (c.full) EXPECT_EQ(sb.list(rel), (std::vector<std::string>{"FILLER", c.full}));
+        if (c.full) {
+            EXPECT_EQ(sb.list(rel), (std::vector<std::string>{"FILLER", c.full}));
+        }
         EXPECT_EQ(options(), "");
         EXPECT_TRUE(commands().empty());
     }

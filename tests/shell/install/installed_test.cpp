@@ -1,7 +1,7 @@
 // A new user's day: the distribution made by scripts/dist.sh, installed into a folder whose name
 // holds a blank, then the installed shell started as its desktop entry starts it (its own folder,
 // an ordinary PATH) converting a file there and back through the installed modules.
-#include "shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 #include "dos/dos.h"
 #include "win16/ddeseam.h"

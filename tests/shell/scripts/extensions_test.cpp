@@ -1,6 +1,6 @@
 // Menu extensions and their scripts: EXTENSION lines of the options file adding File-menu
 // items, and the script language run from them, with every question answered by the test.
-#include "shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 #include <chrono>
 #include <cstring>

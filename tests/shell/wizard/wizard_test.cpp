@@ -1,9 +1,9 @@
 // The conversion wizard: its steps as the user answers them, the command files of both
 // branches, the detection of the encoding, the ship part move, and real runs of the modules.
-#include "shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
-#include "launch.h"
-#include "wizard/wizard.h"
+#include "shell/launch.h"
+#include "shell/wizard/wizard.h"
 
 #include "dos/dos.h"
 

@@ -10,9 +10,12 @@
 #include "limits.h"    // TOKEN_MAX, NAME_SLOT, LINE_PIECE, COMMAND_LINE_NAMES
 #include "modtable.h"  // ModuleName
 
-extern int16_t iQuick;         // "--quicktermination" was read: post the quit message at the end
-extern int16_t confirmo;       // "-c" was read: ask before overwriting
-extern const char alerts6a[];  // the overwrite question
+extern int16_t iQuick;  // "--quicktermination" was read: post the quit message at the end
+// "-c" (overwrite confirmation) was read: an existing file is replaced only after a Yes.
+extern int16_t confirmo;
+// The text of that Yes/No question, the one every module asks: "An existing file will be
+// overwritten if you continue.  Should the file be overwritten?"
+extern const char alerts6a[];
 
 // The start every module's main begins with, as the module's row has it: the caption; without a
 // command file the notice, and false (main returns 0); else the banner, the command file read

@@ -13,12 +13,12 @@
 #include <cstring>
 
 namespace {
-char subject[TEXT_ROOM];
-char descname[TEXT_ROOM];
-char ctype[TEXT_ROOM];
-char outname[TEXT_ROOM];
-char inname[TEXT_ROOM];
-int32_t segsize = 0;
+char subject[TEXT_ROOM];   // "-s": the Subject line
+char descname[TEXT_ROOM];  // "-d": the description file
+char ctype[TEXT_ROOM];     // "-t": the content type, in place of the one its bytes suggest
+char outname[TEXT_ROOM];   // "-o": the message file, or the name a series' files are made of
+char inname[TEXT_ROOM];    // the file to encode
+int32_t segsize = 0;       // "-m": the largest message in bytes; 0, one message of any size
 int16_t iShowSummary = 0;  // "-z": accepted, read by nothing
 int positional = 0;
 

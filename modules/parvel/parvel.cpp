@@ -11,11 +11,12 @@
 
 typedef char xf[NAME_SLOT];
 
-static xf inputarray[MAX_INPUTS];
+static xf inputarray[MAX_INPUTS];  // the input files the command file names
 static int ninputs;
 static int positional;
 static bool last_kept;  // whether the latest positional token found a slot
 static int surplus;     // positional tokens that found no slot
+// "-t": text parts are saved as files, not taken as descriptions.
 static int16_t extractText;
 
 static const option_word words[] = {
