@@ -89,11 +89,12 @@ void start_fuzzing() {
     shell_fuzz_init();
     file_items = GetMenuItemCount(GetSubMenu(GetMenu(ghWnd), 0));
     save_globals();
-    // libFuzzer ends the process with exit() when its run is over: nothing more is torn down then.
+    // libFuzzer ends the process with exit() when its run is over: nothing more is torn down
+    // then but the target's own folders.
     atexit([] {
         fflush(stdout);
         fflush(stderr);
-        empty_folder(root);
+        remove_private_folders();
         _exit(0);
     });
     LLVMFuzzerRunDriver(&fuzz_argc, &fuzz_argv, one_input);

@@ -139,9 +139,6 @@ bool full_disk_init(const std::string &dir) {
     fs::create_directories(dir, ec);
     if (mount("ovfuzz-full", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") != 0) return false;
     full_dir = dir;
-    static std::string unmount_at_exit;
-    unmount_at_exit = dir;
-    atexit([] { umount2(unmount_at_exit.c_str(), MNT_DETACH); });
     return true;
 }
 
@@ -180,17 +177,24 @@ void empty_folder(const std::string &root) {
     }
 }
 
+namespace {
+std::vector<std::string> private_folders;
+}
+
+void remove_private_folders() {
+    // The full disk is mounted in one of them: it goes first, else its folder stays.
+    if (!full_dir.empty()) umount2(full_dir.c_str(), MNT_DETACH);
+    std::error_code ec;
+    for (const std::string &d : private_folders) fs::remove_all(d, ec);
+    private_folders.clear();
+}
+
 std::string private_folder(const char *tag) {
-    static std::vector<std::string> made;
     std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
     std::string tmpl = base + "/ovfuzz-" + tag + "-XXXXXX";
     if (!mkdtemp(tmpl.data())) abort();
-    if (made.empty())
-        atexit([] {
-            std::error_code ec;
-            for (const std::string &d : made) fs::remove_all(d, ec);
-        });
-    made.push_back(tmpl);
+    if (private_folders.empty()) atexit(remove_private_folders);
+    private_folders.push_back(tmpl);
     return tmpl;
 }
 

@@ -46,8 +46,10 @@ bool full_disk_init(const std::string &dir);
 // Removes everything below the host folder root, the folder itself stays.
 void empty_folder(const std::string &root);
 // A new private folder for a target: in memory (/dev/shm) when it can be written there, else
-// below TMPDIR or /tmp.  Removed when the process ends.
+// below TMPDIR or /tmp.  Removed when the process ends, or by remove_private_folders (for a
+// process that ends without its exit handlers).
 std::string private_folder(const char *tag);
+void remove_private_folders();
 // The lines of a text, without their line ends.
 std::vector<std::string> text_lines(const std::string &text);
 // Button ids for the answer letters (y n o c a r i); other bytes are skipped.
