@@ -22,9 +22,9 @@
 #include <set>
 #include <string>
 #include <sys/file.h>
-#include <tuple>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
