@@ -31,7 +31,7 @@ bool base64_line(const std::string &l) { return !l.empty() && std::regex_match(l
 
 size_t count_base64(const std::string &text) {
     size_t n = 0;
-    for (const auto &l : split_lines(text))
+    for (const auto &l : ovtest::lines_of(text))
         if (base64_line(l) && l != "-----" && l != "---") ++n;
     return n;
 }

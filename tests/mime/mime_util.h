@@ -33,26 +33,11 @@ protected:
     }
 };
 
-inline std::vector<std::string> split_lines(const std::string &text, const std::string &end = "\r\n") {
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t e = text.find(end, pos);
-        if (e == std::string::npos) {
-            lines.push_back(text.substr(pos));
-            break;
-        }
-        lines.push_back(text.substr(pos, e - pos));
-        pos = e + end.size();
-    }
-    return lines;
-}
-
 // The ids named by a file's "Message-ID:", "References:" and continuation lines, in order.
 inline std::vector<std::string> ids_in(const std::string &text, const std::string &field) {
     std::vector<std::string> ids;
     bool in_refs = false;
-    for (const auto &l : split_lines(text)) {
+    for (const auto &l : ovtest::lines_of(text)) {
         std::smatch m;
         if (l.rfind(field + ": <", 0) == 0 && std::regex_search(l, m, std::regex("<([^>]+)>"))) {
             ids.push_back(m[1]);

@@ -37,20 +37,7 @@ inline ovtest::RunResult decode(const ovtest::Sandbox &sb, const std::string &na
     return sb.run_module("tavrix", cmd, answers, 0, cwd);
 }
 
-inline std::vector<std::string> lines_of(const std::string &text, const std::string &eol = "\r\n") {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t e = text.find(eol, at);
-        if (e == std::string::npos) {
-            lines.push_back(text.substr(at));
-            break;
-        }
-        lines.push_back(text.substr(at, e - at));
-        at = e + eol.size();
-    }
-    return lines;
-}
+using ovtest::lines_of;
 
 // The part files of a run, PART0001 onwards, from folder rel.
 inline std::vector<std::string> parts_in(const ovtest::Sandbox &sb, const std::string &rel) {

@@ -220,6 +220,21 @@ std::string crlf(const std::string &lf) {
     return s;
 }
 
+std::vector<std::string> lines_of(const std::string &text, const std::string &eol) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t e = text.find(eol, at);
+        if (e == std::string::npos) {
+            lines.push_back(text.substr(at));
+            break;
+        }
+        lines.push_back(text.substr(at, e - at));
+        at = e + eol.size();
+    }
+    return lines;
+}
+
 std::string random_bytes(size_t n, unsigned seed) {
     std::mt19937 gen(seed);
     std::string s(n, '\0');

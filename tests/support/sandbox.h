@@ -69,6 +69,8 @@ std::filesystem::path bin_dir();
 bool sanitized();
 // LF line ends to CR LF, as text-mode output has them.
 std::string crlf(const std::string &lf);
+// The lines of a text, each without its line end eol; a last line without one counts too.
+std::vector<std::string> lines_of(const std::string &text, const std::string &eol = "\r\n");
 // Bytes of a pseudo-random file (same seed, same bytes).
 std::string random_bytes(size_t n, unsigned seed);
 // Whether a program exists on PATH (for the peers: uuencode, binhex, python3 ...).
