@@ -82,22 +82,17 @@ TEST_F(DosFiles, RenameNeverReplacesButMayChangeCase) {
     EXPECT_EQ(dos_rename("C:\\gone.txt", "C:\\x.txt"), -1);
 }
 
-// State kept across runs in private folders: created only where nothing stands, never read or
-// written through a link, put into place by a rename that replaces.
-TEST_F(DosFiles, GuardedOpensAndReplace) {
+// State kept across runs in private folders is never read through a link.
+TEST_F(DosFiles, GuardedOpens) {
     put("c/f.txt", "old");
     ASSERT_EQ(symlink((c + "/f.txt").c_str(), (c + "/link").c_str()), 0);
-    FILE *f = dos_fopen("C:\\new.txt", "wx");
-    ASSERT_NE(f, nullptr);
-    fputs("a\n", f);
-    fclose(f);
-    EXPECT_EQ(slurp(c + "/new.txt"), "a\r\n");
     const struct {
         const char *path, *mode;
         int err;
     } refused[] = {
-        {"C:\\new.txt", "wx", EEXIST}, {"C:\\NEW.TXT", "wbx", EEXIST}, {"C:\\link", "wx", EEXIST},
-        {"C:\\link", "rn", ELOOP},     {"C:\\link", "rbn", ELOOP},     {"C:\\f.txt", "rx", EINVAL},
+        {"C:\\link", "rn", ELOOP},
+        {"C:\\link", "rbn", ELOOP},
+        {"C:\\f.txt", "rx", EINVAL},
     };
     for (const auto &r : refused) {
         errno = 0;
@@ -105,22 +100,10 @@ TEST_F(DosFiles, GuardedOpensAndReplace) {
         EXPECT_EQ(errno, r.err) << r.path << " " << r.mode;
     }
     EXPECT_EQ(slurp(c + "/f.txt"), "old");
-    f = dos_fopen("C:\\F.TXT", "rbn");
+    FILE *f = dos_fopen("C:\\F.TXT", "rbn");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(fgetc(f), 'o');
     fclose(f);
-
-    // A replacing rename takes the place of a file, and of a link without touching its target.
-    put("c/next.txt", "next");
-    EXPECT_EQ(dos_replace("C:\\next.txt", "C:\\NEW.TXT"), 0);
-    EXPECT_EQ(slurp(c + "/new.txt"), "next");
-    EXPECT_FALSE(exists(c + "/next.txt"));
-    put("c/other.txt", "other");
-    EXPECT_EQ(dos_replace("C:\\other.txt", "C:\\LINK"), 0);
-    EXPECT_EQ(slurp(c + "/link"), "other");
-    EXPECT_EQ(slurp(c + "/f.txt"), "old");
-    EXPECT_FALSE(exists(c + "/other.txt"));
-    EXPECT_EQ(dos_replace("C:\\gone.txt", "C:\\f.txt"), -1);
 }
 
 // A locked folder: held again by its own process, refused as a link or no folder, waited for when

@@ -78,18 +78,6 @@ int dos_rename(const char *from, const char *to) {
     return r;
 }
 
-int dos_replace(const char *from, const char *to) {
-    std::string hf, ht;
-    if (!dos_to_host(from, hf) || !dos_to_host(to, ht)) return -1;
-    folder_edit ef = edit_begin(hf), et = edit_begin(ht);
-    int r = rename(hf.c_str(), ht.c_str());
-    int err = errno;
-    edit_end(ef, r == 0 ? -1 : 0);
-    edit_end(et, r == 0 ? 1 : 0);
-    errno = err;
-    return r;
-}
-
 int dos_mkdir(const char *path, unsigned mode) {
     std::string host;
     if (!dos_to_host(path, host)) return -1;

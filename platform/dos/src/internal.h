@@ -49,11 +49,11 @@ std::vector<std::string> &cwd_of(int drive);
 int current_drive();
 
 // A stream mode as the C run-time took it ("w", "rb", "r+"...) and the letters of the layer's own
-// ('x', 'n'), as open(2) flags.
+// ('n'), as open(2) flags.
 struct open_mode {
     int flags;
     bool binary;
-    bool guarded;  // 'x' or 'n': opened by flags the host's fopen does not take
+    bool guarded;  // 'n': opened by flags the host's fopen does not take
     char host[4];  // the mode for fdopen: kind and '+'
 };
 bool parse_mode(const char *mode, open_mode &m);

@@ -357,7 +357,7 @@ int reopen_folder(const output &o) {
 
 FILE *dos_output_open(const char *path, const char *mode) {
     open_mode m;
-    if (!parse_mode(mode, m) || mode[0] != 'w' || (m.flags & O_ACCMODE) != O_WRONLY || (m.flags & O_EXCL)) {
+    if (!parse_mode(mode, m) || mode[0] != 'w' || (m.flags & O_ACCMODE) != O_WRONLY) {
         errno = EINVAL;
         return nullptr;
     }

@@ -191,14 +191,11 @@ bool parse_mode(const char *mode, open_mode &m) {
             m.binary = true;
         else if (*p == 't')
             m.binary = false;
-        else if (*p == 'x')
-            extra |= O_EXCL;
         else if (*p == 'n')
             extra |= O_NOFOLLOW;
         else
             return false;
     }
-    if ((extra & O_EXCL) && kind != 'w') return false;
     m.guarded = extra != 0;
     int acc = plus ? O_RDWR : (kind == 'r' ? O_RDONLY : O_WRONLY);
     m.flags = acc | extra | (kind == 'w' ? O_CREAT | O_TRUNC : kind == 'a' ? O_CREAT | O_APPEND : 0);

@@ -44,9 +44,8 @@ std::string host_to_dos(const std::string &hostpath);
 
 // Modes as the C run-time took them; without 'b' the stream is in text mode (LF written as
 // CR LF, CR LF read as LF).  Creating a file whose name matches an existing entry ignoring case
-// opens that entry.  Two letters more, for files kept in private folders: 'x' creates the file
-// and fails when any entry of that name exists, a symbolic link included (as C11's "wx"); 'n'
-// never opens the file through a symbolic link.
+// opens that entry.  One letter more, for files kept in private folders: 'n' never opens the file
+// through a symbolic link.  (Outputs are not opened here: see dos_output_open.)
 FILE *dos_fopen(const char *path, const char *mode);
 FILE *dos_freopen(const char *path, const char *mode, FILE *stream);
 // dos_fopen for an input, in a reading mode ("r", "rb", "r+"...): opens only an ordinary file.
@@ -106,9 +105,6 @@ int dos_stat(const char *path, dos_stat_t *st);
 int dos_is_file(const char *path);
 int dos_remove(const char *path);
 int dos_rename(const char *from, const char *to);
-// Renames from to to, replacing a file that to names already, in one step.  DOS had no such call:
-// it is how state kept across runs puts a finished file into place.  0 or -1.
-int dos_replace(const char *from, const char *to);
 // EACCES when it exists, as DOS answered; mode is the host's, before the umask.
 int dos_mkdir(const char *path, unsigned mode = 0777);
 int dos_rmdir(const char *path);
